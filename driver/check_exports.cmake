@@ -1,0 +1,20 @@
+# Fails unless the dynamic symbol table of LIB defines exactly ZARVELIN and
+# ZVL_DrvReg (undefined imports from tsrun and the C library are fine).
+execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(l IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" n "${l}")
+  # Linker-defined markers are not part of the interface.
+  if(NOT n MATCHES "^(_init|_fini|__bss_start|_edata|_end|__.*)$")
+    list(APPEND names ${n})
+  endif()
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "ZARVELIN;ZVL_DrvReg")
+  message(FATAL_ERROR "TSZVL32 exports: ${names}")
+endif()
+message(STATUS "exports: ${names}")
