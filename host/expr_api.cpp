@@ -72,7 +72,7 @@ extern "C" int32_t Tes_EvalText(TesParsed* parsed, char* result, size_t resultSi
         std::string_view s = tsrun::expr::TextOf(*parsed->root, v);
         if (result && resultSize) {
             size_t n = s.size() < resultSize - 1 ? s.size() : resultSize - 1;
-            std::memcpy(result, s.data(), n);
+            if (n) std::memcpy(result, s.data(), n);
             result[n] = '\0';
         }
         if (fullLength) *fullLength = s.size();
@@ -91,7 +91,7 @@ extern "C" int32_t Tes_EvalS(TesParsed* parsed, int32_t mode) {
     try {
         Value v = tsrun::expr::Eval(*parsed->root);
         std::string_view s = tsrun::expr::TextOf(*parsed->root, v);
-        Tes_PushString(s.data(), uint32_t(s.size()));
+        Tes_PushString(s.empty() ? "" : s.data(), uint32_t(s.size()));
         return 0;
     } catch (...) {
         return 8;

@@ -50,7 +50,7 @@ protected:
         rec_.ulong = 4000000000u;
         rec_.sreal = 1.5f;
         rec_.real = -2.25;
-        std::memcpy(rec_.price, "\x80\x01\x23\x45", 4);  // -12.345 with 2 decimals -> -123.45
+        std::memcpy(rec_.price, "\x80\x01\x23\x45", 4);  // sign 8, digits 0012345, 2 decimals: -123.45
         std::strcpy(rec_.cstr, "abc");
         rec_.pstr[0] = 3;
         std::memcpy(rec_.pstr + 1, "xyzQQ", 5);

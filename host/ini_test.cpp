@@ -135,6 +135,28 @@ TEST_F(IniTest, WritingOneKeyKeepsTheRestByteForByte) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"SARNOVAX.INI"});  // one file, no leftovers
 }
 
+TEST_F(IniTest, LineEndsOfTheFileAreKeptAndTheFirstDuplicateSectionWins) {
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* after;
+    } cases[] = {
+        {"[A]\nx=1", "A", "y", "[A]\nx=1\ny=v\n"},               // LF file, no final line end
+        {"[A]", "a", "y", "[A]\r\ny=v\r\n"},                      // no line end at all: CR LF
+        {"[A]\nx=1\n[a]\ny=2\n", "A", "y", "[A]\nx=1\ny=v\n[a]\ny=2\n"},  // first [A] only
+        {"[A]\nY = 1 ; note\n", "A", "y", "[A]\ny=v\n"},            // the whole line is the entry
+        {"", "A", "y", "[A]\r\ny=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("e.ini", c.before);
+        ASSERT_EQ(Tes_PUTINI(c.section, c.key, "v", "e.ini"), 0);
+        EXPECT_EQ(ReadFile("e.ini"), c.after) << c.before;
+    }
+    WriteFile("e.ini", "[A]\nk=first\n[A]\nk=second\n");
+    EXPECT_EQ(tsrun::GetIni("A", "k", "", "e.ini"), "first");
+}
+
 TEST_F(IniTest, ValuesRoundTripAndCanBeRemoved) {
     const char* values[] = {"", "plain", "  lead", "trail  ", "\"quoted\"", "a=b;c", "\xe9t\xe9"};
     for (const char* v : values) {
