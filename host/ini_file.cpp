@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,28 @@ size_t CopyOut(const std::string& s, char* result, size_t resultSize) {
     return s.size();
 }
 
+// Serialises writers of one directory across processes (the in-process
+// mutex covers threads): two programs changing different keys of one file
+// must not lose either change. Readers need no lock, as the file is only
+// ever replaced whole. A lock that cannot be had degrades to the mutex.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& dir) {
+        fd_ = open((dir + "/.ini-writers.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~WriterLock() {
+        if (fd_ >= 0) close(fd_);  // closing drops the lock
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 int32_t GetIni(const char* section, const char* key, const char* file, std::string& value) {
     if (!ValidFileName(file)) return TES_INI_BADNAME;
     if (!section || !key) return TES_INI_BADARG;
@@ -175,6 +198,7 @@ int32_t PutIni(const char* section, const char* key, const char* value, const ch
     std::string dir = ConfigDirectory();
     int32_t rc = MakeDirectories(dir);
     if (rc != 0) return rc;
+    WriterLock writers(dir);
     std::string path = dir + "/" + ResolveName(dir, file);
     std::string text;
     bool exists = false;

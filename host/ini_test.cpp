@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,7 +48,9 @@ protected:
         std::vector<std::string> out;
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.') out.push_back(e->d_name);
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..") &&
+                    std::strcmp(e->d_name, ".ini-writers.lock"))
+                    out.push_back(e->d_name);  // a leftover temporary file would show
             closedir(d);
         }
         return out;
@@ -221,13 +224,7 @@ TEST_F(IniTest, WriteFailureLeavesTheOldFileWhole) {
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, 112);
     EXPECT_EQ(ReadFile("f.ini"), before);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"f.ini"});
-    std::vector<std::string> all;
-    if (DIR* d = opendir(dir_.c_str())) {  // no temporary file left behind either
-        while (dirent* e = readdir(d)) all.push_back(e->d_name);
-        closedir(d);
-    }
-    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"f.ini"});  // no temporary file left behind
 }
 
 TEST_F(IniTest, ConcurrentWritersLoseNoKey) {
@@ -244,6 +241,30 @@ TEST_F(IniTest, ConcurrentWritersLoseNoKey) {
             EXPECT_EQ(tsrun::GetIni("S", ("k" + std::to_string(t) + "_" + std::to_string(i)).c_str(),
                                     "", "C.INI"),
                       std::to_string(i));
+}
+
+TEST_F(IniTest, WritersInSeveralProcessesLoseNoKey) {
+    ASSERT_EQ(Tes_PUTINI("S", "seed", "1", "p.ini"), 0);
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 3; ++k) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int bad = 0;
+            for (int i = 0; i < 30; ++i)
+                bad |= Tes_PUTINI("S", ("P" + std::to_string(k) + "_" + std::to_string(i)).c_str(), "x", "p.ini");
+            _exit(bad ? 1 : 0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(tsrun::GetIni("S", ("P" + std::to_string(k) + "_" + std::to_string(i)).c_str(), "", "p.ini"), "x");
 }
 
 TEST_F(IniTest, DirectoryComesFromTheEnvironment) {

@@ -27,7 +27,9 @@
  *            after the last entry of its section, a new section at the end.
  *            The new file is written beside the old one, flushed and renamed
  *            over it, so a crash leaves either the old or the new file.
- *   Threads: any thread; one process-wide mutex serialises every access.
+ *   Threads: any thread; one process-wide mutex serialises every access,
+ *            and writers in several processes take turns through a lock
+ *            file (".ini-writers.lock") in the directory.
  *   Codes:   0 success; TES_INI_BADNAME (123) bad file name; TES_INI_BADARG
  *            (87) a section, key or value that cannot be stored (NULL where
  *            text is needed, line breaks, '=' or leading '[' in a key, ']' in
