@@ -12,8 +12,8 @@
 //
 // An entry overlays earlier storage when its offset is not above the largest
 // offset seen in its list while that list already has a non-zero size; the
-// size of a list counts only entries that do not overlay. Every member of an
-// overlaying group overlays too. Types the driver does not store and the
+// size of a list counts only entries that do not overlay within it. Every
+// member of an overlaying group is an overlay too. Types the driver does not store and the
 // size limits are tolerated in overlays, since nothing is stored through them.
 //
 // The stream is the program's static data and carries no length of its own;
@@ -81,7 +81,11 @@ int32_t ReadEntry(Reader& r, uint64_t base, bool inheritedOverlay,
         if (count > UINT32_MAX) count = uint64_t(UINT32_MAX) + 1;  // caught below
     }
     const uint8_t type = *r.at++;
-    const bool overlay = inheritedOverlay || (offset <= *largest && *running != 0);
+    // Within its own list an entry overlays by its offset; a member of an
+    // overlaying group overlays as well, but still counts towards its group's
+    // size, which is what the group's storage would be.
+    const bool ownOverlay = offset <= *largest && *running != 0;
+    const bool overlay = inheritedOverlay || ownOverlay;
     const uint32_t index = r.next++;
 
     uint8_t decimalPlaces = 0, byteSize = 0;
@@ -128,7 +132,7 @@ int32_t ReadEntry(Reader& r, uint64_t base, bool inheritedOverlay,
             if (f.picture == nullptr && error == 0) error = ZVL_ERR_NO_MEMORY;
         }
     }
-    if (!overlay) *running += size;
+    if (!ownOverlay) *running += size;
     if (offset > *largest) *largest = offset;
     return error;
 }
