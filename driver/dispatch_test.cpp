@@ -146,7 +146,7 @@ TEST_F(Dispatch, NoopTouchesNothing) {
     Tes_seterror(33);
     Tes_PushString("x", 1);
     EXPECT_EQ(Call(ZVL_OP_NOOP), 0);
-    EXPECT_EQ(table.raw().driverObject, nullptr);
+    EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
     EXPECT_EQ(Tes_ERRCODE(), 33);
     EXPECT_EQ(Tes_StringStackDepth(), 1u);
 }
@@ -191,15 +191,15 @@ TEST_F(Dispatch, CloseOnAClosedFileSetsThirtySevenAndDiscards) {
     Call(ZVL_OP_CLOSE);
     EXPECT_EQ(Tes_ERRCODE(), 37);
     EXPECT_EQ(Tes_FileError, table.decl());
-    EXPECT_EQ(table.raw().driverObject, nullptr);
-    EXPECT_EQ(table.key(0).keyInfo, nullptr);
+    EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
+    EXPECT_EQ(test::Copy(table.key(0).keyInfo), nullptr);
 }
 
 TEST_F(Dispatch, AnyThirtySevenOnAClosedFileDiscards) {
     for (int32_t op : std::initializer_list<int32_t>{ZVL_OP_NEXT, ZVL_OP_KEYNUMBER, ZVL_OP_BLOBGETPROPERTY, 51}) {
         Call(op);
         EXPECT_EQ(Tes_ERRCODE(), 37) << op;
-        EXPECT_EQ(table.raw().driverObject, nullptr) << op;
+        EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr) << op;
         Tes_ClearStringStack();
     }
 }
@@ -207,7 +207,7 @@ TEST_F(Dispatch, AnyThirtySevenOnAClosedFileDiscards) {
 TEST_F(Dispatch, AFailedOpenLeavesNoHandle) {
     Call(ZVL_OP_OPEN, 0x42);  // no handler yet: 80
     EXPECT_EQ(Tes_ERRCODE(), 80);
-    EXPECT_EQ(table.raw().driverObject, nullptr);
+    EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
     EXPECT_EQ(Tes_ActiveFileCount(table.decl()), 0);
 }
 
@@ -216,13 +216,14 @@ TEST_F(Dispatch, OpenOfAnEmptyNameFailsWithFortyFiveBeforeItsHandler) {
     runs = 0;
     Replace(ZVL_OP_OPEN, [](zvl::Call&) { ++runs; return 0; });
     Replace(ZVL_OP_OPENALT, [](zvl::Call&) { ++runs; return 0; });
-    for (const char* name : {static_cast<const char*>(nullptr), "", "\0x"}) {
-        table.SetName(name);
-        if (name != nullptr && name[0] == '\0' && name[1] == 'x') table.raw().name.length = 2;
+    static const char nulFirst[] = {'\0', 'x'};
+    const ZvlString names[] = {{nullptr, 0}, {"", 0}, {nulFirst, 2}};
+    for (const ZvlString& name : names) {
+        table.raw().name = name;
         for (int32_t op : {ZVL_OP_OPEN, ZVL_OP_OPENALT}) {
             Call(op, 0x42);
             EXPECT_EQ(Tes_ERRCODE(), 45);
-            EXPECT_EQ(table.raw().driverObject, nullptr);
+            EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
         }
     }
     EXPECT_EQ(runs, 0);
@@ -242,14 +243,14 @@ TEST_F(Dispatch, OperationsCarryingDiscardBuildAndDiscardOnAClosedFile) {
         Tes_PushString("new.dat", 7);
         Call(op);
         EXPECT_EQ(Tes_ERRCODE(), 80) << op;  // their handlers come later
-        EXPECT_EQ(table.raw().driverObject, nullptr) << op;
+        EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr) << op;
     }
     // With success too.
     Replace(ZVL_OP_CREATE, [](zvl::Call&) { return 0; });
     Tes_seterror(33);
     Call(ZVL_OP_CREATE);
     EXPECT_EQ(Tes_ERRCODE(), 0);
-    EXPECT_EQ(table.raw().driverObject, nullptr);
+    EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
     // On an open FILE they fail with 52 and the handle stays.
     Opened(kStateOpen);
     Call(ZVL_OP_CREATE);
@@ -288,7 +289,7 @@ TEST_F(Dispatch, OpenSetsWriteAndExclusiveFromTheModeAndRegistersTheFile) {
             EXPECT_EQ(Tes_ActiveFileCount(table.decl()), 1);
             Call(ZVL_OP_CLOSE);
             EXPECT_EQ(Tes_ERRCODE(), 0);
-            EXPECT_EQ(table.raw().driverObject, nullptr);
+            EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
             EXPECT_EQ(Tes_ActiveFileCount(table.decl()), 0);
         }
     }
@@ -300,7 +301,7 @@ TEST_F(Dispatch, AFailedCloseStillDiscardsButStaysRegistered) {
     Call(ZVL_OP_OPEN, 0x42);
     Call(ZVL_OP_CLOSE);
     EXPECT_EQ(Tes_ERRCODE(), 5);
-    EXPECT_EQ(table.raw().driverObject, nullptr);
+    EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
     EXPECT_EQ(Tes_ActiveFileCount(table.decl()), 1);
     Tes_deactivate_drv(table.decl());
 }
@@ -451,7 +452,7 @@ TEST_F(Dispatch, AMalformedDeclarationReportsItsCodeAndLeavesNoHandle) {
     ZARVELIN(ZVL_OP_NAME, d, a);
     EXPECT_EQ(Tes_ERRCODE(), 79);
     EXPECT_EQ(Tes_FileError, d);
-    EXPECT_EQ(d->driverObject, nullptr);
+    EXPECT_EQ(test::Copy(d->driverObject), nullptr);
     EXPECT_EQ(PopString(), "");
 }
 

@@ -22,6 +22,11 @@
  *             code and points Tes_FileError at the declaration. A handler
  *             produces its result value in Call::result and, for operations
  *             with a string result, its string through SetResultString.
+ *   Handlers: may add post-actions to handle->postActions (SEND adds the
+ *             discard on a closed FILE). A handle is discarded after CLOSE
+ *             whatever its outcome, after a failed OPEN and after error 37,
+ *             and discarding never closes anything: CLOSE and OPEN must leave
+ *             the handle detached (kAttached clear) whenever they fail.
  */
 #ifndef ZVL_DRIVER_H
 #define ZVL_DRIVER_H
@@ -52,6 +57,13 @@ struct Call {
     const char* resultString;
     uint32_t resultLength;
     char resultBuffer[32];
+
+    // The dispatcher frees the strings before it pushes the result; this is
+    // the safety net for a call left by unwinding (a test's fatal hook).
+    ~Call() {
+        Tes_freestr(&strings[0]);
+        Tes_freestr(&strings[1]);
+    }
 };
 
 inline void SetResultString(Call& call, const char* address, uint32_t length) {

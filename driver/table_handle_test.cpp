@@ -29,7 +29,7 @@ TEST(BuildHandle, DescribesFieldsGroupsArraysKeysAndMemos) {
     EXPECT_EQ(h->owner, nullptr);
     EXPECT_EQ(h->flags, kFlagCreate | kFlagOem | kFlagCarried08);
     EXPECT_EQ(h->recordLength, 63u);
-    EXPECT_EQ(h->record, t.raw().record);
+    EXPECT_EQ(h->record, test::Copy(t.raw().record));
     EXPECT_EQ(h->block, t.decl());
     EXPECT_EQ(h->state, 0u);
 
@@ -70,7 +70,7 @@ TEST(BuildHandle, DescribesFieldsGroupsArraysKeysAndMemos) {
     EXPECT_EQ(title.components[0].field, &h->fields[0]);
     EXPECT_EQ(title.components[0].descending, 0u);
     EXPECT_EQ(title.handle, h);
-    EXPECT_EQ(t.key(0).keyInfo, &h->keys[0]);
+    EXPECT_EQ(test::Copy(t.key(0).keyInfo), &h->keys[0]);
     const KeyInfo& date = h->keys[1];
     EXPECT_EQ(date.flags, kKeyDuplicates);
     ASSERT_EQ(date.componentCount, 2u);
@@ -87,8 +87,8 @@ TEST(BuildHandle, DescribesFieldsGroupsArraysKeysAndMemos) {
     EXPECT_EQ(m.flags, kMemoNoConversion);
     ASSERT_NE(m.buffer, nullptr);
     EXPECT_EQ(std::string(m.buffer, 100), std::string(100, ' '));
-    EXPECT_EQ(t.memo(0).buffer, m.buffer);
-    EXPECT_EQ(t.memo(0).memoInfo, &h->memos[0]);
+    EXPECT_EQ(test::Copy(t.memo(0).buffer), m.buffer);
+    EXPECT_EQ(test::Copy(t.memo(0).memoInfo), &h->memos[0]);
 }
 
 TEST(BuildHandle, AnIndexKeyWithComponentsIsNotARuntimeIndex) {
@@ -222,11 +222,11 @@ TEST_P(BadDeclarationTest, FailsWithItsCodeAndLeavesNoHandle) {
     GetParam().spoil(t);
     ZvlDeclaration* d = t.decl();
     EXPECT_EQ(BuildHandle(d), GetParam().error);
-    EXPECT_EQ(d->driverObject, nullptr);
-    for (uint8_t i = 0; i < d->keyCount; ++i) EXPECT_EQ(d->keys[i]->keyInfo, nullptr);
+    EXPECT_EQ(test::Copy(d->driverObject), nullptr);
+    for (uint8_t i = 0; i < d->keyCount; ++i) EXPECT_EQ(test::Copy(d->keys[i]->keyInfo), nullptr);
     for (uint8_t i = 0; i < d->memoCount; ++i) {
-        EXPECT_EQ(d->memos[i]->memoInfo, nullptr);
-        EXPECT_EQ(d->memos[i]->buffer, nullptr);
+        EXPECT_EQ(test::Copy(d->memos[i]->memoInfo), nullptr);
+        EXPECT_EQ(test::Copy(d->memos[i]->buffer), nullptr);
     }
 }
 
@@ -251,15 +251,15 @@ TEST(BuildHandle, EveryFailedAllocationGivesEightAndLeavesNothing) {
         if (error == 0) break;
         ++failures;
         EXPECT_EQ(error, 8) << "allocation " << nth;
-        EXPECT_EQ(d->driverObject, nullptr);
-        EXPECT_EQ(t.key(0).keyInfo, nullptr);
-        EXPECT_EQ(t.memo(0).buffer, nullptr);
+        EXPECT_EQ(test::Copy(d->driverObject), nullptr);
+        EXPECT_EQ(test::Copy(t.key(0).keyInfo), nullptr);
+        EXPECT_EQ(test::Copy(t.memo(0).buffer), nullptr);
         ASSERT_LT(nth, 100);
     }
     // Handle, name and owner, field array, 7 names, 1 picture, key array, 6 key
     // strings, 2 component arrays, memo array, 2 memo strings, memo buffer.
     EXPECT_EQ(failures, 25);
-    EXPECT_NE(d->driverObject, nullptr);
+    EXPECT_NE(test::Copy(d->driverObject), nullptr);
 }
 
 TEST(DiscardHandle, ClearsWhatTheDriverStoredInTheBlocks) {
@@ -268,12 +268,12 @@ TEST(DiscardHandle, ClearsWhatTheDriverStoredInTheBlocks) {
     ZvlDeclaration* d = t.decl();
     ASSERT_EQ(BuildHandle(d), 0);
     DiscardHandle(d);
-    EXPECT_EQ(d->driverObject, nullptr);
-    EXPECT_EQ(t.key(0).keyInfo, nullptr);
-    EXPECT_EQ(t.memo(0).memoInfo, nullptr);
-    EXPECT_EQ(t.memo(0).buffer, nullptr);
+    EXPECT_EQ(test::Copy(d->driverObject), nullptr);
+    EXPECT_EQ(test::Copy(t.key(0).keyInfo), nullptr);
+    EXPECT_EQ(test::Copy(t.memo(0).memoInfo), nullptr);
+    EXPECT_EQ(test::Copy(t.memo(0).buffer), nullptr);
     DiscardHandle(d);  // nothing left to discard
-    EXPECT_EQ(d->driverObject, nullptr);
+    EXPECT_EQ(test::Copy(d->driverObject), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,13 @@
 
 namespace zvl::test {
 
+// A copy of a field of a packed record, so that test macros, which bind
+// references, never bind one to a misaligned member.
+template <class T>
+T Copy(T value) {
+    return value;
+}
+
 // A field list stream: entries are appended in order; Group opens a nested
 // list that End closes; the outermost list also needs End.
 class FieldListBytes {
