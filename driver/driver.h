@@ -111,6 +111,10 @@ struct FlushServices {
 void BindFlushServices(const FlushServices& services);
 int32_t EndOfOperationFlush(TableHandle& handle);
 
+// Handlers. An operation family declares its handlers here, defines them in
+// its own file (ops_read.cpp, ops_write.cpp, ...) and enters them in
+// handler_table.cpp under their operation codes.
+//
 // The built-in handlers of the dispatcher.
 int32_t HandleName(Call& call);        // 23
 int32_t HandleSend(Call& call);        // 60
