@@ -34,12 +34,35 @@ bool HasForbiddenCharacter(const std::string& s) {
     return false;
 }
 
+// Opens path denying every other open, as a guard while the file changes
+// its name or content: another open of it, here or at another station, makes
+// the operation fail with 32 instead of leaving that open on a stale file.
+int32_t Guard(const char* path, int* fd) {
+    int32_t e = OSOPENFILE(path, fd, TES_OPEN_READ_WRITE | TES_SHARE_DENY_ALL);
+    if (e == TES_OS_ACCESS_DENIED) e = OSOPENFILE(path, fd, TES_OPEN_READ | TES_SHARE_DENY_ALL);
+    return e;
+}
+
+int32_t CopyGuarded(const char* source, const std::string& destination);
+int32_t MoveGuarded(const char* source, const std::string& destination);
+
 std::string BaseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int32_t CopyFile(const char* source, const std::string& destination) {
+    int guard = -1;
+    struct stat existing{};
+    if (stat(destination.c_str(), &existing) == 0) {
+        if (int32_t e = Guard(destination.c_str(), &guard); e != 0) return e;
+    }
+    int32_t result = CopyGuarded(source, destination);
+    if (guard >= 0) close(guard);
+    return result;
+}
+
+int32_t CopyGuarded(const char* source, const std::string& destination) {
     int in = -1;
     // Deny writers while copying, so the copy is of one consistent state.
     if (int32_t e = OSOPENFILE(source, &in, TES_OPEN_READ | TES_SHARE_DENY_WRITE); e != 0) return e;
@@ -88,6 +111,14 @@ int32_t CopyFile(const char* source, const std::string& destination) {
 }
 
 int32_t MoveFile(const char* source, const std::string& destination) {
+    int guard = -1;
+    if (int32_t e = Guard(source, &guard); e != 0) return e;
+    int32_t result = MoveGuarded(source, destination);
+    close(guard);
+    return result;
+}
+
+int32_t MoveGuarded(const char* source, const std::string& destination) {
     if (renameat2(AT_FDCWD, source, AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return Tes_OsErrorFromErrno(errno);
     // A file system without no-replace renames: a hard link refuses an

@@ -125,6 +125,22 @@ TEST_F(FileOps, CopyRefusesASourceBeingWritten) {
     EXPECT_EQ(drv_CopyOrRenameFile(Path("src.zvl").c_str(), Path("dst.zvl").c_str(), 0), 0);
 }
 
+TEST_F(FileOps, FilesInUseAreNeitherReplacedNorMoved) {
+    Write("src.zvl", "new");
+    Write("dst.zvl", "old");
+    int reader = -1;
+    ASSERT_EQ(OSOPENFILE(Path("dst.zvl").c_str(), &reader, TES_OPEN_READ | TES_SHARE_DENY_NONE), 0);
+    EXPECT_EQ(drv_CopyOrRenameFile(Path("src.zvl").c_str(), Path("dst.zvl").c_str(), 0), 32);
+    EXPECT_EQ(Read("dst.zvl"), "old");
+    close(reader);
+    ASSERT_EQ(OSOPENFILE(Path("src.zvl").c_str(), &reader, TES_OPEN_READ | TES_SHARE_DENY_NONE), 0);
+    EXPECT_EQ(drv_CopyOrRenameFile(Path("src.zvl").c_str(), Path("moved.zvl").c_str(), 1), 32);
+    EXPECT_EQ(Read("src.zvl"), "new");
+    EXPECT_EQ(Read("moved.zvl"), "<missing>");
+    close(reader);
+    EXPECT_EQ(drv_CopyOrRenameFile(Path("src.zvl").c_str(), Path("moved.zvl").c_str(), 1), 0);
+}
+
 TEST_F(FileOps, RenameMovesButNeverReplaces) {
     Write("a.zvl", "A");
     Write("b.zvl", "B");

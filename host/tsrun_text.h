@@ -82,9 +82,11 @@ TSRUN_API int32_t drv_PathIsDirectory(const char* name);
 /* Copies (moveFile 0) or moves (moveFile 1) the file source to destination;
  * a destination that is a directory receives the file under its own name.
  * A copy replaces an existing destination atomically (the new content is
- * written beside it, flushed, then renamed over it) and refuses a source
- * that another open is writing or denying writers (32). A move never
- * replaces an existing file (80). 0 or an OS error number.               */
+ * written beside it, flushed, then renamed over it); it refuses (32) a
+ * source that another open is writing or denying writers, and a
+ * destination that any other open holds. A move refuses (32) a source that
+ * any other open holds and never replaces an existing file (80). 0 or an
+ * OS error number.                                                       */
 TSRUN_API int32_t drv_CopyOrRenameFile(const char* source, const char* destination, int32_t moveFile);
 /* Upper-cases a NUL-terminated Windows-1252 string in place; returns it. */
 TSRUN_API char* drv_Strup(char* text);
