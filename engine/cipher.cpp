@@ -57,6 +57,7 @@ void DecipherWords(const uint32_t* k, uint32_t* b) {
 
 void MakeCipherKey(const char* password, CipherKey* key) {
     static_assert(kCipherMultiplier % 2 == 1, "the key permutation needs an odd multiplier");
+    if (password == nullptr) password = "";
     unsigned char bytes[64];
     const char* p = password;
     for (uint32_t i = 0; i < 64; ++i) {

@@ -8,17 +8,22 @@
  *                    after it) fails with failWriteErrno, nothing written
  *   failFlushAt      the flush with this number fails with failFlushErrno
  *   crashAfterWrite  a simulated crash: writes numbered above this value
- *                    are not applied (they report success), and from the
- *                    first dropped write on, flushes, truncations and
+ *                    do not reach the disk (they report success), and from
+ *                    the first dropped write on, flushes, truncations and
  *                    unlinks are dropped too, so the file on disk holds what
- *                    a crash at that moment leaves. -1: no crash.
+ *                    a crash at that moment leaves. -1: no crash. The
+ *                    process itself goes on seeing its own later writes and
+ *                    truncations (reads of a file touched after the crash
+ *                    come from an in-memory image of it), so it runs to its
+ *                    end as it would have without the crash.
  *   tornBytes        with a crash, this many leading bytes of the first
  *                    dropped write still reach the disk (a torn write).
  *
  * Typical crash test: run the scenario once under a plan-less instance to
  * learn writes(); then for every k in 0..writes() rerun it on a fresh file
  * with crashAfterWrite = k, remove the instance, and reopen the file as a
- * new station to check it. Reads, locks and closes always pass through.
+ * new station to check it. Locks and closes always pass through. Not for
+ * concurrent use from several threads.
  */
 #ifndef ZVL_FILE_SYSTEM_FAULT_H
 #define ZVL_FILE_SYSTEM_FAULT_H
@@ -27,6 +32,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace zvl {
 
@@ -63,11 +71,16 @@ public:
     int Unlink(const char* path) override;
 
 private:
+    // What the process sees of a file after the crash: the disk content at
+    // the crash plus every later write and truncation.
+    std::string* ImageOf(int fd);
+
     FaultPlan plan_;
     FileSystem& base_;
     int64_t writes_ = 0;
     int64_t flushes_ = 0;
     bool crashed_ = false;
+    std::map<std::pair<uint64_t, uint64_t>, std::string> images_;  // by (device, inode)
 };
 
 }  // namespace zvl

@@ -36,13 +36,20 @@ std::string ExpectedAfter(size_t k) {
     return disk;
 }
 
+// Runs the script; after each write the process reads its block back, as
+// an engine reloading a page would, and must see what it wrote.
 void RunScript(OsFile* f) {
     for (const Write& w : kScript) {
         std::string block(64, w.fill);
         WriteAt(f, w.offset, block.data(), 64);
         FlushOsFile(f);
+        char back[64];
+        ASSERT_EQ(ReadAt(f, w.offset, back, 64), 1);
+        ASSERT_EQ(std::string(back, 64), block) << "at " << w.offset;
     }
     TruncateOsFile(f, 192);
+    char beyond[64];
+    EXPECT_EQ(test::FatalTextOf([&] { ReadAt(f, 192, beyond, 64); }), "Internal error : zvlbt line 2266");
 }
 
 TEST(FaultFileSystem, CrashAfterEveryWriteLeavesExactlyTheWritesBeforeIt) {

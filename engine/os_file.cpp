@@ -7,6 +7,7 @@
 
 #include "file_system.h"
 #include "os_errors.h"
+#include "os_file_last_error.h"
 
 #include <ctime>
 #include <new>

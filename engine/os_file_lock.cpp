@@ -5,6 +5,7 @@
 
 #include "file_system.h"
 #include "os_errors.h"
+#include "os_file_last_error.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,8 +13,6 @@
 #include <thread>
 
 namespace zvl {
-
-void SetLastOsError(int error);
 
 namespace {
 

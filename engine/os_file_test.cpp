@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace zvl {
 namespace {
@@ -217,11 +218,33 @@ TEST_F(OsFileTest, CreateIsExclusiveUntilClosedAndKeepsContent) {
     EXPECT_EQ(OpenOsFile(b.get(), path.c_str(), kModeReadOnly | kShareDenyNone, nullptr), kOsSharingViolation);
     EXPECT_EQ(OpenOsFile(b.get(), path.c_str(), kModeCreate, nullptr), kOsSharingViolation);
     CloseOsFile(a.get());
-    // Open always: an existing file is opened, not emptied.
-    ASSERT_EQ(OpenOsFile(b.get(), path.c_str(), kModeCreate, nullptr), 0);
-    char back[64];
-    EXPECT_EQ(ReadAt(b.get(), 0, back, 64), 1);
-    EXPECT_EQ(std::string(back, 64), block);
+    // Open always: an existing file is opened, not emptied. Whatever the
+    // access bits, a created file can be read and written.
+    for (uint32_t access : {kModeReadOnly, kModeWriteOnly, kModeReadWrite}) {
+        ASSERT_EQ(OpenOsFile(b.get(), path.c_str(), kModeCreate | access, nullptr), 0) << access;
+        char back[64];
+        EXPECT_EQ(ReadAt(b.get(), 0, back, 64), 1);
+        EXPECT_EQ(std::string(back, 64), block);
+        WriteAt(b.get(), 0, back, 64);
+        EXPECT_EQ(b->writeError, 0u) << access;
+        CloseOsFile(b.get());
+    }
+}
+
+TEST_F(OsFileTest, LastOsErrorIsPerThreadAndTakenOnce) {
+    ScopedOsFile a, b;
+    Create(a);
+    ASSERT_EQ(LockRegion(a.get(), 5, false, false), 0);
+    CloseOsFile(a.get());
+    ASSERT_EQ(OpenOsFile(a.get(), path.c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
+    ASSERT_EQ(OpenOsFile(b.get(), path.c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
+    ASSERT_EQ(LockRegion(a.get(), 5, false, false), 0);
+    EXPECT_EQ(LockRegion(b.get(), 5, false, false), kOsLockViolation);
+    int other = -1;
+    std::thread([&] { other = TakeLastOsError(); }).join();
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(TakeLastOsError(), kOsLockViolation);
+    EXPECT_EQ(TakeLastOsError(), 0);
 }
 
 }  // namespace
