@@ -74,8 +74,12 @@ MemoFill BeginTextFill(const MemoInfo& memo, bool oemTable) {
 
 bool BinaryMemoLength(const uint8_t* firstPayload, uint32_t length, uint32_t* total) {
     if (length < kBinaryLengthPrefix) return false;
-    *total = uint32_t(firstPayload[0]) | uint32_t(firstPayload[1]) << 8 |
-             uint32_t(firstPayload[2]) << 16 | uint32_t(firstPayload[3]) << 24;
+    const uint32_t stored = uint32_t(firstPayload[0]) | uint32_t(firstPayload[1]) << 8 |
+                            uint32_t(firstPayload[2]) << 16 | uint32_t(firstPayload[3]) << 24;
+    // No stored value can be longer; a larger figure is damage, and sizing
+    // a BLOB by it would ask for up to 4 GB.
+    if (stored > kMaxMemoValueLength) return false;
+    *total = stored;
     return true;
 }
 

@@ -63,7 +63,8 @@ struct MemoFill {
 };
 MemoFill BeginTextFill(const MemoInfo& memo, bool oemTable);
 // A binary value: the caller reads the total length from chunk 0
-// (BinaryMemoLength), sizes the BLOB value, and fills it.
+// (BinaryMemoLength; false for a chunk too short to hold it or a length no
+// stored value can have), sizes the BLOB value, and fills it.
 bool BinaryMemoLength(const uint8_t* firstPayload, uint32_t length, uint32_t* total);
 MemoFill BeginBinaryFill(void* value, uint32_t total);
 // Appends one chunk. False, and nothing placed, when the chunk is not the

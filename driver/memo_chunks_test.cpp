@@ -165,6 +165,8 @@ TEST(MemoChunks, DamagedChunkSequencesAreRefused) {
 
     uint32_t total = 0;
     EXPECT_FALSE(BinaryMemoLength(payload, 3, &total));
+    const uint8_t huge[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_FALSE(BinaryMemoLength(huge, 4, &total));
     Bytes value(8);
     MemoFill binary = BeginBinaryFill(value.data(), 8);
     EXPECT_FALSE(AppendMemoChunk(binary, 0, payload, 3));  // no room for the length
