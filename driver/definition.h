@@ -28,8 +28,8 @@ public:
     const uint8_t* data() const { return bytes_; }
     uint32_t length() const { return length_; }
 
-    // Chunks of the stream as stored: 512 bytes each, the last one shorter
-    // (no chunk for an empty stream).
+    // Chunks of the stream as stored: 512 bytes each, the last one holding
+    // the rest (no chunk for an empty stream, no empty last chunk).
     uint32_t ChunkCount() const;
     void Chunk(uint32_t chunk, const uint8_t** bytes, uint32_t* length) const;
 
