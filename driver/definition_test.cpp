@@ -245,6 +245,23 @@ TEST(CheckDefinition, DamagedStreamsAreRefused) {
     unterminated.pop_back();
     EXPECT_EQ(Check(Declared{}, unterminated), 2);
 
+    // Every single damaged byte is noticed (every byte of the stream is a
+    // compared value or part of one), and none makes the check read outside
+    // the stream. Damage inside a name is tolerated; a NUL there shifts the
+    // rest of the stream.
+    for (size_t i = 0; i < stored.size(); ++i) {
+        for (uint8_t value : {uint8_t(0), uint8_t(stored[i] ^ 0x5A)}) {
+            if (value == stored[i]) continue;
+            Bytes damaged = stored;
+            damaged[i] = value;
+            const int32_t result = Check(Declared{}, damaged);
+            ASSERT_TRUE(result == 1 || result == 2) << i;
+            if (i < 10) {
+                ASSERT_EQ(result, 2) << i;  // the header is all structure
+            }
+        }
+    }
+
     // Garbage of many lengths.
     std::mt19937 g(99);
     for (int round = 0; round < 200; ++round) {
