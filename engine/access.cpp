@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "commit.h"
+#include "control_file.h"
 #include "data_file.h"
 #include "file_header.h"
 #include "os_file.h"
@@ -17,7 +18,8 @@ namespace zvl {
 
 namespace {
 
-TransactionPendingCheck transactionPendingCheck = nullptr;
+// The control file answers unless a test installs its own check.
+TransactionPendingCheck transactionPendingCheck = &TransactionRegistered;
 
 // A file whose first commit never reached its header holds only zeros at
 // offset 0 (or nothing at all): it is a new, empty file.

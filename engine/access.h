@@ -24,10 +24,9 @@
  *
  * A pending log that belongs to a multi-file transaction which never reached
  * its commit point must be discarded rather than completed. Which logs those
- * are is answered by the transaction layer through SetTransactionPendingCheck;
- * until one is installed every pending log is treated as committed (the
- * right answer for single-file commits, which are the only ones that exist
- * without that layer).
+ * are is answered by the control file (TransactionRegistered,
+ * control_file.h); tests may install another check through
+ * SetTransactionPendingCheck.
  */
 #ifndef ZVL_ACCESS_H
 #define ZVL_ACCESS_H

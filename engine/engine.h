@@ -35,6 +35,11 @@
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
  *                                               transaction or a stream defers it
  *   EndAccess(f)                                commit and release the lock
+ *   InitCursor / CursorEntry / CursorKey        positions that survive page
+ *   CursorSetKey / CursorClear / CursorInsert   changes: the current record,
+ *   CursorDelete / CursorTouch                  key scans, header entries
+ *   EnlistDataFile / CommitTransaction /        a transaction over several
+ *   RollbackTransaction, SetControlFilePath     files (ProcessTransactionSet)
  * A tree operation opens the access bracket by itself (taking the lock) and
  * the bracket stays open until EndAccess; a station that never ends its
  * brackets keeps other stations waiting.
@@ -45,9 +50,12 @@
 #include "access.h"          // EndAccess, EnterReadMode, LeaveReadMode
 #include "btree.h"           // FindEntry, FindNextEntry, FindPreviousEntry, InsertEntry, DeleteEntry
 #include "commit.h"          // CommitDataFile, CommitPhase, AbandonChanges
+#include "control_file.h"    // markers, TransactionRegistered (IsTransactionPending)
+#include "cursor.h"          // Cursor, InitCursor, CursorEntry, CursorInsert, CursorDelete, ...
 #include "data_file.h"       // DataFile, BeginAccess
 #include "data_file_open.h"  // NextId, SetLastId, LockId, UnlockId, TruncateDataFile, DeleteDataFile
 #include "entry.h"           // Entry, EntryPtr, MakeEntry, CompareKeys
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
+#include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
 
 #endif
