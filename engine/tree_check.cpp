@@ -105,6 +105,7 @@ private:
         // fetching children may evict this page once it is clean.
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
+        const auto childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
         for (Entry* e : entries) {
             separators.push_back(CopyEntryKey(e));
             children.push_back(e->child);
@@ -113,7 +114,7 @@ private:
             if (lastLeafKey_ != nullptr && CompareKeys(lastLeafKey_.get(), separators[i].get()) >= 0)
                 Problem(where + ": separator " + KeyText(separators[i].get()) +
                         " not above the previous child's keys");
-            Page(children[i], static_cast<uint8_t>(p->level - 1), separators[i].get(),
+            Page(children[i], childLevel, separators[i].get(),
                  "child of " + std::to_string(number));
         }
     }
