@@ -10,8 +10,8 @@
 #include "file_forwarding.h"
 #include "tsrun_files.h"
 
-#include <time.h>
-
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,8 +25,7 @@ thread_local Transaction transaction;
 // Between two attempts at a busy FILE: a short pause so that the other
 // program can finish, without spinning a core.
 void PauseBeforeRetry() {
-    struct timespec pause = {0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // Sends operation to every FILE of the list, last first when reverse is set.
