@@ -1,6 +1,7 @@
 // Painting, keys, wheel, mouse and scroll bar of the list control.
 #include "list_control.h"
 
+#include "tsrun_picture.h"
 #include "tsrun_window.h"
 
 #include <QKeyEvent>
@@ -13,12 +14,29 @@
 
 namespace tsrun {
 
-QString formatCell(const std::string& picture, const QString& value) {
-    if (!picture.empty() && (picture[0] == 's' || picture[0] == 'S')) {
-        int n = std::atoi(picture.c_str() + 1);
-        if (n > 0 && value.size() > n) return value.left(n);
+std::string showWithPicture(const std::string& picture, const std::string& value) {
+    if (picture.empty()) return value;
+    TesPicture pic;
+    if (Tes_PictureCompile(("@" + picture).c_str(), &pic) != 0) return value;
+    char out[512];
+    size_t full = 0;
+    int32_t rc;
+    if (pic.kind == TES_PIC_NUMBER || pic.kind == TES_PIC_DATE) {
+        char* end = nullptr;
+        double number = std::strtod(value.c_str(), &end);
+        if (end == value.c_str()) number = 0;
+        rc = Tes_PictureFormatNumber(&pic, number, out, sizeof out, &full);
+    } else {
+        rc = Tes_PictureFormatText(&pic, value.data(), value.size(), out, sizeof out, &full);
     }
-    return value;
+    if (rc != 0) return value;
+    std::string shown(out);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
+}
+
+QString formatCell(const std::string& picture, const QString& value) {
+    return QString::fromLatin1(showWithPicture(picture, value.toLatin1().toStdString()));
 }
 
 ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWidget* parent)

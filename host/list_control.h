@@ -84,8 +84,11 @@ private:
     int dragStartWidth_ = 0;
 };
 
-// The shown text of a cell value under a display picture. Strings (@sN) are
-// cut to N characters; other pictures show the value as given.
+// The shown text of a value under a display picture (without the '@'
+// marks; empty: as given). Numbers and dates are given as their number in
+// text; trailing blanks are not shown. A picture this runtime does not know
+// shows the value as given.
+std::string showWithPicture(const std::string& picture, const std::string& value);
 QString formatCell(const std::string& picture, const QString& value);
 
 }  // namespace tsrun

@@ -89,6 +89,19 @@ WindowRecord* windowRecord(TesWindow window) {
     return h ? h->window(window) : nullptr;
 }
 
+int liveProcedures() { return liveProcedureCount(); }
+
+bool waitForIdle(TesWindow window, int timeoutMs) {
+    return waitUntil([window] {
+        auto owner = windowOwner(window);
+        return owner && owner->queue.idle();
+    }, timeoutMs);
+}
+
+void setPlacement(TesWindow window, int x, int y, int width, int height) {
+    if (WindowRecord* r = windowRecord(window)) r->setPlacement(QRect(x, y, width, height));
+}
+
 QWidget* topWidget(TesWindow window) {
     WindowRecord* r = windowRecord(window);
     return r ? r->topWidget() : nullptr;

@@ -41,6 +41,12 @@ bool waitForNoWindows(int timeoutMs = 5000);
 bool closeEverything(int timeoutMs = 10000);
 
 WindowRecord* windowRecord(TesWindow window);
+int liveProcedures();
+// Waits until the window's procedure waits in its event loop with nothing
+// queued, i.e. it has handled everything sent to it so far.
+bool waitForIdle(TesWindow window, int timeoutMs = 5000);  // procedure threads started and not yet ended
+// Moves and sizes a window as the user would (dialog units).
+void setPlacement(TesWindow window, int x, int y, int width, int height);
 QWidget* topWidget(TesWindow window);
 QWidget* control(TesWindow window, int field);
 int fieldWithText(TesWindow window, const QString& text);  // by caption, '&' ignored

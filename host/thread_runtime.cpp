@@ -94,8 +94,15 @@ Event EventQueue::take(TesWindow window) {
             events_.erase(it);
             return event;
         }
+        waiting_ = true;
         ready_.wait(guard);
+        waiting_ = false;
     }
+}
+
+bool EventQueue::idle() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return waiting_ && events_.empty();
 }
 
 bool EventQueue::hasEvents() const {

@@ -45,8 +45,12 @@ public:
     bool hasEvents() const;
     bool hasEventFor(TesWindow window) const;
     void dropWindow(TesWindow window);
+    // The owner waits for an event and none is queued: it has finished
+    // reacting to everything it was sent (a test hook's notion of idle).
+    bool idle() const;
 
 private:
+    bool waiting_ = false;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Event> events_;
@@ -65,6 +69,7 @@ struct ProcedureContext {
     std::vector<TesWindow> windows;            // opened and not closed; last is active
     std::map<TesWindow, bool> loopEnded;       // CLOSEWINDOW delivered
     std::map<std::pair<TesWindow, int32_t>, Binding> bindings;
+    std::map<std::pair<TesWindow, int32_t>, std::string> pictures;  // entries' pictures
     Event current;
     bool procedureThread = false;              // started by Tes_START
 };

@@ -7,6 +7,7 @@
 // user entered are stored here when the event that carries them is taken.
 #include "gui_host.h"
 #include "list_control.h"
+#include "tsrun_picture.h"
 #include "window_record.h"
 
 #include <QString>
@@ -24,23 +25,46 @@ WindowRecord* record(TesWindow w) {
     return h ? h->window(w) : nullptr;
 }
 
-// A blank-padded text field without its trailing blanks.
-QString boundText(const Binding& b) {
-    if (b.kind == Binding::Long) return QString::number(b.number ? *b.number : 0);
-    uint32_t n = b.length;
-    while (n > 0 && (b.text[n - 1] == ' ' || b.text[n - 1] == '\0')) --n;
-    return QString::fromLatin1(b.text, static_cast<int>(n));
+// A bound value as its control shows it: through the entry's picture, a
+// blank-padded text field without its trailing blanks.
+QString boundText(const Binding& b, const std::string& picture) {
+    std::string text;
+    if (b.kind == Binding::Long) {
+        text = std::to_string(b.number ? *b.number : 0);
+    } else {
+        uint32_t n = b.length;
+        while (n > 0 && (b.text[n - 1] == ' ' || b.text[n - 1] == '\0')) --n;
+        text.assign(b.text, n);
+    }
+    text = showWithPicture(picture, text);
+    size_t lead = text.find_first_not_of(' ');
+    return QString::fromLatin1(lead == std::string::npos ? std::string() : text.substr(lead));
 }
 
-void storeBound(const Binding& b, const Event& e) {
+// Stores what the user entered; text the entry's picture refuses leaves the
+// variable as it was.
+void storeBound(const Binding& b, const Event& e, const std::string& picture) {
+    TesPicture pic{};
+    bool hasPicture = !picture.empty() && Tes_PictureCompile(("@" + picture).c_str(), &pic) == 0;
     if (b.kind == Binding::Long) {
         if (!b.number) return;
-        *b.number = e.code == TES_EV_ACCEPTED && !e.text.empty() && e.value == 0
-                        ? std::atoi(e.text.c_str())
-                        : e.value;
+        if (e.code != TES_EV_ACCEPTED || e.value != 0 || e.text.empty()) {
+            *b.number = e.value;
+        } else if (hasPicture && (pic.kind == TES_PIC_NUMBER || pic.kind == TES_PIC_DATE)) {
+            double v = 0;
+            if (Tes_PictureParseNumber(&pic, e.text.c_str(), &v) == 0) *b.number = static_cast<int32_t>(v);
+        } else {
+            *b.number = std::atoi(e.text.c_str());
+        }
         return;
     }
     QByteArray bytes = QString::fromStdString(e.text).toLatin1();
+    if (hasPicture && pic.kind == TES_PIC_PATTERN) {
+        char out[TES_PIC_MAX_PATTERN + 1];
+        size_t full = 0;
+        if (Tes_PictureParseText(&pic, bytes.constData(), out, sizeof out, &full) != 0) return;
+        bytes = QByteArray(out);
+    }
     uint32_t n = std::min<uint32_t>(b.length, static_cast<uint32_t>(bytes.size()));
     std::memcpy(b.text, bytes.constData(), n);
     std::memset(b.text + n, ' ', b.length - n);
@@ -54,6 +78,11 @@ int32_t copyOut(const QString& value, char* buffer, uint32_t size) {
         buffer[n] = '\0';
     }
     return static_cast<int32_t>(bytes.size());
+}
+
+void rememberPicture(ProcedureContext& ctx, TesWindow window, const TesControlDecl& c) {
+    if (c.kind == TES_CTL_ENTRY && c.format && *c.format)
+        ctx.pictures[{window, c.field}] = c.format[0] == '@' ? c.format + 1 : c.format;
 }
 
 TesWindow previousWindow(const ProcedureContext& ctx) {
@@ -74,6 +103,7 @@ TesWindow Tes_OPENwindow(const TesWindowDecl* decl) {
     if (id == 0) return 0;
     ctx->windows.push_back(id);
     ctx->loopEnded[id] = false;
+    for (int32_t i = 0; i < decl->controlCount; ++i) rememberPicture(*ctx, id, decl->controls[i]);
     Event open;
     open.window = id;
     open.code = TES_EV_OPENWINDOW;
@@ -94,6 +124,8 @@ void Tes_CLOSEwindow(TesWindow window) {
     ctx->loopEnded.erase(window);
     for (auto b = ctx->bindings.begin(); b != ctx->bindings.end();)
         b = b->first.first == window ? ctx->bindings.erase(b) : std::next(b);
+    for (auto p = ctx->pictures.begin(); p != ctx->pictures.end();)
+        p = p->first.first == window ? ctx->pictures.erase(p) : std::next(p);
 }
 
 int32_t Tes_AddControl(TesWindow window, const TesControlDecl* control) {
@@ -102,6 +134,7 @@ int32_t Tes_AddControl(TesWindow window, const TesControlDecl* control) {
     GuiHost::call([&] {
         if (WindowRecord* r = record(window)) ok = r->addControl(*control);
     });
+    if (ok) rememberPicture(*currentContext(), window, *control);
     return ok ? 0 : -1;
 }
 
@@ -120,7 +153,7 @@ int32_t Tes_NextEvent(TesWindow window) {
     Event e = ctx->queue.take(window);
     if (e.hasText) {
         auto b = ctx->bindings.find({window, e.field});
-        if (b != ctx->bindings.end()) storeBound(b->second, e);
+        if (b != ctx->bindings.end()) storeBound(b->second, e, ctx->pictures[{window, e.field}]);
     }
     if (e.code == TES_EV_CLOSEWINDOW) ctx->loopEnded[window] = true;
     ctx->current = std::move(e);
@@ -173,7 +206,7 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
     std::vector<std::pair<int32_t, QString>> values;
     for (const auto& [key, binding] : ctx->bindings)
         if (key.first == window && (field == 0 || key.second == field))
-            values.emplace_back(key.second, boundText(binding));
+            values.emplace_back(key.second, boundText(binding, ctx->pictures[key]));
     if (values.empty()) return;
     GuiHost::call([&] {
         if (WindowRecord* r = record(window))
