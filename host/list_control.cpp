@@ -191,7 +191,7 @@ void ListControl::keyPressEvent(QKeyEvent* e) {
     int mods = 0;
     if (e->modifiers() & Qt::ControlModifier) mods |= TES_KEY_CTRL;
     if (e->modifiers() & Qt::ShiftModifier) mods |= TES_KEY_SHIFT;
-    int key = e->key() == Qt::Key_Return ? Qt::Key_Enter : e->key();
+    int key = e->key() == Qt::Key_Enter ? Qt::Key_Return : e->key();  // keypad Enter is Enter too
     int code = key | mods;
     if (alerted(code)) {
         QString t = e->text();

@@ -552,7 +552,7 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
         int mods = 0;
         if (k->modifiers() & Qt::ControlModifier) mods |= TES_KEY_CTRL;
         if (k->modifiers() & Qt::ShiftModifier) mods |= TES_KEY_SHIFT;
-        int key = (k->key() == Qt::Key_Return ? Qt::Key_Enter : k->key()) | mods;
+        int key = (k->key() == Qt::Key_Enter ? Qt::Key_Return : k->key()) | mods;
         auto windowAlerts = alerts_.find(0);
         if (windowAlerts != alerts_.end() && windowAlerts->second.count(key)) {
             QString t = k->text();
