@@ -10,8 +10,9 @@
 #include "file_forwarding.h"
 #include "tsrun_files.h"
 
-#include <chrono>
-#include <thread>
+#include "tsrun_window.h"
+
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -22,11 +23,10 @@ struct Transaction {
 };
 thread_local Transaction transaction;
 
-// Between two attempts at a busy FILE: a short pause so that the other
-// program can finish, without spinning a core.
-void PauseBeforeRetry() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+// Between two attempts at a busy FILE: a hundredth of a second with the
+// runtime lock released, so that the other procedure threads run and the
+// other program can finish.
+void PauseBeforeRetry() { Tes_Sleep(1); }
 
 // Sends operation to every FILE of the list, last first when reverse is set.
 // Returns the first failure's code and declaration; the error code is left

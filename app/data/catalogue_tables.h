@@ -155,6 +155,21 @@ extern ZvlKeyBlock useKeyTitle, useKeyBook, comKeyTitle;
 extern ZvlMemoBlock comComments;
 constexpr uint32_t kCommentsMemoSize = 500;
 
+// Clears a table's record buffer: every text field to blanks, every number
+// (long, packed decimal) to 0. The memo is left alone.
+void ClearRecord(TableId id);
+
+// Makes a table's fields known by name to the expression service in scope
+// (TES_BIND_THREAD or TES_BIND_PROCESS): texts as fixed-width strings, longs
+// (dates included) as longs, packed decimals as decimals. For Comments the
+// memo is bound too, as "COM:Comments", when the driver has allocated its
+// buffer (after the table was opened); the memo's binding must be removed
+// with UnbindTableFields before the table is closed, because the driver
+// frees that buffer when it discards the table's handle. Returns 0 or the
+// expression service's code.
+int32_t BindTableFields(TableId id, int32_t scope);
+void UnbindTableFields(TableId id, int32_t scope);
+
 }  // namespace sarnovax
 
 #endif
