@@ -167,6 +167,17 @@ TSRUN_API int32_t Tes_ROLLBACK(void);
 /* Number of FILEs in the calling thread's transaction; -1 when it has none. */
 TSRUN_API int32_t Tes_TransactionFileCount(void);
 
+/* Error texts. Tes_ErrorText(code) is the runtime's message for an error
+ * code (never NULL; "" for 0); Tes_ERROR() that of the calling thread's
+ * current code. A driver that fails with 90 (driver-specific error) leaves
+ * its own code and message with Tes_setfileerror, which the program reads
+ * with Tes_FILEERRORCODE and Tes_FILEERROR (per thread, "" until set). */
+TSRUN_API const char* Tes_ErrorText(int32_t code);
+TSRUN_API const char* Tes_ERROR(void);
+TSRUN_API void Tes_setfileerror(const char* code, const char* message);
+TSRUN_API const char* Tes_FILEERRORCODE(void);
+TSRUN_API const char* Tes_FILEERROR(void);
+
 /* Views: a read-only window on one FILE in one order (a key, or record order
  * with key NULL), with an optional filter expression over names bound in the
  * expression service. Reads fill the FILE's record buffer; NEXT and PREVIOUS
