@@ -1,5 +1,5 @@
 // The runtime's texts for the error codes that file statements leave, and
-// the driver-specific error (code 90) a driver can describe in its own words.
+// the driver's own error (code 90) a driver can describe in its own words.
 //
 // Codes below 1000 are the driver and operating-system numbers the catalogue
 // speaks of (the OS numbers are the Windows-compatible ones the OS file layer

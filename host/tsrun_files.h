@@ -169,7 +169,7 @@ TSRUN_API int32_t Tes_TransactionFileCount(void);
 
 /* Error texts. Tes_ErrorText(code) is the runtime's message for an error
  * code (never NULL; "" for 0); Tes_ERROR() that of the calling thread's
- * current code. A driver that fails with 90 (driver-specific error) leaves
+ * current code. A driver that fails with 90 (driver's own error) leaves
  * its own code and message with Tes_setfileerror, which the program reads
  * with Tes_FILEERRORCODE and Tes_FILEERROR (per thread, "" until set). */
 TSRUN_API const char* Tes_ErrorText(int32_t code);

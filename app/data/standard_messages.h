@@ -4,7 +4,7 @@
 // Messages are numbered 1 to 35; the catalogue raises 1-5, 13-18, 24, 30, 32,
 // 34 and 35. Every message quoting an error uses the error text of the
 // calling thread's last file error, built when the message is composed:
-//   code 90 (driver-specific):  driver's message + " (" + driver's code + ")"
+//   code 90 (the driver's own):  driver's message + " (" + driver's code + ")"
 //   any other code:              runtime's message + " (" + code + ")"
 // cut to 150 characters. Texts passed in (p1, p2) are used with their
 // trailing blanks removed.

@@ -120,7 +120,7 @@ TEST(StandardMessages, EveryRaisedMessageReadsAsItShould) {
 
 TEST(StandardMessages, TheErrorTextQuotesTheRuntimeOrTheDriver) {
     EXPECT_EQ(BuildErrorText(2, "File not found   ", "", ""), "File not found (2)");
-    // A driver-specific error quotes the driver's own words and code.
+    // A driver's own error quotes the driver's own words and code.
     EXPECT_EQ(BuildErrorText(90, "File system error", "E17  ", "Volume offline  "),
               "Volume offline (E17)");
     // Cut to its width.
