@@ -71,14 +71,16 @@ TEST(CatalogueRecords, TheCommentsMemoIsBoundOnceTheDriverHasItsBuffer) {
     intptr_t slots[3] = {0, 0, 0};
     ZARVELIN(23, &commentsFile, slots);
     Tes_ClearStringStack();
-    ASSERT_NE(comComments.buffer, nullptr);
+    char* memoBuffer = comComments.buffer;
+    ASSERT_NE(memoBuffer, nullptr);
     ASSERT_EQ(BindTableFields(TableId::Comments, TES_BIND_THREAD), 0);
-    SetText(comComments.buffer, kCommentsMemoSize, "Well received");
+    SetText(memoBuffer, kCommentsMemoSize, "Well received");
     SetText(commentsRecord.title, 50, "Advent Hope");
     EXPECT_TRUE(Holds("CLIP(COM:Comments) = 'Well received' AND COM:TITLE = 'Advent Hope'"));
     UnbindTableFields(TableId::Comments, TES_BIND_THREAD);
     ZARVELIN(7, &commentsFile, slots);  // not open: 37, and the handle goes
-    EXPECT_EQ(commentsFile.driverObject, nullptr);
+    void* handle = commentsFile.driverObject;  // a copy: the block is packed
+    EXPECT_EQ(handle, nullptr);
 }
 
 }  // namespace
