@@ -37,6 +37,8 @@ struct Answer {
     std::optional<std::string> pushExtra;
     intptr_t result = 0;
     int busyTimes = 0;                 // answer 32 this many times first
+    std::vector<int32_t> sequence;     // errors of the first calls, in order;
+    size_t used = 0;                   // then error for every later call
 };
 
 struct Driver {
@@ -74,7 +76,8 @@ inline intptr_t Entry(int32_t operation, void* declaration, intptr_t* arguments)
         call.strings.emplace_back(temp.address == nullptr ? "" : temp.address, temp.length);
         Tes_freestr(&temp);
     }
-    int32_t error = answer.error;
+    int32_t error = answer.used < answer.sequence.size() ? answer.sequence[answer.used++]
+                                                         : answer.error;
     if (answer.busyTimes > 0) {
         --answer.busyTimes;
         error = 32;

@@ -137,15 +137,28 @@ std::optional<StandardMessage> ComposeStandardMessage(int id, std::string_view p
     }
 }
 
+namespace {
+const MessageSeam* seam = nullptr;
+}
+
+void SetMessageSeam(const MessageSeam* newSeam) { seam = newSeam; }
+
 int32_t ShowWarning(int id, const char* p1, const char* p2) {
     const int32_t code = Tes_ERRCODE();
     std::optional<StandardMessage> m = ComposeStandardMessage(
         id, p1 != nullptr ? p1 : "", p2 != nullptr ? p2 : "", CurrentErrorText(), code);
     if (!m) return 0;
     const int32_t answer =
-        Tes_MessageBox(m->text.c_str(), m->caption.c_str(), m->icon, m->buttons, m->defaultButton);
-    if (m->haltText != nullptr && (!m->haltOnlyOnNo || answer == kNo)) Tes_HALT(0, m->haltText);
+        seam != nullptr ? seam->show(*m)
+                        : Tes_MessageBox(m->text.c_str(), m->caption.c_str(), m->icon, m->buttons,
+                                         m->defaultButton);
+    if (m->haltText != nullptr && (!m->haltOnlyOnNo || answer == kNo)) HaltProgram(m->haltText);
     return answer;
+}
+
+void HaltProgram(const char* text) {
+    if (seam != nullptr) seam->halt(text);
+    Tes_HALT(0, text);
 }
 
 }  // namespace sarnovax

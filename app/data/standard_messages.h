@@ -52,6 +52,20 @@ std::optional<StandardMessage> ComposeStandardMessage(int id, std::string_view p
 
 int32_t ShowWarning(int id, const char* p1 = "", const char* p2 = "");
 
+// Ends the program at once with exit status 0 after showing text (the halt
+// of the messages that end the program; OpenTable's "Disk Error").
+[[noreturn]] void HaltProgram(const char* text);
+
+// Test seam: while set, ShowWarning hands the composed message to show in
+// place of the message box, and ends the program through halt. halt must not
+// return (a test's halt may throw to unwind back into the test); if it does,
+// the program ends as usual. nullptr restores the message box.
+struct MessageSeam {
+    int32_t (*show)(const StandardMessage& message);
+    void (*halt)(const char* text);
+};
+void SetMessageSeam(const MessageSeam* seam);
+
 }  // namespace sarnovax
 
 #endif
