@@ -40,6 +40,7 @@
 #define TSRUN_FILES_H
 
 #include "tsrun_driver.h"
+#include "tsrun_file.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -48,14 +49,8 @@ extern "C" {
 /* A data-file driver's single entry point. */
 typedef intptr_t (*TesDriverEntry)(int32_t operation, void* declaration, intptr_t* arguments);
 
-/* Open modes: access (low two bits) plus sharing. */
-#define TES_OPEN_READ 0x00
-#define TES_OPEN_WRITE 0x01
-#define TES_OPEN_READWRITE 0x02
-#define TES_DENY_ALL 0x10
-#define TES_DENY_WRITE 0x20
-#define TES_DENY_READ 0x30
-#define TES_DENY_NONE 0x40
+/* Open modes: access (low two bits) plus sharing, as tsrun_file.h defines
+ * them (TES_OPEN_READ, TES_OPEN_WRITE, TES_OPEN_READ_WRITE, TES_SHARE_*). */
 
 /* Table lifecycle. */
 TSRUN_API int32_t Tes_FILE_OPEN(void* declaration, int32_t mode);
