@@ -80,6 +80,36 @@ int32_t copyOut(const QString& value, char* buffer, uint32_t size) {
     return static_cast<int32_t>(bytes.size());
 }
 
+// The next event of a running validation pass, false when none runs.
+bool nextPassEvent(ProcedureContext& ctx, TesWindow window, Event& e) {
+    auto it = ctx.passes.find(window);
+    if (it == ctx.passes.end()) return false;
+    ValidationPass& pass = it->second;
+    e = Event{};
+    e.window = window;
+    if (pass.next >= pass.fields.size()) {
+        ctx.passes.erase(it);
+        e.code = TES_EV_COMPLETED;
+        return true;
+    }
+    e.field = pass.fields[pass.next];
+    if (!pass.acceptedDue) {
+        pass.acceptedDue = true;
+        e.code = TES_EV_SELECTED;
+        return true;
+    }
+    pass.acceptedDue = false;
+    ++pass.next;
+    e.code = TES_EV_ACCEPTED;
+    QString shown;
+    GuiHost::call([&] {
+        if (WindowRecord* r = record(window)) shown = r->value(e.field);
+    });
+    e.hasText = true;
+    e.text = shown.toStdString();
+    return true;
+}
+
 void rememberPicture(ProcedureContext& ctx, TesWindow window, const TesControlDecl& c) {
     if (c.kind == TES_CTL_ENTRY && c.format && *c.format)
         ctx.pictures[{window, c.field}] = c.format[0] == '@' ? c.format + 1 : c.format;
@@ -122,6 +152,7 @@ void Tes_CLOSEwindow(TesWindow window) {
     GuiHost::call([&] { h->closeWindow(window, previous); });
     ctx->queue.dropWindow(window);
     ctx->loopEnded.erase(window);
+    ctx->passes.erase(window);
     for (auto b = ctx->bindings.begin(); b != ctx->bindings.end();)
         b = b->first.first == window ? ctx->bindings.erase(b) : std::next(b);
     for (auto p = ctx->pictures.begin(); p != ctx->pictures.end();)
@@ -150,7 +181,8 @@ int32_t Tes_NextEvent(TesWindow window) {
         ctx->current = Event{};
         return 0;
     }
-    Event e = ctx->queue.take(window);
+    Event e = ctx->queue.hasEventFor(window) ? ctx->queue.take(window) : Event{};
+    if (e.code == 0 && !nextPassEvent(*ctx, window, e)) e = ctx->queue.take(window);
     if (e.hasText) {
         auto b = ctx->bindings.find({window, e.field});
         if (b != ctx->bindings.end()) storeBound(b->second, e, ctx->pictures[{window, e.field}]);
@@ -214,7 +246,20 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
     });
 }
 
+void Tes_ValidateAll(TesWindow window) {
+    std::vector<int> fields;
+    GuiHost::call([&] {
+        if (WindowRecord* r = record(window)) fields = r->inputFields();
+    });
+    ValidationPass pass;
+    pass.fields.assign(fields.begin(), fields.end());
+    currentContext()->passes[window] = pass;
+}
+
+int32_t Tes_ValidateAllRunning(TesWindow window) { return currentContext()->passes.count(window) ? 1 : 0; }
+
 void Tes_SELECT(TesWindow window, int32_t field) {
+    currentContext()->passes.erase(window);
     GuiHost::call([&] {
         if (WindowRecord* r = record(window)) r->selectControl(field);
     });

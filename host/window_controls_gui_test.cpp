@@ -228,3 +228,94 @@ TEST_F(ControlsGui, ProcedureControlsStateAndProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PassLog {
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> seen;
+    std::atomic<bool> finished{false};
+    bool stopAtDate = false;
+    int32_t day = 0;
+};
+PassLog* passLog = nullptr;
+
+void passProcedure(void*) {
+    PassLog& log = *passLog;
+    TesWindowDecl d{};
+    d.name = "PASS$WINDOW";
+    d.title = "Pass";
+    d.kind = TES_WK_DIALOG;
+    d.width = 210;
+    d.height = 170;
+    d.controls = kControls;
+    d.controlCount = sizeof kControls / sizeof kControls[0];
+    TesWindow w = Tes_OPENwindow(&d);
+    Tes_BindLong(w, DATE, &log.day);
+    while (Tes_NextEvent(w)) {
+        int ev = Tes_EVENT(), field = Tes_FIELD();
+        if (ev == TES_EV_ACCEPTED && field == OK_BUTTON && !Tes_ValidateAllRunning(w)) {
+            Tes_ValidateAll(w);
+            continue;
+        }
+        if (!Tes_ValidateAllRunning(w) && ev != TES_EV_COMPLETED) continue;
+        {
+            std::lock_guard<std::mutex> g(log.mutex);
+            log.seen.emplace_back(ev, field);
+        }
+        if (ev == TES_EV_SELECTED && field == DATE && log.day == 0) {
+            log.day = Tes_DateToDay(2026, 4, 5);  // as a form fills today's date
+            Tes_DISPLAY(w, DATE);
+        }
+        if (ev == TES_EV_SELECTED && field == DATE && log.stopAtDate) Tes_SELECT(w, ENTRY_A);
+        if (ev == TES_EV_COMPLETED || !Tes_ValidateAllRunning(w)) break;
+    }
+    Tes_CLOSEwindow(w);
+    log.finished = true;
+}
+
+class ValidationPassGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t::startGui(); }
+    // Opens the window, lets it settle (focus), then presses OK, which
+    // starts the pass.
+    void startPass() {
+        ASSERT_EQ(Tes_START(passProcedure, nullptr, 25000), 0);
+        ASSERT_TRUE(t::waitForWindow("PASS$WINDOW"));
+        TesWindow w = t::findWindow("PASS$WINDOW");
+        ASSERT_TRUE(t::waitForIdle(w));
+        t::post(w, TES_EV_ACCEPTED, OK_BUTTON);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(t::closeEverything());
+        passLog = nullptr;
+    }
+};
+
+TEST_F(ValidationPassGui, VisitsShownInputsInOrderThenCompletes) {
+    PassLog log;
+    passLog = &log;
+    startPass();
+    ASSERT_TRUE(t::waitUntil([&] { return log.finished.load(); }));
+    std::vector<std::pair<int, int>> expected;
+    for (int f : {ENTRY_A, DATE, OPTION, CHECK, SPIN}) {  // ENTRY_B sits on the hidden tab
+        expected.emplace_back(TES_EV_SELECTED, f);
+        expected.emplace_back(TES_EV_ACCEPTED, f);
+    }
+    expected.emplace_back(TES_EV_COMPLETED, 0);
+    EXPECT_EQ(log.seen, expected);
+    EXPECT_EQ(log.day, Tes_DateToDay(2026, 4, 5)) << "what selected handling showed is what is accepted";
+}
+
+TEST_F(ValidationPassGui, SelectingAControlStopsThePass) {
+    PassLog log;
+    log.stopAtDate = true;
+    passLog = &log;
+    startPass();
+    ASSERT_TRUE(t::waitUntil([&] { return log.finished.load(); }));
+    std::vector<std::pair<int, int>> expected = {
+        {TES_EV_SELECTED, ENTRY_A}, {TES_EV_ACCEPTED, ENTRY_A}, {TES_EV_SELECTED, DATE}};
+    EXPECT_EQ(log.seen, expected);
+}
+
+}  // namespace
