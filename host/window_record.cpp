@@ -137,6 +137,8 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         } else {
             QWidget* parent = host_->frame() ? host_->frame()->topWidget() : nullptr;
             content_->setParent(parent, Qt::Window);
+            content_->resize(client);
+            if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = content_;
         }
         if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER))
