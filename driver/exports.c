@@ -1,3 +1,3 @@
-/* TSZVL32's exported surface lives in zvl_core (entry.cpp, registration.cpp);
+/* TSZVL32's exported surface lives in zvl_core (dispatch.cpp, registration.cpp);
  * this file only gives the shared library a source of its own. */
 #include "zarvelin.h"

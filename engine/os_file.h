@@ -10,11 +10,27 @@
  *             FileSystem seam (file_system.h), so tests can fail or crash any
  *             write.
  *   Owns:     the OS handle and the cipher key of one data file.
- *   Threads:  none of its own; one call at a time per process.
- *   Codes:    OpenOsFile, DeleteOsFile and LockRegion return 0 or a
- *             Windows-compatible OS error number (os_errors.h); write
- *             failures are recorded in writeError. Broken invariants go to
- *             InternalError, which does not return.
+ *   Threads:  none of its own; one call at a time per process. The last OS
+ *             error (TakeLastOsError) is per thread.
+ *   Codes:    OpenOsFile, DeleteOsFile, FlushOsFile and LockRegion return 0
+ *             or a Windows-compatible OS error number (os_errors.h); write
+ *             and flush failures are recorded in writeError. Broken
+ *             invariants go to InternalError, which does not return:
+ *               2249 read length not a multiple of 64
+ *               2254 the OS failed a read
+ *               2266 short read away from offset 0 (data missing)
+ *               2273 write length not a multiple of 64
+ *               2315 id lock asked with the reader flag
+ *               2339 id unlock asked with the reader flag
+ *               2348 the OS failed an unlock
+ *
+ * Lock layout (absolute file offsets, computed in 64 bits so no lock ever
+ * falls below the lock base, whatever the id):
+ *   writer range  kLockBase               1023 bytes (covers reader slots 0-1022)
+ *   reader byte   kLockBase + readerSlot  1 byte, readerSlot kept in 0..1022
+ *   id byte       kLockBase + 1024 + n    1 byte, LockRegion(n) for n > 0
+ * A reader slot that has to move past 1022 wraps to 0, so a reader's byte
+ * always lies inside the writer range and a writer always excludes it.
  */
 #ifndef ZVL_OS_FILE_H
 #define ZVL_OS_FILE_H
@@ -24,11 +40,11 @@
 namespace zvl {
 
 struct CipherKey {
-    uint32_t k[16];
+    uint32_t k[16];  // the 64 key bytes read as little-endian words
 };
 
 struct OsFile {
-    uint32_t writeError = 0;   // sticky error of the last failed write; 0 = none
+    uint32_t writeError = 0;   // sticky error of the last failed write or flush; 0 = none
     uint32_t readerSlot = 0;   // reader byte offset from the lock base, kept in 0..1022
     int handle = -1;           // -1 while no file is open
     CipherKey* cipherKey = nullptr;
@@ -45,20 +61,42 @@ constexpr uint32_t kShareDenyRead = 0x30;
 constexpr uint32_t kShareDenyNone = 0x40;
 constexpr uint32_t kModeCreate = 0x100;
 
-void InitOsFile(OsFile* f);  // handle -1, no key, clock-derived reader slot
+constexpr uint32_t kBlockSize = 64;
+constexpr int64_t kLockBase = 0x80000000LL;
+constexpr int64_t kWriterRangeLength = 1023;
+constexpr uint32_t kReaderSlotCount = 1023;
+constexpr int64_t kIdLockBase = kLockBase + 1024;
+
+// Key schedule permutation P(i) = (kCipherMultiplier * i) mod 64. Any odd
+// value is a permutation; every station that shares enciphered files must
+// use this same value, so it never changes.
+constexpr uint32_t kCipherMultiplier = 37;
+
+// Handle -1, no key, reader slot from the process clock.
+void InitOsFile(OsFile* f);
+// Opens path. With kModeCreate the file is opened read and write, created
+// when missing, and no other open is allowed until this one is closed;
+// otherwise the runtime's open routine applies the access and sharing bits.
+// A non-empty password sets a cipher key. An open handle is closed first.
 int OpenOsFile(OsFile* f, const char* path, uint32_t mode, const char* password);
 int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);  // 1 all read, 0 nothing
+// The buffer holds the same bytes afterwards (it is enciphered in place
+// for the write and deciphered again).
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
-void FlushOsFile(OsFile* f);
+// A failed flush is recorded in writeError like a failed write and returned.
+int FlushOsFile(OsFile* f);
 void TruncateOsFile(OsFile* f, int64_t end);
 int DeleteOsFile(OsFile* f, const char* path);
 void CloseOsFile(OsFile* f);
 int TakeLastOsError();
+// n = 0: the writer range, or the reader byte with reader set; n > 0: the
+// id byte kIdLockBase + n. With wait set, repeats while another open holds
+// the range, pausing briefly between attempts.
 int LockRegion(OsFile* f, uint32_t n, bool reader, bool wait);
 void UnlockRegion(OsFile* f, uint32_t n, bool reader);
 
 void MakeCipherKey(const char* password, CipherKey* key);
-void EncipherBlock(const CipherKey* key, void* block64);
+void EncipherBlock(const CipherKey* key, void* block64);  // key may be the block itself
 void DecipherBlock(const CipherKey* key, void* block64);
 
 // Reports "Internal error : zvlbt line N" through Tes_rterr; never returns.

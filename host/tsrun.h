@@ -25,5 +25,8 @@
 #include "tsrun_text.h"
 #include "tsrun_expr.h"
 #include "tsrun_window.h"
+#include "tsrun_settings.h"
+#include "tsrun_lists.h"
+#include "tsrun_picture.h"
 
 #endif

@@ -1,0 +1,133 @@
+/*
+ * driver.h — the driver layer's internal contract.
+ *
+ * Contract
+ *   Job:      ZARVELIN (dispatch.cpp) runs every call through one procedure:
+ *             take the operation's strings, build the declaration's table
+ *             handle on first use, check the operation against the handle's
+ *             state word (access_table.h), run the operation's handler, end
+ *             the operation with a commit of the data file unless a stream or
+ *             a transaction defers it, push the string result, update the
+ *             state word, act on the post-actions and report the error.
+ *             Handlers are plain functions found in one table indexed by
+ *             operation code (handler_table.cpp); a null entry means the
+ *             driver does not perform the operation (80).
+ *   Owns:     the table handles (table_handle.h), one per declaration block,
+ *             and every descriptor and string they point to.
+ *   Threads:  none; the runtime hands the driver one call at a time. The
+ *             string stack and error code are the calling thread's.
+ *   Codes:    a handler returns 0 for success, a positive driver or OS error
+ *             code (zarvelin.h), or -1 for a failure that sets no code. It
+ *             never calls Tes_seterror itself: the dispatcher reports the
+ *             code and points Tes_FileError at the declaration. A handler
+ *             produces its result value in Call::result and, for operations
+ *             with a string result, its string through SetResultString.
+ *   Handlers: may add post-actions to handle->postActions (SEND adds the
+ *             discard on a closed FILE). A handle is discarded after CLOSE
+ *             whatever its outcome, after a failed OPEN and after error 37,
+ *             and discarding never closes anything: CLOSE and OPEN must leave
+ *             the handle detached (kAttached clear) whenever they fail.
+ *   Tables:   the bytes a table keeps in its data file are built by pure
+ *             functions over descriptors and buffers, which the record and
+ *             lifecycle operations glue to the engine's entries:
+ *             entry_layout.h (entry keys and payloads, entry-size limits),
+ *             key_value.h (key values, blank keys), record_image.h (stored
+ *             record, OEM text), memo_chunks.h (memo values in chunks),
+ *             position_string.h, table_name.h (data file / table split),
+ *             definition.h (stored definition and its open-time check).
+ */
+#ifndef ZVL_DRIVER_H
+#define ZVL_DRIVER_H
+
+#include <cstdint>
+
+#include "table_handle.h"
+#include "tsrun_driver.h"
+#include "zarvelin.h"
+
+namespace zvl {
+
+// One call of ZARVELIN as its handler sees it.
+struct Call {
+    int32_t operation;
+    ZvlDeclaration* declaration;
+    intptr_t* arguments;        // may be null when the operation takes none
+    TableHandle* handle;        // never null inside a handler
+    // Strings taken from the string stack in the order taken: BUILDFILTERED
+    // has the filter in [0] and the component list in [1]; BLOBSETPROPERTY
+    // the value in [0] and the property in [1]. Freed by the dispatcher.
+    TesTemp strings[2];
+    intptr_t result;            // the call's result value, 0 unless defined
+    // String result of NAME, SEND, POSITION, KEYPOSITION, BLOBGETPROPERTY:
+    // pushed by the dispatcher after the strings are freed, so it must point
+    // at memory that outlives the call (the handle, static data, or
+    // resultBuffer below).
+    const char* resultString;
+    uint32_t resultLength;
+    char resultBuffer[32];
+
+    // The dispatcher frees the strings before it pushes the result; this is
+    // the safety net for a call left by unwinding (a test's fatal hook).
+    ~Call() {
+        Tes_freestr(&strings[0]);
+        Tes_freestr(&strings[1]);
+    }
+};
+
+inline void SetResultString(Call& call, const char* address, uint32_t length) {
+    call.resultString = address;
+    call.resultLength = length;
+}
+
+// Argument block slots. A missing block reads as zeros.
+inline intptr_t ArgumentSlot(const Call& call, int slot) {
+    return call.arguments == nullptr ? 0 : call.arguments[slot];
+}
+// A pointer, count, open mode or wait time: a 32-bit signed number.
+inline int32_t NumberArgument(const Call& call, int slot) {
+    return static_cast<int32_t>(ArgumentSlot(call, slot));
+}
+// A memo number, 1-based, in the low 16 bits of slot 0.
+inline uint16_t MemoNumberArgument(const Call& call) {
+    return static_cast<uint16_t>(ArgumentSlot(call, 0) & 0xFFFF);
+}
+// The KeyInfo of the KeyBlock in a slot, or null when the slot is empty or
+// the block is not one of this handle's keys.
+KeyInfo* KeyArgument(const Call& call, int slot);
+// The MemoInfo named by slot 0, or null when the number names no memo.
+MemoInfo* MemoArgument(const Call& call);
+
+using Handler = int32_t (*)(Call& call);
+
+// The handler of an operation code, or null (the driver answers 80).
+Handler HandlerFor(int32_t operation);
+
+// SEND messages other than "REGISTER" (answered by the dispatcher) go here;
+// message is a NUL-terminated copy of the string argument.
+using MessageHandler = int32_t (*)(Call& call, const char* message);
+MessageHandler SendMessageHandler();
+
+// End-of-operation flush. After every handler, an attached handle whose
+// file is in no transaction, and not streaming with fewer than
+// kStreamDirtyPageLimit dirty pages, has its data file committed and put back
+// into read mode. The engine binds these services when it attaches files.
+constexpr uint32_t kStreamDirtyPageLimit = 40;
+struct FlushServices {
+    uint32_t (*dirtyPages)(TableHandle& handle);
+    int32_t (*commitAndEnterReadMode)(TableHandle& handle);  // 0 or an OS error
+};
+void BindFlushServices(const FlushServices& services);
+int32_t EndOfOperationFlush(TableHandle& handle);
+
+// Handlers. An operation family declares its handlers here, defines them in
+// its own file (ops_read.cpp, ops_write.cpp, ...) and enters them in
+// handler_table.cpp under their operation codes.
+//
+// The built-in handlers of the dispatcher.
+int32_t HandleName(Call& call);        // 23
+int32_t HandleSend(Call& call);        // 60
+int32_t HandleKeyNumber(Call& call);   // 73
+
+}  // namespace zvl
+
+#endif

@@ -1,0 +1,103 @@
+// The POSIX FileSystem and the process-wide current instance.
+//
+// Reads and writes loop until the whole length has moved, so one engine
+// transfer is one Pread or Pwrite call whatever the kernel splits it into;
+// only the end of the file stops a read early.
+#include "file_system.h"
+
+#include "tsrun_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zvl {
+namespace {
+
+int SetOfdLock(int fd, short type, int64_t offset, int64_t length) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    return errno == EACCES ? EAGAIN : errno;  // both spell "held by another open"
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    int Open(const char* path, uint32_t mode, int* fd) override { return OSOPENFILE(path, fd, mode); }
+
+    int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) override {
+        *done = 0;
+        auto* p = static_cast<char*>(buffer);
+        while (*done < length) {
+            ssize_t n = pread(fd, p + *done, length - *done, static_cast<off_t>(offset + *done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) break;
+            *done += static_cast<size_t>(n);
+        }
+        return 0;
+    }
+
+    int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override {
+        *done = 0;
+        const auto* p = static_cast<const char*>(buffer);
+        while (*done < length) {
+            ssize_t n = pwrite(fd, p + *done, length - *done, static_cast<off_t>(offset + *done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) break;
+            *done += static_cast<size_t>(n);
+        }
+        return 0;
+    }
+
+    int Fsync(int fd) override { return fsync(fd) == 0 ? 0 : errno; }
+
+    int Ftruncate(int fd, int64_t length) override {
+        return ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    }
+
+    int Lock(int fd, int64_t offset, int64_t length) override {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) return errno;
+        short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+        return SetOfdLock(fd, type, offset, length);
+    }
+
+    int Unlock(int fd, int64_t offset, int64_t length) override {
+        return SetOfdLock(fd, F_UNLCK, offset, length);
+    }
+
+    int Close(int fd) override { return close(fd) == 0 ? 0 : errno; }
+
+    int Unlink(const char* path) override { return unlink(path) == 0 ? 0 : errno; }
+};
+
+std::atomic<FileSystem*> current{nullptr};
+
+}  // namespace
+
+FileSystem& DefaultFileSystem() {
+    static PosixFileSystem posix;
+    return posix;
+}
+
+FileSystem& CurrentFileSystem() {
+    FileSystem* fs = current.load(std::memory_order_acquire);
+    return fs != nullptr ? *fs : DefaultFileSystem();
+}
+
+FileSystem* SetCurrentFileSystem(FileSystem* fs) {
+    FileSystem* previous = current.exchange(fs, std::memory_order_acq_rel);
+    return previous != nullptr ? previous : &DefaultFileSystem();
+}
+
+}  // namespace zvl

@@ -1,0 +1,74 @@
+/*
+ * file_system.h — the seam between the engine and the operating system.
+ *
+ * Contract
+ *   Job:      every OS call the engine makes for its data files goes through
+ *             the current FileSystem: open, positioned read and write, sync,
+ *             truncate, byte-range lock and unlock, close, unlink. The
+ *             default instance calls POSIX; tests install another one (see
+ *             file_system_fault.h) to fail or drop writes.
+ *   Owns:     nothing; descriptors belong to the OsFile that opened them.
+ *   Threads:  the current instance is process-wide; install or remove one
+ *             only while no engine call is running.
+ *   Codes:    Open returns 0 or a Windows-compatible OS error number (it
+ *             goes through the runtime's open routine); every other call
+ *             returns 0 or an errno value. Lock returns EAGAIN when another
+ *             open file description holds a conflicting lock.
+ *
+ * Locks are open-file-description locks: they belong to one open of the
+ * file, so two opens inside one process exclude each other as two processes
+ * do, and closing one descriptor never drops another's locks. They are
+ * exclusive on a descriptor open for writing; a read-only descriptor cannot
+ * hold an exclusive lock, so it holds a shared one, which still excludes
+ * every exclusive lock (a writer) on the same bytes.
+ */
+#ifndef ZVL_FILE_SYSTEM_H
+#define ZVL_FILE_SYSTEM_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvl {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // mode: the 4GL open mode word; bit 0x100 is the exclusive create
+    // (open always, no other open allowed until this one is closed).
+    virtual int Open(const char* path, uint32_t mode, int* fd) = 0;
+    // *done receives the bytes transferred; a read stops early only at the
+    // end of the file.
+    virtual int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) = 0;
+    virtual int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) = 0;
+    virtual int Fsync(int fd) = 0;
+    virtual int Ftruncate(int fd, int64_t length) = 0;
+    // No waiting: EAGAIN when another open holds a conflicting lock.
+    virtual int Lock(int fd, int64_t offset, int64_t length) = 0;
+    virtual int Unlock(int fd, int64_t offset, int64_t length) = 0;
+    virtual int Close(int fd) = 0;
+    virtual int Unlink(const char* path) = 0;
+};
+
+// The POSIX implementation, always available.
+FileSystem& DefaultFileSystem();
+// The instance engine calls use now.
+FileSystem& CurrentFileSystem();
+// Installs fs (nullptr: the default); returns the previous current instance.
+FileSystem* SetCurrentFileSystem(FileSystem* fs);
+
+// Installs a FileSystem for one scope and restores the previous one.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fs) : previous_(SetCurrentFileSystem(&fs)) {}
+    ~ScopedFileSystem() { SetCurrentFileSystem(previous_); }
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous_;
+};
+
+}  // namespace zvl
+
+#endif

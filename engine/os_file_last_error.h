@@ -1,0 +1,12 @@
+// The calling thread's last OS error, shared by the OS file layer's files.
+// TakeLastOsError (os_file.h) reads and clears it.
+#ifndef ZVL_OS_FILE_LAST_ERROR_H
+#define ZVL_OS_FILE_LAST_ERROR_H
+
+namespace zvl {
+
+void SetLastOsError(int error);
+
+}  // namespace zvl
+
+#endif
