@@ -9,6 +9,7 @@
 #include "list_control.h"
 #include "tsrun_picture.h"
 #include "window_record.h"
+#include "window_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,7 @@ QString boundText(const Binding& b, const std::string& picture) {
     }
     text = showWithPicture(picture, text);
     size_t lead = text.find_first_not_of(' ');
-    return QString::fromLatin1(lead == std::string::npos ? std::string() : text.substr(lead));
+    return lead == std::string::npos ? QString() : fromAnsi(text.c_str() + lead);
 }
 
 // Stores what the user entered; text the entry's picture refuses leaves the
@@ -58,7 +59,7 @@ void storeBound(const Binding& b, const Event& e, const std::string& picture) {
         }
         return;
     }
-    QByteArray bytes = QString::fromStdString(e.text).toLatin1();
+    QByteArray bytes(e.text.data(), static_cast<qsizetype>(e.text.size()));
     if (hasPicture && pic.kind == TES_PIC_PATTERN) {
         char out[TES_PIC_MAX_PATTERN + 1];
         size_t full = 0;
@@ -71,7 +72,7 @@ void storeBound(const Binding& b, const Event& e, const std::string& picture) {
 }
 
 int32_t copyOut(const QString& value, char* buffer, uint32_t size) {
-    QByteArray bytes = value.toUtf8();
+    QByteArray bytes = toAnsi(value);
     if (buffer && size > 0) {
         uint32_t n = std::min<uint32_t>(size - 1, static_cast<uint32_t>(bytes.size()));
         std::memcpy(buffer, bytes.constData(), n);
@@ -106,7 +107,7 @@ bool nextPassEvent(ProcedureContext& ctx, TesWindow window, Event& e) {
         if (WindowRecord* r = record(window)) shown = r->value(e.field);
     });
     e.hasText = true;
-    e.text = shown.toStdString();
+    e.text = toAnsi(shown).toStdString();
     return true;
 }
 
@@ -290,7 +291,7 @@ void Tes_UNHIDE(TesWindow window, int32_t field) {
 }
 
 void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value) {
-    QString v = value ? QString::fromUtf8(value) : QString();
+    QString v = fromAnsi(value);
     GuiHost::call([&] {
         if (WindowRecord* r = record(window)) r->setProperty(field, property, v);
     });
@@ -343,7 +344,7 @@ void Tes_ListClear(TesWindow window, int32_t field) {
 
 static QStringList cellsOf(const char* const* cells, int32_t count) {
     QStringList row;
-    for (int32_t i = 0; i < count; ++i) row << QString::fromLatin1(cells && cells[i] ? cells[i] : "");
+    for (int32_t i = 0; i < count; ++i) row << fromAnsi(cells ? cells[i] : nullptr);
     return row;
 }
 

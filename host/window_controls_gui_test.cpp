@@ -158,6 +158,11 @@ TEST_F(ControlsGui, BoundValuesShowThroughPicturesAndComeBack) {
     EXPECT_EQ(form_.pages, 40);
     EXPECT_EQ(std::string(form_.title, 11), "Advent hope");
 
+    // Text reaches procedure memory in the Windows character set.
+    t::typeInto(w_, ENTRY_A, QString::fromUtf16(u"P\u00E2ques \u2014 \u20AC"));
+    ASSERT_TRUE(t::waitForIdle(w_));
+    EXPECT_EQ(std::string(form_.title, 10), "P\xE2ques \x97 \x80");
+
     // A date the picture refuses leaves the variable as it was.
     t::typeInto(w_, DATE, "13/45/2027");
     ASSERT_TRUE(t::waitForIdle(w_));

@@ -9,6 +9,7 @@
 
 #include "gui_host.h"
 #include "list_control.h"
+#include "window_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ QFont resolveFont(const char* face, int points) {
     return font;
 }
 
-QString qs(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString qs(const char* s) { return fromAnsi(s); }
 
 void parseRange(const char* format, int& low, int& high) {
     QString f = qs(format);
@@ -500,7 +501,7 @@ void WindowRecord::postText(int code, int field, const QString& text, int value)
     e.field = field;
     e.value = value;
     e.hasText = true;
-    e.text = text.toStdString();
+    e.text = toAnsi(text).toStdString();
     owner_->queue.push(std::move(e));
 }
 
