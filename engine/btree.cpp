@@ -14,6 +14,7 @@
 #include "page_cache.h"
 #include "page_image.h"
 #include "page_tree.h"
+#include "page_tree_index.h"
 #include "regions.h"
 
 namespace zvl {
@@ -37,6 +38,21 @@ Entry* Separator(DataFile* f, const CachedPage* p, const Entry* k) {
     Entry* s = FloorEntry(p->tree, k, &f->sentinel);
     if (s == nullptr) InternalError(check::kNoSeparator);
     return s;
+}
+
+// FloorEntry for lookups: a page searched repeatedly while it does not
+// change gets a search index, which touches far fewer scattered entries.
+constexpr uint32_t kSearchesBeforeIndex = 4;
+
+Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    PageSearchIndex& index = p->index;
+    if (!index.valid || index.builtAt != p->changes) {
+        if (++p->searchesSinceChange < kSearchesBeforeIndex) return FloorEntry(p->tree, k, &f->sentinel);
+        BuildSearchIndex(&index, p->tree, &f->sentinel);
+        index.builtAt = p->changes;
+        index.valid = true;
+    }
+    return IndexedFloor(index, k, prefix);
 }
 
 // The page at the given level on the path of key k; none when the root is
@@ -72,6 +88,7 @@ void AddParentPointer(DataFile* f, CachedPage* page) {
 
 void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
     p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
+    PageTreeChanged(p);
     MarkDirty(f, p);
     p->sizeEstimate -= EntrySize(e, p->level);
     DetachCursors(f, p);
@@ -144,9 +161,14 @@ CachedPage* GetRoot(DataFile* f) {
 
 Entry* FindEntry(DataFile* f, const Entry* key) {
     StableKey k(key);
+    uint64_t prefix = KeyPrefix(k.get());
     CachedPage* p = GetRoot(f);
-    while (p->level > 0) p = ChildPage(f, p, Separator(f, p, k.get()));
-    Entry* e = FloorEntry(p->tree, k.get(), &f->sentinel);
+    while (p->level > 0) {
+        Entry* s = SearchFloor(f, p, k.get(), prefix);
+        if (s == nullptr) InternalError(check::kNoSeparator);
+        p = ChildPage(f, p, s);
+    }
+    Entry* e = SearchFloor(f, p, k.get(), prefix);
     return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
 }
 
@@ -173,6 +195,7 @@ void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
     p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);
+    PageTreeChanged(p);
     Entry* inserted = e.release();  // the page owns it from here on
     MarkDirty(f, p);
     p->sizeEstimate += EntrySize(inserted, level);
@@ -200,6 +223,7 @@ bool SplitPage(DataFile* f, CachedPage* p) {
     Entry* s = &f->sentinel;
     DetachCursors(f, p);
     MarkDirty(f, p);
+    PageTreeChanged(p);
     CachedPage* r = AddNewPage(f, --f->nextTempPage, p->level);
     if (p->pageNumber == f->header.rootPage) {
         // The root keeps its number: its content moves down into r, and the
@@ -209,6 +233,8 @@ bool SplitPage(DataFile* f, CachedPage* p) {
         p->tree = s;
         p->sizeEstimate = kPageHeaderSize;
         ++p->level;
+        PageTreeChanged(p);
+        PageTreeChanged(r);
         AddParentPointer(f, r);
         p = r;
         r = AddNewPage(f, --f->nextTempPage, p->level);
@@ -226,6 +252,8 @@ bool SplitPage(DataFile* f, CachedPage* p) {
         p->tree = InsertBalanced(p->tree, m, s);
     else
         r->tree = InsertBalanced(r->tree, m, s);
+    PageTreeChanged(p);
+    PageTreeChanged(r);
     p->sizeEstimate = ComputeSizeEstimate(f, p);
     r->sizeEstimate = ComputeSizeEstimate(f, r);
     AddParentPointer(f, r);

@@ -17,7 +17,7 @@ namespace {
 size_t ChainOf(const PageHash& hash, int32_t n) { return static_cast<uint32_t>(n) % hash.chains.size(); }
 
 void HashInsert(PageHash& hash, CachedPage* p) {
-    if (hash.pageCount >= 4 * hash.chains.size()) {
+    if (2 * hash.pageCount >= hash.chains.size()) {
         std::vector<CachedPage*> old(hash.chains.size() * 2, nullptr);
         old.swap(hash.chains);
         for (CachedPage* c : old) {
@@ -102,6 +102,10 @@ void LoadPage(DataFile* f, CachedPage* p) {
     // Nothing below can fail: the page takes the entries over.
     for (EntryPtr& e : parsed.entries) e.release();
     p->tree = BuildTree(sorted.data(), sorted.size(), &f->sentinel);
+    PageTreeChanged(p);
+    BuildSearchIndex(&p->index, sorted.data(), sorted.size());  // the entries are in order already
+    p->index.builtAt = p->changes;
+    p->index.valid = true;
     p->level = parsed.level;
     // The estimate is what the entries imply; it is recomputed rather than
     // trusted, so a damaged field cannot make a page serialise past it.
@@ -131,6 +135,7 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
             // Only the root of a file never committed gets here: its tree
             // starts with the empty entry, which sorts before every key.
             p->tree = &f->sentinel;
+            PageTreeChanged(p);
             InsertEntry(f, NewEntry(0, 0));
         } else {
             LoadPage(f, p);

@@ -28,27 +28,41 @@
 #include <vector>
 
 #include "entry.h"
+#include "page_tree_index.h"
 
 namespace zvl {
 
 struct DataFile;
 struct Cursor;
 
+// The fields a lookup and a descent read come first, so that finding a page
+// in its hash chain and searching it touch as few cache lines as possible.
 struct CachedPage {
-    Entry* tree = nullptr;     // root of the page tree; null until parsed, the sentinel when empty
-    DataFile* file = nullptr;  // owner
     int32_t pageNumber = 0;    // negative for pages made since the last commit
-    std::vector<uint8_t> image;  // the PageImage while one exists (commit, loading)
+    uint8_t dirty = 0;         // 1 while the page is on the dirty list
+    uint8_t level = 0;         // 0 for a leaf
     CachedPage* hashNext = nullptr;
-    CachedPage* next = nullptr;  // clean or dirty list, circular
-    CachedPage* prev = nullptr;
+    Entry* tree = nullptr;     // root of the page tree; null until parsed, the sentinel when empty
+    // Raised by every change of the page tree; the search index is built
+    // once a page is searched several times without changing in between.
+    uint32_t changes = 0;
+    uint32_t searchesSinceChange = 0;
+    PageSearchIndex index;
+    uint32_t sizeEstimate = 13;
     uint32_t lastUse = 0;      // access tick of the last use
     uint32_t loadedAt = 0;     // access tick when the page object was made
-    uint32_t sizeEstimate = 13;
-    uint8_t dirty = 0;
-    uint8_t level = 0;         // 0 for a leaf
+    CachedPage* next = nullptr;  // clean or dirty list, circular
+    CachedPage* prev = nullptr;
+    DataFile* file = nullptr;  // owner
     Cursor* cursors = nullptr;  // cursors positioned in this page (kept by the cursor layer)
+    std::vector<uint8_t> image;  // the PageImage while one exists (commit, loading)
 };
+
+// Records a change of the page's tree (entries added, removed or moved).
+inline void PageTreeChanged(CachedPage* page) {
+    ++page->changes;
+    page->searchesSinceChange = 0;
+}
 
 // Cache eviction thresholds.
 constexpr uint32_t kMinCleanPages = 20;   // below this many clean pages nothing is evicted

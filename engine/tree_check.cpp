@@ -71,6 +71,14 @@ private:
         for (Entry* e = FirstEntry(p->tree, s_); e != nullptr; e = EntryAfterInPage(e, s_)) entries.push_back(e);
         if (entries.size() != count) Problem(where + ": in-order walk disagrees with the counts");
 
+        const PageSearchIndex& index = p->index;
+        if (index.valid && index.builtAt == p->changes) {
+            bool same = index.slots.size() == entries.size();
+            for (size_t i = 0; same && i < entries.size(); ++i)
+                same = index.slots[i].entry == entries[i] && index.slots[i].prefix == KeyPrefix(entries[i]);
+            if (!same) Problem(where + ": search index does not match the page");
+        }
+
         for (size_t i = 1; i < entries.size(); ++i)
             if (CompareKeys(entries[i - 1], entries[i]) >= 0)
                 Problem(where + ": keys out of order at " + KeyText(entries[i]));
