@@ -122,21 +122,41 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
     }
 }
 
+CachedPage* ChildOfLevel(DataFile* f, int32_t child, uint8_t parentLevel) {
+    CachedPage* c = GetPage(f, child);
+    if (c->level + 1 != parentLevel) InternalError(check::kChildLevel);
+    return c;
+}
+
+// Smallest key above k under page p. What is needed of p is taken before
+// descending, since a search that has to try a second child may fetch
+// enough pages to evict p.
 Entry* NextIn(DataFile* f, CachedPage* p, const Entry* k) {
     if (p->level == 0) return HigherEntry(p->tree, k, &f->sentinel);
-    if (Entry* s = FloorEntry(p->tree, k, &f->sentinel))
-        if (Entry* r = NextIn(f, ChildPage(f, p, s), k)) return r;
+    const uint8_t level = p->level;
+    Entry* s = FloorEntry(p->tree, k, &f->sentinel);
     Entry* h = HigherEntry(p->tree, k, &f->sentinel);
-    return h ? NextIn(f, ChildPage(f, p, h), k) : nullptr;
+    const int32_t higherChild = h ? h->child : 0;
+    if (s != nullptr)
+        if (Entry* r = NextIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+    return h ? NextIn(f, ChildOfLevel(f, higherChild, level), k) : nullptr;
 }
 
 // Greatest key below k under page p. The first separator below k leads to
-// the answer whenever separators equal their child's first key; the loop
-// keeps the search right when one lies below it.
+// the answer whenever separators equal their child's first key; when one
+// lies below it, the search moves on to the separator before, found again
+// by key in p (which may have been evicted and reloaded meanwhile).
 Entry* PreviousIn(DataFile* f, CachedPage* p, const Entry* k) {
     if (p->level == 0) return LowerEntry(p->tree, k, &f->sentinel);
-    for (Entry* s = LowerEntry(p->tree, k, &f->sentinel); s != nullptr; s = EntryBeforeInPage(s, &f->sentinel))
-        if (Entry* r = PreviousIn(f, ChildPage(f, p, s), k)) return r;
+    const int32_t number = p->pageNumber;
+    const uint8_t level = p->level;
+    Entry* s = LowerEntry(p->tree, k, &f->sentinel);
+    while (s != nullptr) {
+        EntryPtr tried = CopyEntryKey(s);
+        if (Entry* r = PreviousIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+        p = GetPage(f, number);
+        s = LowerEntry(p->tree, tried.get(), &f->sentinel);
+    }
     return nullptr;
 }
 

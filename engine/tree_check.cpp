@@ -109,10 +109,11 @@ private:
             return;
         }
         // Each separator must lie above every key of the previous child: the
-        // last key seen when the walk reaches it. Copies are kept because
-        // fetching children may evict this page once it is clean.
+        // last key seen when the walk reaches it. Copies of what is needed
+        // are kept because fetching children may evict this page when clean.
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
+        const uint8_t childLevel = static_cast<uint8_t>(p->level - 1);
         for (Entry* e : entries) {
             separators.push_back(CopyEntryKey(e));
             children.push_back(e->child);
@@ -121,7 +122,7 @@ private:
             if (lastLeafKey_ != nullptr && CompareKeys(lastLeafKey_.get(), separators[i].get()) >= 0)
                 Problem(where + ": separator " + KeyText(separators[i].get()) +
                         " not above the previous child's keys");
-            Page(children[i], static_cast<uint8_t>(p->level - 1), separators[i].get(),
+            Page(children[i], childLevel, separators[i].get(),
                  "child of " + std::to_string(number));
         }
     }
