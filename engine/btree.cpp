@@ -25,14 +25,16 @@ void DetachCursors(DataFile* f, CachedPage* p) {
     if (f->detachCursors != nullptr && p->cursors != nullptr) f->detachCursors(p);
 }
 
-// The child of separator s of interior page p; a child that is not exactly
-// one level below would let a damaged file send a descent round in circles.
-CachedPage* ChildPage(DataFile* f, const CachedPage* p, const Entry* s) {
-    uint8_t parentLevel = p->level;
-    CachedPage* c = GetPage(f, s->child);
+// The page numbered child below a page of parentLevel; a child that is not
+// exactly one level below would let a damaged file send a descent round in
+// circles.
+CachedPage* ChildOfLevel(DataFile* f, int32_t child, uint8_t parentLevel) {
+    CachedPage* c = GetPage(f, child);
     if (c->level + 1 != parentLevel) InternalError(check::kChildLevel);
     return c;
 }
+
+CachedPage* ChildPage(DataFile* f, const CachedPage* p, const Entry* s) { return ChildOfLevel(f, s->child, p->level); }
 
 Entry* Separator(DataFile* f, const CachedPage* p, const Entry* k) {
     Entry* s = FloorEntry(p->tree, k, &f->sentinel);
@@ -120,12 +122,6 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
         }
         return;
     }
-}
-
-CachedPage* ChildOfLevel(DataFile* f, int32_t child, uint8_t parentLevel) {
-    CachedPage* c = GetPage(f, child);
-    if (c->level + 1 != parentLevel) InternalError(check::kChildLevel);
-    return c;
 }
 
 // Smallest key above k under page p. What is needed of p is taken before

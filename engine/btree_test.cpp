@@ -89,6 +89,8 @@ TEST(BTree, ReadModeForbidsChanges) {
     DataFile f;
     f.readMode = 1;
     EXPECT_EQ(FatalTextOf([&] { GetRoot(&f); }), ErrorText(check::kInsertReadMode));  // cannot make the empty entry
+    f.readMode = 0;
+    EXPECT_EQ(PageEntryCount(GetRoot(&f)), 1u);  // made once changes are allowed
     DataFile g;
     InsertEntry(&g, E("a"));
     g.readMode = 1;

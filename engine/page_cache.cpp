@@ -134,6 +134,9 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
         if (n < 0) {
             // Only the root of a file never committed gets here: its tree
             // starts with the empty entry, which sorts before every key.
+            // In read mode it cannot be made; refusing before the page has a
+            // tree leaves nothing half made behind.
+            if (f->readMode) InternalError(check::kInsertReadMode);
             p->tree = &f->sentinel;
             PageTreeChanged(p);
             InsertEntry(f, NewEntry(0, 0));
