@@ -42,19 +42,46 @@ Entry* Separator(DataFile* f, const CachedPage* p, const Entry* k) {
     return s;
 }
 
-// FloorEntry for lookups: a page searched repeatedly while it does not
-// change gets a search index, which touches far fewer scattered entries.
+// Lookups use a page's search index once the page has been searched a few
+// times without changing: it touches far fewer scattered entries.
 constexpr uint32_t kSearchesBeforeIndex = 4;
 
-Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+bool EnsureIndex(DataFile* f, CachedPage* p) {
     PageSearchIndex& index = p->index;
-    if (!index.valid || index.builtAt != p->changes) {
-        if (++p->searchesSinceChange < kSearchesBeforeIndex) return FloorEntry(p->tree, k, &f->sentinel);
-        BuildSearchIndex(&index, p->tree, &f->sentinel);
-        index.builtAt = p->changes;
-        index.valid = true;
+    if (index.valid && index.builtAt == p->changes) return true;
+    if (++p->searchesSinceChange < kSearchesBeforeIndex) return false;
+    BuildSearchIndex(&index, p->tree, &f->sentinel);
+    index.builtAt = p->changes;
+    index.valid = true;
+    return true;
+}
+
+Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    return EnsureIndex(f, p) ? IndexedFloor(p->index, k, prefix) : FloorEntry(p->tree, k, &f->sentinel);
+}
+
+// One step of a lookup's descent: the child of interior page p on k's path.
+// With a valid search index the step also remembers the child page objects,
+// so a repeated descent skips the hash lookup as long as no page of the file
+// has been freed or renumbered in between.
+CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    const uint8_t level = p->level;
+    if (!EnsureIndex(f, p)) return ChildOfLevel(f, Separator(f, p, k)->child, level);
+    PageSearchIndex& index = p->index;
+    size_t at = IndexedFloorPosition(index, k, prefix);
+    if (at == 0) InternalError(check::kNoSeparator);
+    --at;
+    if (index.children.size() != index.entries.size() || index.childrenAt != f->pageDiscards) {
+        index.children.assign(index.entries.size(), nullptr);
+        index.childrenAt = f->pageDiscards;
     }
-    return IndexedFloor(index, k, prefix);
+    const uint32_t stamp = index.childrenAt;
+    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at], stamp);
+    if (c->level + 1 != level) InternalError(check::kChildLevel);
+    // p is still cached (it was used last before this fetch), but the fetch
+    // may have freed other pages: then the remembered children are stale.
+    if (stamp == f->pageDiscards) index.children[at] = c;
+    return c;
 }
 
 // The page at the given level on the path of key k; none when the root is
@@ -179,11 +206,7 @@ Entry* FindEntry(DataFile* f, const Entry* key) {
     StableKey k(key);
     uint64_t prefix = KeyPrefix(k.get());
     CachedPage* p = GetRoot(f);
-    while (p->level > 0) {
-        Entry* s = SearchFloor(f, p, k.get(), prefix);
-        if (s == nullptr) InternalError(check::kNoSeparator);
-        p = ChildPage(f, p, s);
-    }
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
     Entry* e = SearchFloor(f, p, k.get(), prefix);
     return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
 }

@@ -123,8 +123,8 @@ CachedPage* FindCachedPage(DataFile* f, int32_t n) {
     return nullptr;
 }
 
-CachedPage* GetPage(DataFile* f, int32_t n) {
-    TrimCache(f);
+// GetPage after the trim.
+CachedPage* FetchPage(DataFile* f, int32_t n) {
     CachedPage* p = FindCachedPage(f, n);
     if (p == nullptr) {
         p = NewCachedPage(f, n);
@@ -152,6 +152,22 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
     return p;
 }
 
+CachedPage* GetPage(DataFile* f, int32_t n) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    return FetchPage(f, n);
+}
+
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
+    if (!hint->dirty) {
+        Unlink(f->cleanHead, hint);
+        --f->cleanCount;
+        Touch(f, hint);
+    }
+    return hint;
+}
+
 CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level) {
     CachedPage* p = NewCachedPage(f, n);
     p->tree = &f->sentinel;
@@ -163,6 +179,7 @@ CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level) {
 }
 
 void RenumberPage(DataFile* f, CachedPage* page, int32_t n) {
+    ++f->pageDiscards;
     HashRemove(f->pageHash, page);
     page->pageNumber = n;
     HashInsert(f->pageHash, page);
@@ -178,6 +195,7 @@ void MarkDirty(DataFile* f, CachedPage* page) {
 }
 
 void DiscardPage(DataFile* f, CachedPage* page) {
+    ++f->pageDiscards;
     if (page->tree != nullptr) {
         if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
         FreePageTree(page->tree, &f->sentinel);

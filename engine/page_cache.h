@@ -16,6 +16,10 @@
  *             ParsePage, whose checks apply; read failures are the OS file
  *             layer's internal errors.
  *
+ * A page object leaves memory only through DiscardPage, and changes its
+ * number only through RenumberPage; both raise DataFile::pageDiscards, which
+ * is how remembered page pointers (search indexes) know they are stale.
+ *
  * Eviction only ever takes clean pages, so a change is lost only by an
  * explicit DropCache. At least 19 clean pages always survive a trim, and a
  * page touched by the current operation is among the most recent ones, so a
@@ -70,6 +74,10 @@ constexpr uint32_t kMaxCleanPages = 100;  // from this many on the oldest goes r
 constexpr uint32_t kIdleFactor = 4;
 
 CachedPage* GetPage(DataFile* f, int32_t n);
+// GetPage of page n when the caller remembers the page object it found for n
+// at discard count hintAt: the hint is used when no page has been freed or
+// renumbered since (after the trim), saving the hash lookup.
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt);
 void MarkDirty(DataFile* f, CachedPage* page);
 void DiscardPage(DataFile* f, CachedPage* page);
 void TrimCache(DataFile* f);

@@ -16,28 +16,34 @@ uint64_t KeyPrefix(const Entry* e) {
 }
 
 void BuildSearchIndex(PageSearchIndex* index, Entry* root, const Entry* sentinel) {
-    index->slots.clear();
-    index->slots.reserve(root->subtreeCount);
-    for (Entry* e = FirstEntry(root, sentinel); e != nullptr; e = EntryAfterInPage(e, sentinel))
-        index->slots.push_back({KeyPrefix(e), e});
+    index->children.clear();
+    index->prefixes.clear();
+    index->entries.clear();
+    index->prefixes.reserve(root->subtreeCount);
+    index->entries.reserve(root->subtreeCount);
+    for (Entry* e = FirstEntry(root, sentinel); e != nullptr; e = EntryAfterInPage(e, sentinel)) {
+        index->prefixes.push_back(KeyPrefix(e));
+        index->entries.push_back(e);
+    }
 }
 
 void BuildSearchIndex(PageSearchIndex* index, Entry* const* sorted, size_t n) {
-    index->slots.clear();
-    index->slots.reserve(n);
-    for (size_t i = 0; i < n; ++i) index->slots.push_back({KeyPrefix(sorted[i]), sorted[i]});
+    index->children.clear();
+    index->prefixes.resize(n);
+    index->entries.assign(sorted, sorted + n);
+    for (size_t i = 0; i < n; ++i) index->prefixes[i] = KeyPrefix(sorted[i]);
 }
 
-Entry* IndexedFloor(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix) {
-    // Invariant: slots[0..lo) are <= k, slots[hi..) are > k.
-    size_t lo = 0, hi = index.slots.size();
+size_t IndexedFloorPosition(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix) {
+    // Invariant: entries [0, lo) are <= k, entries [hi, n) are > k.
+    const uint64_t* prefixes = index.prefixes.data();
+    size_t lo = 0, hi = index.prefixes.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        const PageSearchIndex::Slot& s = index.slots[mid];
-        bool atMost = s.prefix != kPrefix ? s.prefix < kPrefix : CompareKeys(s.entry, k) <= 0;
+        bool atMost = prefixes[mid] != kPrefix ? prefixes[mid] < kPrefix : CompareKeys(index.entries[mid], k) <= 0;
         if (atMost) lo = mid + 1; else hi = mid;
     }
-    return lo == 0 ? nullptr : index.slots[lo - 1].entry;
+    return lo;
 }
 
 }  // namespace zvl

@@ -21,15 +21,23 @@
 #include "entry.h"
 
 namespace zvl {
+struct CachedPage;
+}
 
+namespace zvl {
+
+// Prefixes and entries are kept in two arrays, so that the bisection's
+// probes share as few cache lines as possible.
 struct PageSearchIndex {
-    struct Slot {
-        uint64_t prefix;
-        Entry* entry;
-    };
     uint32_t builtAt = 0;
     bool valid = false;
-    std::vector<Slot> slots;
+    std::vector<uint64_t> prefixes;
+    std::vector<Entry*> entries;
+    // Interior pages: the cached child page of each entry, resolved on
+    // first use and trusted only while no page of the file has been freed
+    // or renumbered since (childrenAt against DataFile::pageDiscards).
+    std::vector<CachedPage*> children;
+    uint32_t childrenAt = 0;
 };
 
 // The first eight key bytes, most significant first, zero-padded. Equal
@@ -39,8 +47,14 @@ uint64_t KeyPrefix(const Entry* e);
 void BuildSearchIndex(PageSearchIndex* index, Entry* root, const Entry* sentinel);
 void BuildSearchIndex(PageSearchIndex* index, Entry* const* sorted, size_t n);
 
-// Greatest entry with key <= k, or none; kPrefix is KeyPrefix(k).
-Entry* IndexedFloor(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix);
+// Position just past the greatest entry with key <= k (0: none); kPrefix is
+// KeyPrefix(k).
+size_t IndexedFloorPosition(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix);
+// Greatest entry with key <= k, or none.
+inline Entry* IndexedFloor(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix) {
+    size_t at = IndexedFloorPosition(index, k, kPrefix);
+    return at == 0 ? nullptr : index.entries[at - 1];
+}
 
 }  // namespace zvl
 

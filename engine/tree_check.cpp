@@ -73,10 +73,14 @@ private:
 
         const PageSearchIndex& index = p->index;
         if (index.valid && index.builtAt == p->changes) {
-            bool same = index.slots.size() == entries.size();
+            bool same = index.entries.size() == entries.size() && index.prefixes.size() == entries.size();
             for (size_t i = 0; same && i < entries.size(); ++i)
-                same = index.slots[i].entry == entries[i] && index.slots[i].prefix == KeyPrefix(entries[i]);
+                same = index.entries[i] == entries[i] && index.prefixes[i] == KeyPrefix(entries[i]);
             if (!same) Problem(where + ": search index does not match the page");
+            if (index.childrenAt == f_->pageDiscards && index.children.size() == entries.size())
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (index.children[i] != nullptr && index.children[i] != FindCachedPage(f_, entries[i]->child))
+                        Problem(where + ": remembered child page of " + KeyText(entries[i]) + " is not the cached one");
         }
 
         for (size_t i = 1; i < entries.size(); ++i)
