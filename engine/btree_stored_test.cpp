@@ -79,6 +79,27 @@ TEST_F(StoredTree, SearchesAndWalksReloadEvictedPages) {
     ExpectSound();
 }
 
+TEST(StoredFile, TreeOfAFileOfAnotherFormatIsAnInternalError) {
+    test::TempDir dir;
+    test::WriteWholeFile(dir.File("other.dat"), std::string(1024, 'x'));
+    DataFile f;
+    ASSERT_EQ(OpenOsFile(&f.osFile, dir.File("other.dat").c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
+    EXPECT_EQ(BeginAccess(&f), 1);
+    f.accessOpen = 0;
+    EXPECT_EQ(test::FatalTextOf([&] { FindEntry(&f, E("a").get()); }), test::ErrorText(check::kBadAccess));
+}
+
+TEST(StoredFile, HeaderPointingOutsideIsRefusedWhenRead) {
+    test::TempDir dir;
+    test::FileBuilder b;
+    b.Regions({{1, {0, 1}}});
+    b.header.rootPage = 5;  // in no region
+    b.Write(dir.File("bad.dat"));
+    DataFile f;
+    ASSERT_EQ(OpenOsFile(&f.osFile, dir.File("bad.dat").c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
+    EXPECT_EQ(test::FatalTextOf([&] { BeginAccess(&f); }), test::ErrorText(check::kHeaderRoot));
+}
+
 TEST_F(StoredTree, DeletingAFirstEntryRewritesItsSeparator) {
     DeleteEntry(&f_, Find(Key(20, 0)));
     CachedPage* root = GetRoot(&f_);

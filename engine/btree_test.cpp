@@ -71,6 +71,9 @@ TEST(BTree, KeyOrderIgnoresPayload) {
     InsertEntry(&f, E("AB", "one"));
     EXPECT_EQ(FatalTextOf([&] { InsertEntry(&f, E("AB", "two")); }), ErrorText(check::kDuplicateKey));
     EXPECT_EQ(test::PayloadOf(Find(&f, "AB")), "one");
+    // Removal goes by identity: an equal key that is not the tree's entry.
+    EntryPtr copy = E("AB", "one");
+    EXPECT_EQ(FatalTextOf([&] { DeleteEntry(&f, copy.get()); }), ErrorText(check::kEntryNotInPage));
     ExpectSound(&f);
 }
 
