@@ -38,6 +38,13 @@ size_t IndexedFloorPosition(const PageSearchIndex& index, const Entry* k, uint64
     // Invariant: entries [0, lo) are <= k, entries [hi, n) are > k.
     const uint64_t* prefixes = index.prefixes.data();
     size_t lo = 0, hi = index.prefixes.size();
+    // The probes of a bisection depend on each other; asking for the lines
+    // they will touch first lets the memory fetch them side by side.
+    if (hi * sizeof(uint64_t) <= 512) {
+        for (size_t at = 0; at < hi; at += 64 / sizeof(uint64_t)) __builtin_prefetch(prefixes + at);
+    } else {
+        for (size_t q = 1; q < 8; ++q) __builtin_prefetch(prefixes + hi * q / 8);
+    }
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
         bool atMost = prefixes[mid] != kPrefix ? prefixes[mid] < kPrefix : CompareKeys(index.entries[mid], k) <= 0;
