@@ -14,6 +14,7 @@
 #include "page_cache.h"
 #include "page_image.h"
 #include "page_tree.h"
+#include "page_tree_index.h"
 #include "regions.h"
 
 namespace zvl {
@@ -24,19 +25,63 @@ void DetachCursors(DataFile* f, CachedPage* p) {
     if (f->detachCursors != nullptr && p->cursors != nullptr) f->detachCursors(p);
 }
 
-// The child of separator s of interior page p; a child that is not exactly
-// one level below would let a damaged file send a descent round in circles.
-CachedPage* ChildPage(DataFile* f, const CachedPage* p, const Entry* s) {
-    uint8_t parentLevel = p->level;
-    CachedPage* c = GetPage(f, s->child);
+// The page numbered child below a page of parentLevel; a child that is not
+// exactly one level below would let a damaged file send a descent round in
+// circles.
+CachedPage* ChildOfLevel(DataFile* f, int32_t child, uint8_t parentLevel) {
+    CachedPage* c = GetPage(f, child);
     if (c->level + 1 != parentLevel) InternalError(check::kChildLevel);
     return c;
 }
+
+CachedPage* ChildPage(DataFile* f, const CachedPage* p, const Entry* s) { return ChildOfLevel(f, s->child, p->level); }
 
 Entry* Separator(DataFile* f, const CachedPage* p, const Entry* k) {
     Entry* s = FloorEntry(p->tree, k, &f->sentinel);
     if (s == nullptr) InternalError(check::kNoSeparator);
     return s;
+}
+
+// Lookups use a page's search index once the page has been searched a few
+// times without changing: it touches far fewer scattered entries.
+constexpr uint32_t kSearchesBeforeIndex = 4;
+
+bool EnsureIndex(DataFile* f, CachedPage* p) {
+    PageSearchIndex& index = p->index;
+    if (index.valid && index.builtAt == p->changes) return true;
+    if (++p->searchesSinceChange < kSearchesBeforeIndex) return false;
+    BuildSearchIndex(&index, p->tree, &f->sentinel);
+    index.builtAt = p->changes;
+    index.valid = true;
+    return true;
+}
+
+Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    return EnsureIndex(f, p) ? IndexedFloor(p->index, k, prefix) : FloorEntry(p->tree, k, &f->sentinel);
+}
+
+// One step of a lookup's descent: the child of interior page p on k's path.
+// With a valid search index the step also remembers the child page objects,
+// so a repeated descent skips the hash lookup as long as no page of the file
+// has been freed or renumbered in between.
+CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    const uint8_t level = p->level;
+    if (!EnsureIndex(f, p)) return ChildOfLevel(f, Separator(f, p, k)->child, level);
+    PageSearchIndex& index = p->index;
+    size_t at = IndexedFloorPosition(index, k, prefix);
+    if (at == 0) InternalError(check::kNoSeparator);
+    --at;
+    if (index.children.size() != index.entries.size() || index.childrenAt != f->pageDiscards) {
+        index.children.assign(index.entries.size(), nullptr);
+        index.childrenAt = f->pageDiscards;
+    }
+    const uint32_t stamp = index.childrenAt;
+    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at], stamp);
+    if (c->level + 1 != level) InternalError(check::kChildLevel);
+    // p is still cached (it was used last before this fetch), but the fetch
+    // may have freed other pages: then the remembered children are stale.
+    if (stamp == f->pageDiscards) index.children[at] = c;
+    return c;
 }
 
 // The page at the given level on the path of key k; none when the root is
@@ -71,9 +116,7 @@ void AddParentPointer(DataFile* f, CachedPage* page) {
 }
 
 void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
-    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
-    MarkDirty(f, p);
-    p->sizeEstimate -= EntrySize(e, p->level);
+    UnlinkFromPage(f, p, e);
     DetachCursors(f, p);
 }
 
@@ -105,21 +148,35 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
     }
 }
 
+// Smallest key above k under page p. What is needed of p is taken before
+// descending, since a search that has to try a second child may fetch
+// enough pages to evict p.
 Entry* NextIn(DataFile* f, CachedPage* p, const Entry* k) {
     if (p->level == 0) return HigherEntry(p->tree, k, &f->sentinel);
-    if (Entry* s = FloorEntry(p->tree, k, &f->sentinel))
-        if (Entry* r = NextIn(f, ChildPage(f, p, s), k)) return r;
+    const uint8_t level = p->level;
+    Entry* s = FloorEntry(p->tree, k, &f->sentinel);
     Entry* h = HigherEntry(p->tree, k, &f->sentinel);
-    return h ? NextIn(f, ChildPage(f, p, h), k) : nullptr;
+    const int32_t higherChild = h ? h->child : 0;
+    if (s != nullptr)
+        if (Entry* r = NextIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+    return h ? NextIn(f, ChildOfLevel(f, higherChild, level), k) : nullptr;
 }
 
 // Greatest key below k under page p. The first separator below k leads to
-// the answer whenever separators equal their child's first key; the loop
-// keeps the search right when one lies below it.
+// the answer whenever separators equal their child's first key; when one
+// lies below it, the search moves on to the separator before, found again
+// by key in p (which may have been evicted and reloaded meanwhile).
 Entry* PreviousIn(DataFile* f, CachedPage* p, const Entry* k) {
     if (p->level == 0) return LowerEntry(p->tree, k, &f->sentinel);
-    for (Entry* s = LowerEntry(p->tree, k, &f->sentinel); s != nullptr; s = EntryBeforeInPage(s, &f->sentinel))
-        if (Entry* r = PreviousIn(f, ChildPage(f, p, s), k)) return r;
+    const int32_t number = p->pageNumber;
+    const uint8_t level = p->level;
+    Entry* s = LowerEntry(p->tree, k, &f->sentinel);
+    while (s != nullptr) {
+        EntryPtr tried = CopyEntryKey(s);
+        if (Entry* r = PreviousIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+        p = GetPage(f, number);
+        s = LowerEntry(p->tree, tried.get(), &f->sentinel);
+    }
     return nullptr;
 }
 
@@ -144,9 +201,10 @@ CachedPage* GetRoot(DataFile* f) {
 
 Entry* FindEntry(DataFile* f, const Entry* key) {
     StableKey k(key);
+    uint64_t prefix = KeyPrefix(k.get());
     CachedPage* p = GetRoot(f);
-    while (p->level > 0) p = ChildPage(f, p, Separator(f, p, k.get()));
-    Entry* e = FloorEntry(p->tree, k.get(), &f->sentinel);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    Entry* e = SearchFloor(f, p, k.get(), prefix);
     return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
 }
 
@@ -172,11 +230,26 @@ void InsertEntry(DataFile* f, EntryPtr e) {
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
-    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);
-    Entry* inserted = e.release();  // the page owns it from here on
-    MarkDirty(f, p);
-    p->sizeEstimate += EntrySize(inserted, level);
+    LinkIntoPage(f, p, std::move(e));
     SplitPage(f, p);
+}
+
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e) {
+    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);  // an equal key fails before linking
+    Entry* linked = e.release();  // the page owns it from here on
+    PageTreeChanged(p);
+    MarkDirty(f, p);
+    p->sizeEstimate += EntrySize(linked, p->level);
+    f->changed = 1;
+    return linked;
+}
+
+void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e) {
+    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
+    PageTreeChanged(p);
+    MarkDirty(f, p);
+    p->sizeEstimate -= EntrySize(e, p->level);
+    f->changed = 1;
 }
 
 void DeleteEntry(DataFile* f, Entry* e) {
@@ -200,6 +273,7 @@ bool SplitPage(DataFile* f, CachedPage* p) {
     Entry* s = &f->sentinel;
     DetachCursors(f, p);
     MarkDirty(f, p);
+    PageTreeChanged(p);
     CachedPage* r = AddNewPage(f, --f->nextTempPage, p->level);
     if (p->pageNumber == f->header.rootPage) {
         // The root keeps its number: its content moves down into r, and the
@@ -209,6 +283,8 @@ bool SplitPage(DataFile* f, CachedPage* p) {
         p->tree = s;
         p->sizeEstimate = kPageHeaderSize;
         ++p->level;
+        PageTreeChanged(p);
+        PageTreeChanged(r);
         AddParentPointer(f, r);
         p = r;
         r = AddNewPage(f, --f->nextTempPage, p->level);
@@ -226,6 +302,8 @@ bool SplitPage(DataFile* f, CachedPage* p) {
         p->tree = InsertBalanced(p->tree, m, s);
     else
         r->tree = InsertBalanced(r->tree, m, s);
+    PageTreeChanged(p);
+    PageTreeChanged(r);
     p->sizeEstimate = ComputeSizeEstimate(f, p);
     r->sizeEstimate = ComputeSizeEstimate(f, r);
     AddParentPointer(f, r);

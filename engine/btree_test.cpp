@@ -71,6 +71,9 @@ TEST(BTree, KeyOrderIgnoresPayload) {
     InsertEntry(&f, E("AB", "one"));
     EXPECT_EQ(FatalTextOf([&] { InsertEntry(&f, E("AB", "two")); }), ErrorText(check::kDuplicateKey));
     EXPECT_EQ(test::PayloadOf(Find(&f, "AB")), "one");
+    // Removal goes by identity: an equal key that is not the tree's entry.
+    EntryPtr copy = E("AB", "one");
+    EXPECT_EQ(FatalTextOf([&] { DeleteEntry(&f, copy.get()); }), ErrorText(check::kEntryNotInPage));
     ExpectSound(&f);
 }
 
@@ -89,6 +92,8 @@ TEST(BTree, ReadModeForbidsChanges) {
     DataFile f;
     f.readMode = 1;
     EXPECT_EQ(FatalTextOf([&] { GetRoot(&f); }), ErrorText(check::kInsertReadMode));  // cannot make the empty entry
+    f.readMode = 0;
+    EXPECT_EQ(PageEntryCount(GetRoot(&f)), 1u);  // made once changes are allowed
     DataFile g;
     InsertEntry(&g, E("a"));
     g.readMode = 1;

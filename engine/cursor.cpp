@@ -134,12 +134,7 @@ void CursorInsert(Cursor* u, EntryPtr e) {
     EntryPtr key = CopyEntryKey(e.get());
     CachedPage* p = u->page;
     if (p != nullptr && CompareKeys(e.get(), FirstEntry(p->tree, &f->sentinel)) > 0) {
-        Entry* raw = e.get();
-        p->tree = InsertBalanced(p->tree, raw, &f->sentinel);  // an equal key fails before linking
-        e.release();
-        MarkDirty(f, p);
-        p->sizeEstimate += EntrySize(raw, 0);
-        f->changed = 1;
+        Entry* raw = LinkIntoPage(f, p, std::move(e));
         if (!SplitPage(f, p)) {
             u->entry = raw;
             return;
@@ -173,10 +168,7 @@ void CursorDelete(Cursor* u) {
         return;
     }
     u->entry = before;
-    p->sizeEstimate -= EntrySize(e, 0);
-    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
-    MarkDirty(f, p);
-    f->changed = 1;
+    UnlinkFromPage(f, p, e);
     FreeEntry(e);
 }
 

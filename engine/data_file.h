@@ -59,6 +59,7 @@ struct DataFile {
     PageHash pageHash;
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;
+    uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     CachedPage* dirtyHead = nullptr;  // first page that became dirty

@@ -17,7 +17,7 @@ namespace {
 size_t ChainOf(const PageHash& hash, int32_t n) { return static_cast<uint32_t>(n) % hash.chains.size(); }
 
 void HashInsert(PageHash& hash, CachedPage* p) {
-    if (hash.pageCount >= 4 * hash.chains.size()) {
+    if (2 * hash.pageCount >= hash.chains.size()) {
         std::vector<CachedPage*> old(hash.chains.size() * 2, nullptr);
         old.swap(hash.chains);
         for (CachedPage* c : old) {
@@ -102,6 +102,10 @@ void LoadPage(DataFile* f, CachedPage* p) {
     // Nothing below can fail: the page takes the entries over.
     for (EntryPtr& e : parsed.entries) e.release();
     p->tree = BuildTree(sorted.data(), sorted.size(), &f->sentinel);
+    PageTreeChanged(p);
+    BuildSearchIndex(&p->index, sorted.data(), sorted.size());  // the entries are in order already
+    p->index.builtAt = p->changes;
+    p->index.valid = true;
     p->level = parsed.level;
     // The estimate is what the entries imply; it is recomputed rather than
     // trusted, so a damaged field cannot make a page serialise past it.
@@ -119,8 +123,8 @@ CachedPage* FindCachedPage(DataFile* f, int32_t n) {
     return nullptr;
 }
 
-CachedPage* GetPage(DataFile* f, int32_t n) {
-    TrimCache(f);
+// GetPage after the trim.
+CachedPage* FetchPage(DataFile* f, int32_t n) {
     CachedPage* p = FindCachedPage(f, n);
     if (p == nullptr) {
         p = NewCachedPage(f, n);
@@ -130,7 +134,11 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
         if (n < 0) {
             // Only the root of a file never committed gets here: its tree
             // starts with the empty entry, which sorts before every key.
+            // In read mode it cannot be made; refusing before the page has a
+            // tree leaves nothing half made behind.
+            if (f->readMode) InternalError(check::kInsertReadMode);
             p->tree = &f->sentinel;
+            PageTreeChanged(p);
             InsertEntry(f, NewEntry(0, 0));
         } else {
             LoadPage(f, p);
@@ -144,6 +152,22 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
     return p;
 }
 
+CachedPage* GetPage(DataFile* f, int32_t n) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    return FetchPage(f, n);
+}
+
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
+    if (!hint->dirty) {
+        Unlink(f->cleanHead, hint);
+        --f->cleanCount;
+        Touch(f, hint);
+    }
+    return hint;
+}
+
 CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level) {
     CachedPage* p = NewCachedPage(f, n);
     p->tree = &f->sentinel;
@@ -155,6 +179,7 @@ CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level) {
 }
 
 void RenumberPage(DataFile* f, CachedPage* page, int32_t n) {
+    ++f->pageDiscards;
     HashRemove(f->pageHash, page);
     page->pageNumber = n;
     HashInsert(f->pageHash, page);
@@ -170,6 +195,7 @@ void MarkDirty(DataFile* f, CachedPage* page) {
 }
 
 void DiscardPage(DataFile* f, CachedPage* page) {
+    ++f->pageDiscards;
     if (page->tree != nullptr) {
         if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
         FreePageTree(page->tree, &f->sentinel);

@@ -60,19 +60,19 @@ TEST(PageImage, SharedPrefixIsCappedAt63WithoutLengths) {
 }
 
 TEST(PageImage, CompressionOnlyWhenItSavesAUnit) {
-    // One entry whose image is 300 bytes; a 41-byte run compresses it to
-    // 264, still two units, so it is stored as it is.
+    // One entry whose image is 300 bytes; a 45-byte run compresses it to
+    // 260, still two units, so it is stored as it is.
     std::string payload;
     for (int i = 0; i < 200; ++i) payload += static_cast<char>(i % 2 ? 'a' + i % 26 : 'A' + i % 26);
-    payload += std::string(41, '\xAA');
-    for (int i = 0; i < 40; ++i) payload += static_cast<char>('a' + i % 26);
+    payload += std::string(45, '\xAA');
+    for (int i = 0; i < 36; ++i) payload += static_cast<char>('a' + i % 26);
     std::vector<EntryPtr> v;
     v.push_back(E("k", payload));
     std::vector<uint8_t> img = ImageOf(v, 0);
     ASSERT_EQ(Get16(img.data() + 6), 300u);
     std::vector<uint8_t> packed(300);
     size_t c = CompressRuns(img.data() + 13, 287, packed.data());
-    ASSERT_EQ(13 + c, 264u);
+    ASSERT_EQ(13 + c, 260u);
     EXPECT_EQ(Get16(img.data() + 4), 300u);
     EXPECT_EQ(img.size(), 512u);
 

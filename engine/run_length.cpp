@@ -50,6 +50,16 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
     uint8_t* out = dst;
     size_t i = 0;
     while (i < n) {
+        // Skip eight positions at a time while no byte equals its right
+        // neighbour: no run can start there, and i stays at a run's start.
+        while (i + 9 <= n) {
+            uint64_t a, b;
+            std::memcpy(&a, src + i, 8);
+            std::memcpy(&b, src + i + 1, 8);
+            uint64_t x = a ^ b;
+            if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;  // some byte of x is 0
+            i += 8;
+        }
         size_t j = i + 1;
         while (j < n && src[j] == src[i]) ++j;
         if (j - i >= 4) {

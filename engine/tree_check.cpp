@@ -71,6 +71,18 @@ private:
         for (Entry* e = FirstEntry(p->tree, s_); e != nullptr; e = EntryAfterInPage(e, s_)) entries.push_back(e);
         if (entries.size() != count) Problem(where + ": in-order walk disagrees with the counts");
 
+        const PageSearchIndex& index = p->index;
+        if (index.valid && index.builtAt == p->changes) {
+            bool same = index.entries.size() == entries.size() && index.prefixes.size() == entries.size();
+            for (size_t i = 0; same && i < entries.size(); ++i)
+                same = index.entries[i] == entries[i] && index.prefixes[i] == KeyPrefix(entries[i]);
+            if (!same) Problem(where + ": search index does not match the page");
+            if (index.childrenAt == f_->pageDiscards && index.children.size() == entries.size())
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (index.children[i] != nullptr && index.children[i] != FindCachedPage(f_, entries[i]->child))
+                        Problem(where + ": remembered child page of " + KeyText(entries[i]) + " is not the cached one");
+        }
+
         for (size_t i = 1; i < entries.size(); ++i)
             if (CompareKeys(entries[i - 1], entries[i]) >= 0)
                 Problem(where + ": keys out of order at " + KeyText(entries[i]));
@@ -101,8 +113,8 @@ private:
             return;
         }
         // Each separator must lie above every key of the previous child: the
-        // last key seen when the walk reaches it. Copies are kept because
-        // fetching children may evict this page once it is clean.
+        // last key seen when the walk reaches it. Copies of what is needed
+        // are kept because fetching children may evict this page when clean.
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
         const auto childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
