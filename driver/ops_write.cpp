@@ -147,9 +147,40 @@ int IsDuplicate(TableHandle& h, const KeyInfo& key) {
 
 }  // namespace
 
+// On a duplicate the changes already made by this call are reverted
+// exactly (entries inserted are deleted, entries deleted are put back), not
+// by running the change in reverse: a record added by APPEND may have had no
+// entry to restore, and its old value may meanwhile belong to another
+// record, so a reverse run could leave a stray entry blocking a unique value.
+namespace {
+
+struct KeyChange {
+    uint8_t keyNumber;
+    EntryPtr inserted;  // key copy of the entry inserted, or null
+    EntryPtr deleted;   // copy of the entry deleted, or null
+};
+
+void RevertKeyChanges(TableHandle& h, std::vector<KeyChange>& changes) {
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        int32_t delta = 0;
+        if (it->inserted) {
+            DeleteEntry(h.file, FindEntry(h.file, it->inserted.get()));
+            --delta;
+        }
+        if (it->deleted) {
+            InsertEntry(h.file, std::move(it->deleted));
+            ++delta;
+        }
+        AdjustCount(h, it->keyNumber, delta);
+    }
+}
+
+}  // namespace
+
 int32_t MaintainKeys(TableHandle& h, const void* newRecord, const void* oldRecord,
                      const uint8_t recordId[4], bool deferred, uint32_t n) {
     const uint32_t number = IdNumber(recordId);
+    std::vector<KeyChange> changes;
     for (uint32_t i = 0; i < n; ++i) {
         KeyInfo& key = h.keys[i];
         if (key.flags & kKeyRuntimeIndex) continue;
@@ -169,23 +200,27 @@ int32_t MaintainKeys(TableHandle& h, const void* newRecord, const void* oldRecor
             LowerBuildFrom(h, keyNumber, number);
             continue;
         }
+        KeyChange change{keyNumber, nullptr, nullptr};
         int32_t delta = 0;
         if (newEntry) {
             if (!(key.flags & kKeyDuplicates) && FindEntry(h.file, newEntry.get()) != nullptr) {
-                MaintainKeys(h, oldRecord, newRecord, recordId, false, i);
+                RevertKeyChanges(h, changes);
                 return ZVL_ERR_DUPLICATE_KEY;
             }
+            change.inserted = CopyEntryKey(newEntry.get());
             InsertEntry(h.file, std::move(newEntry));
             ++delta;
         }
         if (oldEntry) {
             Entry* found = FindEntry(h.file, oldEntry.get());
             if (found != nullptr && std::memcmp(KeyEntryRecordId(found), recordId, 4) == 0) {
+                change.deleted = CopyEntry(found);
                 DeleteEntry(h.file, found);
                 --delta;
             }
         }
         AdjustCount(h, keyNumber, delta);
+        changes.push_back(std::move(change));
     }
     return 0;
 }
