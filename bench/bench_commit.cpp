@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "engine.h"
+#include "file_system.h"
 #include "file_system_fault.h"
+#include "page_cache.h"
 
 namespace {
 
@@ -241,6 +243,26 @@ std::vector<double> LmdbCommits(const std::string& dir, const std::vector<Key>& 
     return t;
 }
 
+// Counts the reads a phase makes, to explain where its time goes.
+class ReadCounter final : public zvl::FileSystem {
+public:
+    int64_t reads = 0;
+    int Open(const char* path, uint32_t mode, int* fd) override { return base.Open(path, mode, fd); }
+    int Pread(int fd, void* b, size_t n, int64_t o, size_t* done) override {
+        ++reads;
+        return base.Pread(fd, b, n, o, done);
+    }
+    int Pwrite(int fd, const void* b, size_t n, int64_t o, size_t* done) override { return base.Pwrite(fd, b, n, o, done); }
+    int Fsync(int fd) override { return base.Fsync(fd); }
+    int Ftruncate(int fd, int64_t n) override { return base.Ftruncate(fd, n); }
+    int Size(int fd, int64_t* n) override { return base.Size(fd, n); }
+    int Lock(int fd, int64_t o, int64_t n) override { return base.Lock(fd, o, n); }
+    int Unlock(int fd, int64_t o, int64_t n) override { return base.Unlock(fd, o, n); }
+    int Close(int fd) override { return base.Close(fd); }
+    int Unlink(const char* path) override { return base.Unlink(path); }
+    zvl::FileSystem& base = zvl::DefaultFileSystem();
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,9 +343,14 @@ int main(int argc, char** argv) {
     std::vector<int> order(kFinds);
     for (int& i : order) i = static_cast<int>(pick() % kBulk);
     double oursFindOne, oursFindEach, liteFindOne, liteFindEach, lmdbFind;
+    int64_t readsPerFind = 0, readsPerWalk = 0;
+    uint32_t depth = 0;
     {
         Ours o{ours};
         o.Open(kRead);
+        depth = zvl::GetRoot(o.f)->level;
+        ReadCounter counter;
+        zvl::ScopedFileSystem scoped(counter);
         auto a = Clock::now();
         for (int i : order) {
             const Key& k = bulk[static_cast<size_t>(i)];
@@ -331,6 +358,7 @@ int main(int argc, char** argv) {
             if (zvl::FindEntry(o.f, probe.get()) == nullptr) Die("engine find missed");
         }
         oursFindOne = Seconds(a, Clock::now());
+        readsPerFind = counter.reads;
         zvl::EndAccess(o.f);
         a = Clock::now();
         for (int i : order) {
@@ -380,6 +408,9 @@ int main(int argc, char** argv) {
     Row("one bracket / one read transaction, vs SQLite", oursFindOne, liteFindOne, "s ");
     Row("a bracket per find / autocommit, vs SQLite", oursFindEach, liteFindEach, "s ");
     Row("one bracket vs LMDB (one read txn)", oursFindOne, lmdbFind, "s ");
+    std::printf("  ours: tree depth %u below the root, %.2f page reads per find (clean-page cache of at most %u pages),"
+                " %.1f us per find\n",
+                depth, static_cast<double>(readsPerFind) / kFinds, zvl::kMaxCleanPages, oursFindOne / kFinds * 1e6);
 
     // 4. full ordered walk
     double oursWalk, liteWalk, lmdbWalk;
@@ -387,6 +418,8 @@ int main(int argc, char** argv) {
     {
         Ours o{ours};
         o.Open(kRead);
+        ReadCounter counter;
+        zvl::ScopedFileSystem scoped(counter);
         auto a = Clock::now();
         zvl::EntryPtr key = zvl::MakeEntry("", 0, nullptr, 0);
         uint64_t bytes = 0;
@@ -395,6 +428,7 @@ int main(int argc, char** argv) {
             bytes += e->payloadLength();
         }
         oursWalk = Seconds(a, Clock::now());
+        readsPerWalk = counter.reads;
         if (seen != static_cast<uint64_t>(kBulk) || bytes == 0) Die("engine walk incomplete");
         zvl::EndAccess(o.f);
         o.Close();
@@ -431,6 +465,9 @@ int main(int argc, char** argv) {
     std::printf("4. full ordered walk of %d entries\n", kBulk);
     Row("vs SQLite", oursWalk, liteWalk, "s ");
     Row("vs LMDB", oursWalk, lmdbWalk, "s ");
+    std::printf("  ours: %lld page reads, %.2f us per page read and parsed, %.0f entries per leaf\n",
+                static_cast<long long>(readsPerWalk), oursWalk / static_cast<double>(readsPerWalk) * 1e6,
+                static_cast<double>(kBulk) / static_cast<double>(readsPerWalk));
 
     struct stat st{};
     stat(ours.c_str(), &st);
