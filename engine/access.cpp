@@ -51,6 +51,38 @@ void CompleteLog(DataFile* f) {
     if (f->denyWrite) UnlockRegion(&f->osFile, 0, false);
 }
 
+// Drops the cache and takes the disk's state: the header, and when a log is
+// pending, the log's new state (completed by a writer, mapped for a reader)
+// or the old one (when its transaction never reached its commit point).
+int Reload(DataFile* f, const FileHeader& disk) {
+    DropCache(f);
+    f->header = disk;
+    if (disk.logStart == disk.logEnd) return 0;
+
+    if (!MapPendingLog(f)) return Reject(f);
+    if (IsTransactionPending(f)) {
+        // Its transaction never reached its commit point: the old state holds.
+        DropCache(f);
+        f->header = disk;
+        if (!f->readMode) {
+            if (f->denyWrite) LockRegion(&f->osFile, 0, false, true);
+            f->osFile.writeError = 0;
+            ResetLog(f);
+            if (f->denyWrite) UnlockRegion(&f->osFile, 0, false);
+        }
+        return 0;
+    }
+    if (f->readMode) return 0;  // readers work on the new state through the map
+
+    DropCache(f);
+    CompleteLog(f);
+    if (f->osFile.writeError != 0) {
+        f->header = disk;
+        if (!MapPendingLog(f)) return Reject(f);
+    }
+    return 0;
+}
+
 }  // namespace
 
 TransactionPendingCheck SetTransactionPendingCheck(TransactionPendingCheck check) {
@@ -81,37 +113,17 @@ int BeginAccess(DataFile* f) {
         (!logOnDisk || (disk.logStart == f->header.logStart && disk.logEnd == f->header.logEnd))) {
         if (!f->readMode && !f->logMap.empty()) {
             CompleteLog(f);
-            if (f->osFile.writeError == 0) FreeLogMap(f);
+            if (f->osFile.writeError == 0) {
+                FreeLogMap(f);
+                f->committedHeader.logStart = f->committedHeader.logEnd = f->header.logStart;
+            }
         }
         return 0;
     }
 
-    DropCache(f);
-    f->header = disk;
-    if (!logOnDisk) return 0;
-
-    if (!MapPendingLog(f)) return Reject(f);
-    if (IsTransactionPending(f)) {
-        // Its transaction never reached its commit point: the old state holds.
-        DropCache(f);
-        f->header = disk;
-        if (!f->readMode) {
-            if (f->denyWrite) LockRegion(&f->osFile, 0, false, true);
-            f->osFile.writeError = 0;
-            ResetLog(f);
-            if (f->denyWrite) UnlockRegion(&f->osFile, 0, false);
-        }
-        return 0;
-    }
-    if (f->readMode) return 0;  // readers work on the new state through the map
-
-    DropCache(f);
-    CompleteLog(f);
-    if (f->osFile.writeError != 0) {
-        f->header = disk;
-        if (!MapPendingLog(f)) return Reject(f);
-    }
-    return 0;
+    int result = Reload(f, disk);
+    if (result == 0) f->committedHeader = f->header;
+    return result;
 }
 
 int EndAccess(DataFile* f) {

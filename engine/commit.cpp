@@ -116,6 +116,7 @@ int CommitPhase(DataFile* f, int phase) {
             DropCache(f);
             std::memset(f->header.magic, 0, sizeof f->header.magic);
         } else {
+            f->committedHeader = f->header;
             CheckPhaseTwo(f);
         }
         EndTrace(f);
@@ -129,8 +130,10 @@ int CommitPhase(DataFile* f, int phase) {
         }
     if (f->header.changeCount == 0) GetRoot(f);  // a file that only took ids still gets its empty tree
 
-    FileHeader old = f->header;
-    f->oldDataEnd = static_cast<int32_t>(DataEnd(f->header));
+    // The old state is the one on disk: the tree operations may already have
+    // shrunk regions in memory as emptied pages gave their slots back.
+    FileHeader old = f->committedHeader;
+    f->oldDataEnd = static_cast<int32_t>(std::max(DataEnd(old), DataEnd(f->header)));
     for (CachedPage* p : DirtyPages(f)) std::vector<uint8_t>().swap(p->image);
     for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kPlace);
     CompactClasses(f);

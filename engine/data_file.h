@@ -53,6 +53,9 @@ struct DataFile {
     int32_t oldDataEnd = 0;
     int32_t nextTempPage = 0;      // last temporary page number handed out; counts down
     FileHeader header;             // its magic doubles as "validated"
+    // The header of the state on disk that the cache started from: what the
+    // tree operations change (regions shrink as pages go) is only in header.
+    FileHeader committedHeader;
     PageHash pageHash;
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;

@@ -106,6 +106,7 @@ private:
         const uint8_t childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
+        const auto childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
         for (Entry* e : entries) {
             separators.push_back(CopyEntryKey(e));
             children.push_back(e->child);
