@@ -103,7 +103,6 @@ private:
         // Each separator must lie above every key of the previous child: the
         // last key seen when the walk reaches it. Copies are kept because
         // fetching children may evict this page once it is clean.
-        const uint8_t childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
         const auto childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
