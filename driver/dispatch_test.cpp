@@ -331,8 +331,8 @@ TEST_F(Dispatch, OtherMessagesGoToTheMessageHandler) {
     seen.clear();
     Tes_PushString("register", 8);
     EXPECT_EQ(Call(ZVL_OP_SEND), 0);
-    EXPECT_EQ(Tes_ERRCODE(), 80);  // no message handler yet
-    EXPECT_EQ(PopString(), "");
+    EXPECT_EQ(Tes_ERRCODE(), 0);  // the driver's own handler: SEND sets no error
+    EXPECT_EQ(PopString(), "SEND arg not recognised");
     ReplaceMessageHandlerForTesting([](zvl::Call& c, const char* m) {
         seen = m;
         static const char reply[] = "SEND arg not recognised";

@@ -181,6 +181,52 @@ int32_t HandleBlobSize(Call& call);         // 77
 int32_t HandleBlobSetProperty(Call& call);  // 78
 int32_t HandleBlobGetProperty(Call& call);  // 79
 
+// Locks, holds, watches, transactions, streaming (ops_lock.cpp,
+// ops_hold.cpp, ops_transaction.cpp).
+int32_t HandleLock(Call& call);        // 20
+int32_t HandleLockWait(Call& call);    // 21
+int32_t HandleUnlock(Call& call);      // 50
+int32_t HandleHold(Call& call);        // 18
+int32_t HandleHoldWait(Call& call);    // 19
+int32_t HandleRelease(Call& call);     // 36
+int32_t HandleWatch(Call& call);       // 58
+int32_t HandleLogout(Call& call);      // 22
+int32_t HandleCommit(Call& call);      // 8
+int32_t HandleRollback(Call& call);    // 40
+int32_t HandleStream(Call& call);      // 56
+int32_t HandleFlush(Call& call);       // 29
+
+// SEND messages "TCF=", "PNM=" and the reply to any other (ops_send.cpp).
+int32_t HandleDriverMessage(Call& call, const char* message);
+
+// The hold wait of the reading operations. StartHoldClock starts the clock
+// of a HOLDWAIT request; HoldTimedOut is true once more than its seconds
+// have passed (never for HOLD), and then also clears the one-shot read
+// requests. ReadWhileHeld runs a reading handler again while it answers 43
+// and the wait is not over; ReadRetrying<read> is that wrapper as a handler.
+// PauseBeforeRetry is the pause of every waiting loop: the runtime's process
+// lock is released for a moment and the thread's window events are seen.
+void StartHoldClock(TableHandle& h);
+bool HoldTimedOut(TableHandle& h);
+void PauseBeforeRetry();
+// Pauses made by waiting loops so far in this process (tests and
+// diagnostics: a waiting thread is seen to wait).
+uint32_t WaitPauseCount();
+int32_t ReadWhileHeld(Call& call, Handler read);
+template <Handler read>
+int32_t ReadRetrying(Call& call) {
+    return ReadWhileHeld(call, read);
+}
+
+// Key builds, runtime indexes, EMPTY and PACK (ops_build.cpp, ops_empty.cpp,
+// ops_pack.cpp; the build itself in build_key.cpp).
+int32_t HandleBuild(Call& call);          // 3
+int32_t HandleBuildKey(Call& call);       // 6
+int32_t HandleBuildIndex(Call& call);     // 5
+int32_t HandleBuildFiltered(Call& call);  // 34
+int32_t HandleEmpty(Call& call);          // 13
+int32_t HandlePack(Call& call);           // 26
+
 }  // namespace zvl
 
 #endif

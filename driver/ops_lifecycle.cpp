@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_key.h"
 #include "definition.h"
 #include "driver.h"
 #include "entry_layout.h"
@@ -64,6 +65,15 @@ int32_t CheckStoredDefinition(TableHandle& h) {
     return result == 2 ? ZVL_ERR_INVALID_DECLARATION : 0;
 }
 
+void InsertCountEntries(TableHandle& h) {
+    InsertCountEntry(h, kTableCountIndex);
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        if (!(h.keys[i].flags & kKeyRuntimeIndex)) {
+            InsertCountEntry(h, static_cast<uint8_t>(h.keys[i].keyNumber));
+        }
+    }
+}
+
 // Gives the table a new id and writes its name, definition and counts.
 int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
     DefinitionBytes stream;
@@ -74,12 +84,7 @@ int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
     std::memcpy(name->bytes() + name->keyLength, h.tableId, 4);
     InsertEntry(h.file, std::move(name));
     WriteDefinitionChunks(h, stream);
-    InsertCountEntry(h, kTableCountIndex);
-    for (uint32_t i = 0; i < h.keyCount; ++i) {
-        if (!(h.keys[i].flags & kKeyRuntimeIndex)) {
-            InsertCountEntry(h, static_cast<uint8_t>(h.keys[i].keyNumber));
-        }
-    }
+    InsertCountEntries(h);
     return 0;
 }
 
@@ -88,6 +93,15 @@ bool HasWriteAccess(uint32_t mode) { return (mode & kOpenCreate) != 0 || (mode &
 }  // namespace
 
 bool FileUsable(const TableHandle& h) { return h.file != nullptr && h.file->openedOk; }
+
+int32_t RewriteTableContents(TableHandle& h) {
+    DefinitionBytes stream;
+    const int32_t error = WriteDefinition(h, &stream);
+    if (error != 0) return error;
+    WriteDefinitionChunks(h, stream);
+    InsertCountEntries(h);
+    return 0;
+}
 
 int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
     std::vector<char> name(h.name == nullptr ? 1 : std::strlen(h.name) + 1, '\0');
@@ -154,6 +168,7 @@ int32_t DetachTable(TableHandle& h) {
             TruncateDataFile(h.file);
         }
     }
+    FreeRuntimeIndexes(h);
     for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].keyFile = nullptr;
     for (uint32_t i = 0; i < h.memoCount; ++i) FreeBlob(h.memos[i]);
     if (h.file != nullptr) ReleaseDataFile(h.file);

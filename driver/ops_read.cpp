@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build_key.h"
 #include "driver.h"
 #include "entry_layout.h"
 #include "key_value.h"
@@ -73,6 +74,16 @@ int32_t ReadEntry(TableHandle& h, const Entry* entry) {
     EntryPtr search = DataSearchEntry(h, recordId);
     const Entry* data = FindEntry(h.file, search.get());
     if (data == nullptr) return FailRead(h, ZVL_ERR_RECORD_NOT_FOUND);
+    if (h.openFlags & kHoldRequested) {
+        // Another program holds the record: end this operation's bracket now
+        // so that its lock does not keep the holder waiting, and keep the
+        // request for the retry (ReadWhileHeld).
+        if (LockId(h.file, IdNumber(recordId), false) != 0) {
+            EndOfOperationFlush(h);
+            return ZVL_ERR_RECORD_HELD;
+        }
+        h.openFlags |= kHeld;
+    }
     if (!LoadRecordImage(h, data->payload(), data->payloadLength(), h.record)) {
         return FailRead(h, ZVL_ERR_INVALID_DECLARATION);
     }
@@ -178,10 +189,7 @@ int32_t HandleKeyRecords(Call& call) {
     TableHandle& h = *call.handle;
     KeyInfo* key = KeyArgument(call, 0);
     RecordCount count{};
-    if (key != nullptr && key->keyFile == h.file && FileUsable(h) &&
-        ReadRecordCount(h, static_cast<uint8_t>(key->keyNumber), &count)) {
-        call.result = static_cast<intptr_t>(count.entries);
-    }
+    if (key != nullptr && ReadKeyCount(h, *key, &count)) call.result = static_cast<intptr_t>(count.entries);
     return 0;
 }
 

@@ -192,6 +192,7 @@ int32_t StepSequence(TableHandle& h, int what, int backward) {
                 MovePosition(h, candidate.get());
                 continue;
             }
+            if (error == ZVL_ERR_RECORD_HELD) return error;  // the hold wait tries the same record again
             if (error != 0) {
                 ClearReadRequests(h);
                 return error;

@@ -28,6 +28,11 @@ int32_t DetachTable(TableHandle& h);
 // Whether the handle's file opened without error (tree operations allowed).
 bool FileUsable(const TableHandle& h);
 
+// Writes the table's stored definition and fresh (zero) count entries for
+// the table and each stored key, as CREATE does, under the table's id. The
+// caller has dropped the old ones. 0 or 8.
+int32_t RewriteTableContents(TableHandle& h);
+
 // Replaces the sequence position (takes ownership; null clears it).
 void SetPosition(TableHandle& h, EntryPtr position);
 
