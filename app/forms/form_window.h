@@ -1,0 +1,85 @@
+// The generic update-form window: a form's window declaration bound to its
+// table's record buffer on the window layer, and the procedure frame that
+// runs the form engine over that window's events.
+//
+// Text fields are bound to the record buffer directly. Numbers (dates and
+// packed decimals) sit at unaligned offsets of packed records, so each has a
+// 32-bit shadow that the window shows and edits; the shadow is loaded from
+// the record before every display and stored back after every event, so the
+// engine and the caller see only the record buffer.
+#ifndef SARNOVAX_FORM_WINDOW_H
+#define SARNOVAX_FORM_WINDOW_H
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "forms/form_engine.h"
+#include "tsrun_window.h"
+
+namespace sarnovax {
+
+// A control bound to a record field.
+struct FieldBinding {
+    int32_t control;
+    const char* field;            // "OCC:OCCASSION"
+};
+
+// A "..." button beside a lookup entry.
+struct LookupButtonBinding {
+    int32_t control;
+    const char* entryField;
+};
+
+struct FormWindowLayout {
+    const TesWindowDecl* window;
+    std::span<const FieldBinding> bindings;  // in field order; the first takes
+                                             // the focus after a failed save
+    int32_t openFocus;                       // the control focused when the window opens
+    int32_t okButton, cancelButton, helpButton;
+    int32_t sheet;                           // 0: none
+    std::span<const LookupButtonBinding> lookupButtons;
+};
+
+constexpr const char* kFormIniFile = "SARNOVAX.INI";
+
+class TsrunFormWindow final : public FormWindow {
+public:
+    explicit TsrunFormWindow(const FormWindowLayout& layout);
+    ~TsrunFormWindow() override;
+    TsrunFormWindow(const TsrunFormWindow&) = delete;
+    TsrunFormWindow& operator=(const TsrunFormWindow&) = delete;
+
+    void Open(const char* iniSection, const char* title) override;
+    void Close(const char* iniSection) override;
+    void Redisplay() override;
+    void DisplayField(std::string_view field) override;
+    void FocusFirstField() override;
+    void FocusSecondControl() override;
+    void StartValidation() override;
+    bool ValidationRunning() override;
+    void PostClose() override;
+    void SetWaitCursor(bool wait) override;
+
+    TesWindow Handle() const { return window_; }
+    // Stores what the user entered in number controls into the record.
+    void StoreNumbers();
+    // The record field bound to a control; null for none.
+    const char* FieldOf(int32_t control) const;
+
+private:
+    struct Shadow;
+    void LoadNumbers();
+    const FormWindowLayout& layout_;
+    TesWindow window_ = 0;
+    std::vector<std::unique_ptr<Shadow>> shadows_;
+};
+
+// Runs one form call over its window: the engine's frame, the event loop
+// feeding the engine, and leaving. The procedure body of an update form.
+void RunUpdateForm(const FormMember& member, const FormWindowLayout& layout);
+
+}  // namespace sarnovax
+
+#endif

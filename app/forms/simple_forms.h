@@ -1,0 +1,13 @@
+// Update form procedures. Each is called with CallRequest 1 (insert),
+// 2 (change) or 3 (delete) on its caller's thread and leaves CallResponse
+// 1 (done) or 2 (not done); see form_engine.h.
+#ifndef SARNOVAX_SIMPLE_FORMS_H
+#define SARNOVAX_SIMPLE_FORMS_H
+
+namespace sarnovax {
+
+void UpdateOccassions();
+
+}  // namespace sarnovax
+
+#endif
