@@ -82,6 +82,12 @@ struct Browses final : ProcedureCaller {
     }
 };
 
+// The comment's date (a packed field: read by value, never by reference).
+int32_t CommentDate() {
+    const int32_t date = commentsRecord.date;
+    return date;
+}
+
 class FormEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -295,14 +301,14 @@ TEST_F(FormEngineTest, ADeleteAsksFirstAndNeverOpensTheWindow) {
 TEST_F(FormEngineTest, DatesAndRangeEndsAreFilledWhenSelectedEmpty) {
     FormEngine& form = Call("UpdateComments", kRequestInsert);
     form.FieldSelected("COM:DATE");
-    EXPECT_EQ(commentsRecord.date, Tes_DateToDay(2026, 12, 18));
+    EXPECT_EQ(CommentDate(), Tes_DateToDay(2026, 12, 18));
     EXPECT_TRUE(window.Saw("display COM:DATE"));
     commentsRecord.date = Tes_DateToDay(2020, 1, 1);
     form.FieldSelected("COM:Date");
-    EXPECT_EQ(commentsRecord.date, Tes_DateToDay(2020, 1, 1));
+    EXPECT_EQ(CommentDate(), Tes_DateToDay(2020, 1, 1));
     commentsRecord.date = 0;  // cleared by the user: filled again
     form.FieldSelected("COM:DATE");
-    EXPECT_EQ(commentsRecord.date, Tes_DateToDay(2026, 12, 18));
+    EXPECT_EQ(CommentDate(), Tes_DateToDay(2026, 12, 18));
     Leave();
 
     FormEngine& pages = Call("UpdateUsedBooks", kRequestInsert);
