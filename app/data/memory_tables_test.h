@@ -252,7 +252,8 @@ private:
         current->log.push_back({s.table->id, operation});
         // Strings are taken first, whatever the outcome.
         std::string token;
-        if (operation == 67 || operation == 64 || operation == 60) token = TakeString();
+        if (operation == 60 || (operation >= 63 && operation <= 67 && operation != 65))
+            token = TakeString();
         auto fault = s.faults.find(operation);
         if (fault != s.faults.end() && !fault->second.empty()) {
             const int32_t code = fault->second.front();
@@ -292,12 +293,14 @@ private:
                     }
                 return Fail(declaration, 35);
             }
+            case 61:                                               // POSITION
             case 62: {                                             // KEYPOSITION
                 if (Find(s, s.current) == nullptr) return Fail(declaration, 33);
                 const std::string t = "ID" + std::to_string(s.current);
                 Tes_PushString(t.data(), static_cast<uint32_t>(t.size()));
                 return 0;
             }
+            case 66:                                               // REGETFILE
             case 67: {                                             // REGETKEY
                 int64_t id = -1;
                 if (token.rfind("ID", 0) == 0) id = std::stoll(Tables::Trim(token.substr(2)));

@@ -11,6 +11,7 @@
 #include "referential_integrity.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,59 @@ public:
 
 private:
     std::vector<TableId> acquired_;
+};
+
+// A child table's record buffer and current record, kept while a rule reads
+// and writes the table and put back when the operation is over. Another
+// procedure of this thread may be editing that very buffer: a child form
+// whose lookup browse renamed the parent, or the sermon form whose occasion
+// lookup renamed an occasion. Without this, the user's input would be lost
+// and that form's next write would land on whichever record the rule read
+// last.
+class KeptRecord {
+public:
+    explicit KeptRecord(const CatalogueTable& table)
+        : table_(table),
+          saved_(static_cast<const char*>(table.record),
+                 static_cast<const char*>(table.record) + table.recordLength) {
+        uint32_t length = 0;
+        const int32_t savedCode = Tes_ERRCODE();
+        void* const savedFile = Tes_FileError;
+        if (Tes_FILE_POSITIONf(table.declaration, token_, sizeof token_, &length) == 0)
+            tokenLength_ = std::min<uint32_t>(length, sizeof token_);
+        if (savedCode != 0) Tes_seterror(savedCode);
+        else Tes_clearerror();
+        Tes_FileError = savedFile;
+    }
+    ~KeptRecord() {
+        if (tokenLength_ > 0) Tes_FILE_REGETf(table_.declaration, token_, tokenLength_);
+        std::copy(saved_.begin(), saved_.end(), static_cast<char*>(table_.record));
+    }
+    KeptRecord(const KeptRecord&) = delete;
+    KeptRecord& operator=(const KeptRecord&) = delete;
+    TableId Id() const { return table_.id; }
+
+private:
+    const CatalogueTable& table_;
+    std::vector<char> saved_;
+    char token_[kPositionTokenSize];
+    uint32_t tokenLength_ = 0;
+};
+
+// The kept records of one operation, one per child table its rules touch.
+class KeptRecords {
+public:
+    void Keep(TableId id) {
+        for (const auto& k : kept_)
+            if (k->Id() == id) return;
+        kept_.push_back(std::make_unique<KeptRecord>(Table(id)));
+    }
+    ~KeptRecords() {
+        while (!kept_.empty()) kept_.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<KeptRecord>> kept_;
 };
 
 int32_t StartTransaction(std::span<const TableId> list) {
@@ -78,9 +132,10 @@ void StoreText(std::span<char> field, std::span<const char> value) {
 // the value came from). newValue is the value a change carries. Returns true
 // when the rule passed.
 bool RunChildRule(const ChildRule& rule, Side side, const std::string& v,
-                  const std::string& newValue) {
+                  const std::string& newValue, KeptRecords& kept) {
     if (side == Side::Delete && rule.onDelete == DeleteRule::None) return true;
     const CatalogueTable& child = Table(rule.field.table);
+    kept.Keep(child.id);
     const std::span<char> f = rule.field.Buffer();
     ClearRecord(child.id);
     StoreText(f, v);
@@ -130,6 +185,7 @@ int32_t GuardedDelete(TableId id) {
     tokenLength = std::min<uint32_t>(tokenLength, sizeof token);
 
     AcquiredOthers others(rules.deleteTables);
+    KeptRecords kept;  // put back after the commit or rollback, before the release
     if (StartTransaction(rules.deleteTables) != 0) {
         ShowWarning(34, "Delete", table.label);
         RollBack();
@@ -145,7 +201,7 @@ int32_t GuardedDelete(TableId id) {
     if (const std::optional<TextField> link = LinkingField(id)) {
         const std::string value = Text(link->Buffer());
         for (const ChildRule& rule : rules.children) {
-            if (!RunChildRule(rule, Side::Delete, value, value)) {
+            if (!RunChildRule(rule, Side::Delete, value, value, kept)) {
                 RollBack();
                 return 1;
             }
@@ -170,6 +226,7 @@ int32_t GuardedUpdate(TableId id) {
     const ReferentialRules& rules = RulesOf(id);
 
     AcquiredOthers others(rules.updateTables);
+    KeptRecords kept;
     if (StartTransaction(rules.updateTables) != 0) {
         ShowWarning(34, "Update", table.label);
         RollBack();
@@ -186,7 +243,7 @@ int32_t GuardedUpdate(TableId id) {
         const std::string newValue = Text(link->Buffer());
         for (const ChildRule& rule : rules.children) {
             if (SameText(snapshot, newValue)) break;
-            if (!RunChildRule(rule, Side::Change, snapshot, newValue)) {
+            if (!RunChildRule(rule, Side::Change, snapshot, newValue, kept)) {
                 RollBack();
                 return 1;
             }

@@ -13,6 +13,12 @@
 //            happen or none.
 //   Uses:    the parent is open (its form acquired it); the other tables of
 //            the transaction are acquired here and released at the end.
+//   Buffers: the parent's buffer holds what was written (update) or the
+//            record as re-read before the delete. A child table whose rule
+//            ran gets its record buffer and current record back when the
+//            operation ends, so a form editing that child meanwhile (a
+//            lookup renamed its parent) keeps its input and writes its own
+//            record.
 //   Returns: 0 done, 1 not done. Every failure has been shown to the user
 //            with a standard message and rolled back before 1 returns.
 //   Threads: the caller's; record buffers and snapshots are process-wide,

@@ -278,6 +278,29 @@ TEST_F(ReferentialIntegrity, ValuesLongerThanTheChildFieldAreNeverCarried) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(ReferentialIntegrity, ACascadeLeavesTheChildBufferAndCurrentRecordAsTheyWere) {
+    // A resource form is changing record "mine" when its lookup browse
+    // renames the resource it refers to.
+    tables.Add(UsedBooks, {{"USE:TITLE", "first"}, {"USE:BOOK", "Old Book"}});
+    const int64_t mine = tables.Add(UsedBooks, {{"USE:TITLE", "mine"}, {"USE:BOOK", "Other"}});
+    tables.Add(UsedBooks, {{"USE:TITLE", "last"}, {"USE:BOOK", "Old Book"}});
+    AcquireTable(UsedBooks);
+    tables.Load(UsedBooks, mine);
+    SetText(std::span<char>(usedBooksRecord.title), "mine, edited");
+    const UsedBooksRecord typed = usedBooksRecord;
+
+    const int64_t resource = tables.Add(MiscBook, {{"MIS:MISCBOOK", "Old Book"}});
+    LoadForChange(MiscBook, resource);
+    Rename(MiscBook, "New Book");
+    EXPECT_EQ(GuardedUpdate(MiscBook), 0);
+    EXPECT_EQ(tables.Values(UsedBooks, "USE:BOOK"), (Strings{"New Book", "Other", "New Book"}));
+
+    EXPECT_EQ(std::memcmp(&usedBooksRecord, &typed, sizeof typed), 0) << "the user's input stays";
+    // The form's write goes to its own record.
+    ASSERT_EQ(Tes_FILE_PUTf(&usedBooksFile), 0);
+    EXPECT_EQ(tables.Values(UsedBooks, "USE:TITLE"), (Strings{"first", "mine, edited", "last"}));
+}
+
 TEST_F(ReferentialIntegrity, AnUnchangedLinkingValueTouchesNoChild) {
     tables.Add(Comments, {{"COM:TITLE", "Same"}});
     const int64_t sermon = tables.Add(Sermon, {{"SER:TITLE", "Same"}});
