@@ -123,16 +123,14 @@ bool TsrunFormWindow::ValidationRunning() { return Tes_ValidateAllRunning(window
 void TsrunFormWindow::PostClose() { Tes_POST(window_, TES_EV_CLOSEWINDOW, 0); }
 void TsrunFormWindow::SetWaitCursor(bool wait) { Tes_SetWaitCursor(wait ? 1 : 0); }
 
-void RunUpdateForm(const FormMember& member, const FormWindowLayout& layout) {
-    TsrunFormWindow window(layout);
-    RegisteredProcedureCaller procedures;
-    FormEngine engine(member, window, procedures);
-    if (!engine.Start()) return;
+void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindowLayout& layout,
+                   const ExtraEvents& extra) {
     const TesWindow w = window.Handle();
     while (w != 0 && Tes_NextEvent(w) != 0) {
         window.StoreNumbers();
         const int32_t event = Tes_EVENT();
         const int32_t control = Tes_FIELD();
+        if (extra && extra(event, control)) continue;
         const char* field = window.FieldOf(control);
         switch (event) {
             case TES_EV_OPENWINDOW: engine.WindowOpened(); break;
@@ -165,6 +163,13 @@ void RunUpdateForm(const FormMember& member, const FormWindowLayout& layout) {
         }
     }
     engine.Finish();
+}
+
+void RunUpdateForm(const FormMember& member, const FormWindowLayout& layout) {
+    TsrunFormWindow window(layout);
+    RegisteredProcedureCaller procedures;
+    FormEngine engine(member, window, procedures);
+    if (engine.Start()) RunFormEvents(engine, window, layout);
 }
 
 }  // namespace sarnovax

@@ -11,6 +11,7 @@
 #define SARNOVAX_FORM_WINDOW_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -76,8 +77,17 @@ private:
     std::vector<std::unique_ptr<Shadow>> shadows_;
 };
 
+// Events a form handles before the engine (a form's own controls, such as
+// child lists): returns true when it handled the event.
+using ExtraEvents = std::function<bool(int32_t event, int32_t control)>;
+
+// The event loop of an open form window feeding the engine, then leaving.
+// The engine must have been started (Start returned true) over window.
+void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindowLayout& layout,
+                   const ExtraEvents& extra = {});
+
 // Runs one form call over its window: the engine's frame, the event loop
-// feeding the engine, and leaving. The procedure body of an update form.
+// and leaving. The procedure body of an update form.
 void RunUpdateForm(const FormMember& member, const FormWindowLayout& layout);
 
 }  // namespace sarnovax
