@@ -2,44 +2,44 @@
 // of an update form.
 #include "forms/form_window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "forms/record_fields.h"
 #include "shell/window_geometry.h"
 
 namespace sarnovax {
-namespace {
-
-// Packed decimal <-> integer: sign in the high half of byte 0 (0xF0 when
-// negative, any non-zero half reads as negative), then the digits, most
-// significant first. Values beyond 32 bits are cut to the lowest digits.
-int32_t DecimalToLong(const unsigned char* p, uint32_t size) {
-    int64_t value = 0;
-    for (uint32_t nibble = 1; nibble < size * 2; ++nibble) {
-        const unsigned d = (nibble & 1) ? (p[nibble / 2] & 0x0F) : (p[nibble / 2] >> 4);
-        value = (value * 10 + (d > 9 ? 0 : d)) % 1000000000;
-    }
-    return static_cast<int32_t>((p[0] >> 4) != 0 ? -value : value);
-}
-
-void LongToDecimal(int32_t v, unsigned char* p, uint32_t size) {
-    std::memset(p, 0, size);
-    int64_t magnitude = v < 0 ? -static_cast<int64_t>(v) : v;
-    for (uint32_t nibble = size * 2 - 1; nibble >= 1 && magnitude > 0; --nibble) {
-        const unsigned d = static_cast<unsigned>(magnitude % 10);
-        magnitude /= 10;
-        if (nibble & 1) p[nibble / 2] |= static_cast<unsigned char>(d);
-        else p[nibble / 2] |= static_cast<unsigned char>(d << 4);
-    }
-    if (v < 0) p[0] |= 0xF0;
-}
-
-}  // namespace
-
 struct TsrunFormWindow::Shadow {
     int32_t control;
     RecordField field;
+    std::span<const char* const> choices;
     int32_t value = 0;
+
+    void Load() {
+        if (choices.empty()) {
+            value = NumberValue(field);
+            return;
+        }
+        value = 0;
+        const std::string_view text(field.data, field.layout->size);
+        for (size_t i = 0; i < choices.size(); ++i) {
+            const std::string_view choice = choices[i];
+            if (text.substr(0, choice.size()) == choice &&
+                text.find_first_not_of(' ', choice.size()) == std::string_view::npos)
+                value = static_cast<int32_t>(i + 1);
+        }
+    }
+    void Store() const {
+        if (choices.empty()) {
+            SetNumber(field, value);
+        } else if (value >= 1 && static_cast<size_t>(value) <= choices.size()) {
+            const std::string_view choice = choices[static_cast<size_t>(value) - 1];
+            const size_t n = std::min<size_t>(choice.size(), field.layout->size);
+            std::memcpy(field.data, choice.data(), n);
+            std::memset(field.data + n, ' ', field.layout->size - n);
+        }
+    }
 };
 
 TsrunFormWindow::TsrunFormWindow(const FormWindowLayout& layout) : layout_(layout) {}
@@ -54,10 +54,10 @@ void TsrunFormWindow::Open(const char* iniSection, const char* title) {
     for (const FieldBinding& b : layout_.bindings) {
         const std::optional<RecordField> f = FindRecordField(b.field);
         if (!f) continue;
-        if (f->layout->type == ZVL_TYPE_STRING) {
+        if (f->layout->type == ZVL_TYPE_STRING && b.choices.empty()) {
             Tes_BindString(window_, b.control, f->data, f->layout->size);
         } else {
-            shadows_.push_back(std::make_unique<Shadow>(Shadow{b.control, *f, 0}));
+            shadows_.push_back(std::make_unique<Shadow>(Shadow{b.control, *f, b.choices, 0}));
             Tes_BindLong(window_, b.control, &shadows_.back()->value);
         }
     }
@@ -74,23 +74,11 @@ void TsrunFormWindow::Close(const char* iniSection) {
 }
 
 void TsrunFormWindow::LoadNumbers() {
-    for (const auto& s : shadows_) {
-        if (s->field.layout->type == ZVL_TYPE_LONG)
-            std::memcpy(&s->value, s->field.data, sizeof s->value);
-        else
-            s->value = DecimalToLong(reinterpret_cast<const unsigned char*>(s->field.data),
-                                     s->field.layout->size);
-    }
+    for (const auto& s : shadows_) s->Load();
 }
 
 void TsrunFormWindow::StoreNumbers() {
-    for (const auto& s : shadows_) {
-        if (s->field.layout->type == ZVL_TYPE_LONG)
-            std::memcpy(s->field.data, &s->value, sizeof s->value);
-        else
-            LongToDecimal(s->value, reinterpret_cast<unsigned char*>(s->field.data),
-                          s->field.layout->size);
-    }
+    for (const auto& s : shadows_) s->Store();
 }
 
 const char* TsrunFormWindow::FieldOf(int32_t control) const {

@@ -3,10 +3,11 @@
 // runs the form engine over that window's events.
 //
 // Text fields are bound to the record buffer directly. Numbers (dates and
-// packed decimals) sit at unaligned offsets of packed records, so each has a
-// 32-bit shadow that the window shows and edits; the shadow is loaded from
-// the record before every display and stored back after every event, so the
-// engine and the caller see only the record buffer.
+// packed decimals) sit at unaligned offsets of packed records, and an option
+// group shows a text field as the number of its radio button, so each of
+// those has a 32-bit shadow that the window shows and edits; the shadow is
+// loaded from the record before every display and stored back after every
+// event, so the engine and the caller see only the record buffer.
 #ifndef SARNOVAX_FORM_WINDOW_H
 #define SARNOVAX_FORM_WINDOW_H
 
@@ -21,10 +22,13 @@
 
 namespace sarnovax {
 
-// A control bound to a record field.
+// A control bound to a record field. An option group bound to a text field
+// gives the texts of its radio buttons in order: the field holds the chosen
+// button's text (a text that is none of them shows no button chosen).
 struct FieldBinding {
     int32_t control;
     const char* field;            // "OCC:OCCASSION"
+    std::span<const char* const> choices = {};
 };
 
 // A "..." button beside a lookup entry.

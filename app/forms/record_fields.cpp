@@ -64,6 +64,41 @@ void SetLong(const RecordField& field, int32_t value) {
     if (field.layout->type == ZVL_TYPE_LONG) std::memcpy(field.data, &value, sizeof value);
 }
 
+int32_t NumberValue(const RecordField& field) {
+    const auto* p = reinterpret_cast<const unsigned char*>(field.data);
+    const uint32_t size = field.layout->size;
+    if (field.layout->type == ZVL_TYPE_LONG) {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    if (field.layout->type != ZVL_TYPE_DECIMAL) return 0;
+    int64_t value = 0;
+    for (uint32_t nibble = 1; nibble < size * 2; ++nibble) {
+        const unsigned d = (nibble & 1) ? (p[nibble / 2] & 0x0F) : (p[nibble / 2] >> 4);
+        value = (value * 10 + (d > 9 ? 0 : d)) % 1000000000;
+    }
+    return static_cast<int32_t>((p[0] >> 4) != 0 ? -value : value);
+}
+
+void SetNumber(const RecordField& field, int32_t value) {
+    auto* p = reinterpret_cast<unsigned char*>(field.data);
+    const uint32_t size = field.layout->size;
+    if (field.layout->type == ZVL_TYPE_LONG) {
+        std::memcpy(p, &value, sizeof value);
+        return;
+    }
+    if (field.layout->type != ZVL_TYPE_DECIMAL || size == 0) return;
+    std::memset(p, 0, size);
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    for (uint32_t nibble = size * 2 - 1; nibble >= 1 && magnitude > 0; --nibble) {
+        const auto d = static_cast<unsigned char>(magnitude % 10);
+        magnitude /= 10;
+        p[nibble / 2] |= (nibble & 1) ? d : static_cast<unsigned char>(d << 4);
+    }
+    if (value < 0) p[0] |= 0xF0;
+}
+
 int32_t TodayDayNumber() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

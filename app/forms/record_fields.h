@@ -28,6 +28,14 @@ bool IsZero(const RecordField& field);
 void CopyValue(const RecordField& to, const RecordField& from);
 void SetLong(const RecordField& field, int32_t value);
 
+// A number field (long or packed decimal) as a 32-bit integer, and back.
+// Packed decimals: sign in the high half of byte 0 (0xF0 when negative; any
+// non-zero half reads as negative), then the digits, most significant first;
+// a digit half above 9 reads as 0, and only the lowest nine digits of a wider
+// value are kept. A value too wide for the field keeps its lowest digits.
+int32_t NumberValue(const RecordField& field);
+void SetNumber(const RecordField& field, int32_t value);
+
 // Today's date as a day number (local time).
 int32_t TodayDayNumber();
 
