@@ -340,6 +340,7 @@ TEST_F(FormEngineTest, ALookupValueNotInItsTableOpensTheBrowseInSelectMode) {
     SetText(verseOldTestRecord.book, "Exo");
     form.FieldSelected("VOT:BOOK");
     ASSERT_EQ(browses.calls.size(), 1u);
+    EXPECT_FALSE(window.Saw("display VOT:BOOK"));
     EXPECT_EQ(browses.calls[0].procedure, "UpdateOldTest");
     EXPECT_EQ(browses.calls[0].request, kRequestSelect);
     EXPECT_EQ(TextOf(oldTestRecord.oldTestBook), "Exo") << "the browse opens at the value";
@@ -355,6 +356,7 @@ TEST_F(FormEngineTest, ALookupValueNotInItsTableOpensTheBrowseInSelectMode) {
     form.FieldSelected("VOT:BOOK");
     EXPECT_EQ(requestDuringCall, kRequestSelect);
     EXPECT_EQ(TextOf(verseOldTestRecord.book), "Exodus");
+    EXPECT_TRUE(window.Saw("display VOT:BOOK")) << "shown at once, for the validation pass";
     EXPECT_EQ(form.LocalRequest(), kRequestInsert);
 
     // The "..." button opens the browse even for a value that exists.

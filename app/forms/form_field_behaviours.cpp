@@ -25,14 +25,19 @@ const LookupRule* FormEngine::LookupOf(std::string_view entryField) const {
 }
 
 // The browse in select mode, opened at the entry's value; a chosen row's key
-// comes back into the entry, cut or padded to the entry's width.
+// comes back into the entry, cut or padded to the entry's width, and is shown
+// at once: during the validation pass the window is not refreshed, and the
+// pass stores what the entry shows.
 void FormEngine::CallLookup(const LookupRule& rule) {
     const RecordField entry = *FindRecordField(rule.entryField);
     const RecordField key = *FindRecordField(rule.keyField);
     localRequest_ = kRequestSelect;
     CallRequest = kRequestSelect;
     procedures_.Call(rule.browseProcedure);
-    if (CallResponse == kResponseCompleted) CopyValue(entry, key);
+    if (CallResponse == kResponseCompleted) {
+        CopyValue(entry, key);
+        window_.DisplayField(rule.entryField);
+    }
 }
 
 void FormEngine::FieldSelected(std::string_view field) {

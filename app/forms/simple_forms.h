@@ -7,6 +7,14 @@
 namespace sarnovax {
 
 void UpdateOccassions();
+void UpdateMiscBook();
+void EditOldTest();
+void EditNewTest();
+void UpdateUsedBooks();
+void UpdateVerseOldTest();
+void UpdateVerseNewTest();
+// UpdateComments needs a multi-line text control for its memo, which the
+// window layer does not offer yet; Updatesermon is the sermon form.
 
 }  // namespace sarnovax
 
