@@ -235,7 +235,7 @@ private:
         return out;
     }
 
-    static intptr_t Fail(void* declaration, int32_t code) {
+    static intptr_t Refuse(void* declaration, int32_t code) {
         Tes_seterror(code);
         Tes_FileError = declaration;
         return 0;
@@ -245,7 +245,7 @@ private:
         TableState* found = nullptr;
         for (TableState& s : current->state_)
             if (s.table->declaration == declaration) found = &s;
-        if (found == nullptr) return Fail(declaration, 80);
+        if (found == nullptr) return Refuse(declaration, 80);
         TableState& s = *found;
         s.operations.push_back(operation);
         Tes_clearerror();
@@ -258,7 +258,7 @@ private:
         if (fault != s.faults.end() && !fault->second.empty()) {
             const int32_t code = fault->second.front();
             fault->second.pop_front();
-            if (code != 0) return Fail(declaration, code);
+            if (code != 0) return Refuse(declaration, code);
         }
         ZvlKeyBlock* key = reinterpret_cast<ZvlKeyBlock*>(args[0]);
         switch (operation) {
@@ -275,14 +275,14 @@ private:
                 s.cursor = memtables::Entry{KeyValue(s, key, Buffer(s)), -1};
                 return 0;
             case 24: {                                             // NEXT
-                if (s.key == nullptr) return Fail(declaration, 33);
+                if (s.key == nullptr) return Refuse(declaration, 33);
                 for (const memtables::Entry& e : Entries(s, s.key)) {
                     if (s.cursor && !(*s.cursor < e)) continue;
                     s.cursor = e;
                     Read(s, e.id);
                     return 0;
                 }
-                return Fail(declaration, 33);
+                return Refuse(declaration, 33);
             }
             case 15: {                                             // GET by key
                 const std::string k = KeyValue(s, key, Buffer(s));
@@ -291,11 +291,11 @@ private:
                         Read(s, e.id);
                         return 0;
                     }
-                return Fail(declaration, 35);
+                return Refuse(declaration, 35);
             }
             case 61:                                               // POSITION
             case 62: {                                             // KEYPOSITION
-                if (Find(s, s.current) == nullptr) return Fail(declaration, 33);
+                if (Find(s, s.current) == nullptr) return Refuse(declaration, 33);
                 const std::string t = "ID" + std::to_string(s.current);
                 Tes_PushString(t.data(), static_cast<uint32_t>(t.size()));
                 return 0;
@@ -304,19 +304,19 @@ private:
             case 67: {                                             // REGETKEY
                 int64_t id = -1;
                 if (token.rfind("ID", 0) == 0) id = std::stoll(Tables::Trim(token.substr(2)));
-                return Read(s, id) ? 0 : Fail(declaration, 35);
+                return Read(s, id) ? 0 : Refuse(declaration, 35);
             }
             case 1: {                                              // ADD
-                if (Duplicates(s, nullptr, -1)) return Fail(declaration, 40);
+                if (Duplicates(s, nullptr, -1)) return Refuse(declaration, 40);
                 s.rows.push_back({s.nextId, std::string(Buffer(s), s.table->recordLength), 0});
                 s.current = s.nextId++;
                 return 0;
             }
             case 30: {                                             // PUT
                 Row* r = Find(s, s.current);
-                if (r == nullptr) return Fail(declaration, 33);
-                if (s.watching && r->version != s.watchedVersion) return Fail(declaration, 89);
-                if (Duplicates(s, nullptr, s.current)) return Fail(declaration, 40);
+                if (r == nullptr) return Refuse(declaration, 33);
+                if (s.watching && r->version != s.watchedVersion) return Refuse(declaration, 89);
+                if (Duplicates(s, nullptr, s.current)) return Refuse(declaration, 40);
                 r->image.assign(Buffer(s), s.table->recordLength);
                 ++r->version;
                 s.watching = false;
@@ -325,7 +325,7 @@ private:
             case 11: {                                             // DELETE
                 auto it = std::find_if(s.rows.begin(), s.rows.end(),
                                        [&](const Row& r) { return r.id == s.current; });
-                if (it == s.rows.end()) return Fail(declaration, 33);
+                if (it == s.rows.end()) return Refuse(declaration, 33);
                 s.rows.erase(it);
                 s.current = -1;
                 return 0;
@@ -335,7 +335,7 @@ private:
             case 22:                                               // LOGOUT
                 if (s.busyLogouts != 0) {
                     if (s.busyLogouts > 0) --s.busyLogouts;
-                    return Fail(declaration, 32);
+                    return Refuse(declaration, 32);
                 }
                 s.backup = s.rows;
                 return 0;
@@ -347,7 +347,7 @@ private:
                 s.backup.reset();
                 return 0;
             default:
-                return Fail(declaration, 80);
+                return Refuse(declaration, 80);
         }
     }
 
