@@ -12,6 +12,10 @@ namespace sarnovax {
 // beyond it. What is left in fillCount_ is the number of records not found.
 void BrowseList::FillRows() {
     const bool forward = fillDirection_ == 2;
+    // When the last row's record is gone (deleted or re-keyed by another
+    // station), the re-read already returns the record after it: that one
+    // is the first new row, not a duplicate to step over.
+    bool pending = false;
     if (!rows_.empty()) {
         const BrowseRow& edge = forward ? rows_.back() : rows_.front();
         ResetTo(edge.token);
@@ -21,11 +25,13 @@ void BrowseList::FillRows() {
             addRows_ = true;
             return;
         }
+        pending = forward && Token() != edge.token;
     }
     const bool bulk = fillCount_ > 1;
     if (bulk) Option("QUICKSCAN=on");
     while (fillCount_ != 0) {
-        const int32_t code = forward ? Tes_VIEW_NEXT(view_) : Tes_VIEW_PREVIOUS(view_);
+        const int32_t code = pending ? 0 : forward ? Tes_VIEW_NEXT(view_) : Tes_VIEW_PREVIOUS(view_);
+        pending = false;
         if (code == 33) break;
         if (ReadFailed(code)) {
             addRows_ = true;

@@ -154,6 +154,19 @@ TEST_F(Occasions, OneRowScrollsMoveTheSelectionThenThePageAndStopAtTheEnds) {
     EXPECT_GE(list.newSelectionPosts, 1);
 }
 
+TEST_F(Occasions, ScrollingPastARowWhoseRecordWasDeletedElsewhereSkipsNothing) {
+    AddNumbered(8);
+    BrowseList browse(kBrowseOccassions, list, owner);
+    browse.RefreshList();
+    browse.OnScroll(ScrollRequest::Bottom);
+    browse.OnScroll(ScrollRequest::Top);
+    table.Remove(5);  // Occ05, the last row, goes behind the list's back
+    for (int i = 0; i < 5; ++i) browse.OnScroll(ScrollRequest::RowDown);
+    EXPECT_EQ(Shown(browse), (Names{"Occ02", "Occ03", "Occ04", "Occ05", "Occ06"}));
+    browse.OnScroll(ScrollRequest::RowDown);
+    EXPECT_EQ(Shown(browse), (Names{"Occ03", "Occ04", "Occ05", "Occ06", "Occ07"}));
+}
+
 TEST_F(Occasions, PagesMoveTheSelectionWhenRecordsRunOut) {
     AddNumbered(12);
     BrowseList browse(kBrowseOccassions, list, owner);
