@@ -96,10 +96,26 @@ void GuiHost::closeWindow(TesWindow id, TesWindow previous) {
     std::unique_ptr<WindowRecord> record = std::move(it->second);
     windows_.erase(it);
     unregisterWindow(id);
-    bool wasFrame = record->kind() == TES_WK_FRAME;
+    if (record->kind() == TES_WK_FRAME) {
+        bool childrenOpen = false;
+        for (const auto& [other, r] : windows_)
+            childrenOpen = childrenOpen || (r->subWindow() && r->subWindow()->mdiArea() == record->mdiArea());
+        if (childrenOpen) {
+            if (record->topWidget()) record->topWidget()->hide();
+            closingFrame_ = std::move(record);
+            return;
+        }
+        record->destroy();
+        return;
+    }
     record->destroy();
     record.reset();
-    if (wasFrame) return;
+    if (closingFrame_) {
+        bool childrenOpen = false;
+        for (const auto& [other, r] : windows_)
+            childrenOpen = childrenOpen || (r->subWindow() && r->subWindow()->mdiArea() == closingFrame_->mdiArea());
+        if (!childrenOpen) closingFrame_.reset();
+    }
     if (WindowRecord* prev = window(previous)) {
         setWindowUsable(previous, true);
         prev->suppressActivation();

@@ -76,6 +76,10 @@ private:
     explicit GuiHost(QObject* parent = nullptr);
 
     std::map<TesWindow, std::unique_ptr<WindowRecord>> windows_;
+    // A frame its procedure closed while child windows were still open: kept
+    // (hidden) until the last child has closed, so that the children's
+    // procedures can still read their placement while they end.
+    std::unique_ptr<WindowRecord> closingFrame_;
     TesWindow nextId_ = 1;
     QString helpFile_;
     std::unique_ptr<QPrinter> printer_;

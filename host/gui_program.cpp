@@ -1,6 +1,7 @@
 // The program's start and end: the application on the GUI thread, Main on
 // a procedure thread, the halt service and the fatal-error message box.
 #include "gui_host.h"
+#include "window_text.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -29,7 +30,7 @@ QByteArray programCaption() {
         QWidget* frame = GuiHost::instance() ? GuiHost::instance()->dialogParent() : nullptr;
         caption = frame ? frame->windowTitle() : QCoreApplication::applicationName();
     });
-    return caption.toUtf8();
+    return toAnsi(caption);
 }
 
 bool programHasWindows() {

@@ -3,6 +3,7 @@
 
 #include "tsrun_picture.h"
 #include "tsrun_window.h"
+#include "window_text.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,7 +37,7 @@ std::string showWithPicture(const std::string& picture, const std::string& value
 }
 
 QString formatCell(const std::string& picture, const QString& value) {
-    return QString::fromLatin1(showWithPicture(picture, value.toLatin1().toStdString()));
+    return fromAnsi(showWithPicture(picture, toAnsi(value).toStdString()).c_str());
 }
 
 ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWidget* parent)
@@ -133,7 +134,7 @@ void ListControl::paintEvent(QPaintEvent*) {
         p.setPen(pal.buttonText().color());
         for (const ListGroup& g : format_.groups) {
             int x0 = columnLeft(g.first), x1 = columnLeft(g.first + g.count);
-            p.drawText(QRect(x0 + 2, 0, x1 - x0 - 4, line), Qt::AlignCenter, QString::fromStdString(g.header));
+            p.drawText(QRect(x0 + 2, 0, x1 - x0 - 4, line), Qt::AlignCenter, fromAnsi(g.header.c_str()));
             p.setPen(pal.mid().color());
             p.drawLine(x0, line - 1, x1, line - 1);
             if (g.rightBorder) p.drawLine(x1 - 1, 0, x1 - 1, line);
@@ -146,7 +147,7 @@ void ListControl::paintEvent(QPaintEvent*) {
             int h = format_.hasGroupHeaders() && !grouped ? header : header - top;
             QRect cell(columnLeft(c), top, widths_[c], h);
             p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::fromStdString(col.header));
+                       fromAnsi(col.header.c_str()));
             p.setPen(pal.mid().color());
             p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
             p.setPen(pal.buttonText().color());

@@ -5,6 +5,7 @@
 #include "gui_host.h"
 #include "popup_items.h"
 #include "window_record.h"
+#include "window_text.h"
 
 #include <QAction>
 #include <QCursor>
@@ -73,8 +74,8 @@ QMessageBox* makeBox(const QString& text, const QString& caption, int icon, int 
 
 extern "C" int32_t Tes_MessageBox(const char* text, const char* caption, int32_t icon, int32_t buttons,
                                   int32_t defaultButton) {
-    QString t = QString::fromUtf8(text ? text : "");
-    QString c = QString::fromUtf8(caption ? caption : "");
+    QString t = fromAnsi(text);
+    QString c = fromAnsi(caption);
     GuiHost* h = GuiHost::instance();
     if (!h) {
         std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
@@ -121,7 +122,7 @@ extern "C" int32_t Tes_POPUP(const char* items) {
                 menu->addSeparator();
                 continue;
             }
-            QAction* a = menu->addAction(QString::fromLatin1(item.text.c_str()));
+            QAction* a = menu->addAction(fromAnsi(item.text.c_str()));
             a->setEnabled(item.enabled);
             int number = item.number;
             QObject::connect(a, &QAction::triggered, menu, [answer, number] { answer->give(number); });

@@ -64,7 +64,15 @@ struct Binding {
     int32_t* number = nullptr;
 };
 
+// A running validation pass over a window's input controls.
+struct ValidationPass {
+    std::vector<int32_t> fields;
+    size_t next = 0;
+    bool acceptedDue = false;  // SELECTED of fields[next] given, ACCEPTED next
+};
+
 struct ProcedureContext {
+    std::map<TesWindow, ValidationPass> passes;
     EventQueue queue;
     std::vector<TesWindow> windows;            // opened and not closed; last is active
     std::map<TesWindow, bool> loopEnded;       // CLOSEWINDOW delivered

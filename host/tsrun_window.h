@@ -209,6 +209,15 @@ TSRUN_API int32_t Tes_ACCEPTED(void);  /* the field when the event is ACCEPTED, 
 TSRUN_API int32_t Tes_KEYCODE(void);   /* key of ALERTKEY / NEWSELECTION events */
 TSRUN_API int32_t Tes_KEYCHAR(void);
 TSRUN_API int32_t Tes_EventValue(void);/* thumb position, tab number, ... */
+/* The validation pass: visits the window's shown input controls (entries,
+ * spin boxes, check boxes, option groups) in field order, giving each a
+ * TES_EV_SELECTED and then a TES_EV_ACCEPTED event carrying its shown value
+ * (so bound variables take it), and ends with TES_EV_COMPLETED (field 0).
+ * Events the window receives meanwhile come first. Tes_SELECT on the window
+ * during the pass stops it: that control keeps the focus and no COMPLETED
+ * follows. Called by the window's owner. */
+TSRUN_API void Tes_ValidateAll(TesWindow window);
+TSRUN_API int32_t Tes_ValidateAllRunning(TesWindow window); /* 1 while a pass runs */
 /* Queues an event for a window's owner (any thread may post). */
 TSRUN_API void Tes_POST(TesWindow window, int32_t event, int32_t field);
 /* Asks for event on key (TES_KEY_*) on a control (0: the whole window). */

@@ -9,6 +9,7 @@
 #include "list_control.h"
 #include "tsrun_picture.h"
 #include "window_record.h"
+#include "window_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,7 @@ QString boundText(const Binding& b, const std::string& picture) {
     }
     text = showWithPicture(picture, text);
     size_t lead = text.find_first_not_of(' ');
-    return QString::fromLatin1(lead == std::string::npos ? std::string() : text.substr(lead));
+    return lead == std::string::npos ? QString() : fromAnsi(text.c_str() + lead);
 }
 
 // Stores what the user entered; text the entry's picture refuses leaves the
@@ -58,7 +59,7 @@ void storeBound(const Binding& b, const Event& e, const std::string& picture) {
         }
         return;
     }
-    QByteArray bytes = QString::fromStdString(e.text).toLatin1();
+    QByteArray bytes(e.text.data(), static_cast<qsizetype>(e.text.size()));
     if (hasPicture && pic.kind == TES_PIC_PATTERN) {
         char out[TES_PIC_MAX_PATTERN + 1];
         size_t full = 0;
@@ -71,13 +72,43 @@ void storeBound(const Binding& b, const Event& e, const std::string& picture) {
 }
 
 int32_t copyOut(const QString& value, char* buffer, uint32_t size) {
-    QByteArray bytes = value.toUtf8();
+    QByteArray bytes = toAnsi(value);
     if (buffer && size > 0) {
         uint32_t n = std::min<uint32_t>(size - 1, static_cast<uint32_t>(bytes.size()));
         std::memcpy(buffer, bytes.constData(), n);
         buffer[n] = '\0';
     }
     return static_cast<int32_t>(bytes.size());
+}
+
+// The next event of a running validation pass, false when none runs.
+bool nextPassEvent(ProcedureContext& ctx, TesWindow window, Event& e) {
+    auto it = ctx.passes.find(window);
+    if (it == ctx.passes.end()) return false;
+    ValidationPass& pass = it->second;
+    e = Event{};
+    e.window = window;
+    if (pass.next >= pass.fields.size()) {
+        ctx.passes.erase(it);
+        e.code = TES_EV_COMPLETED;
+        return true;
+    }
+    e.field = pass.fields[pass.next];
+    if (!pass.acceptedDue) {
+        pass.acceptedDue = true;
+        e.code = TES_EV_SELECTED;
+        return true;
+    }
+    pass.acceptedDue = false;
+    ++pass.next;
+    e.code = TES_EV_ACCEPTED;
+    QString shown;
+    GuiHost::call([&] {
+        if (WindowRecord* r = record(window)) shown = r->value(e.field);
+    });
+    e.hasText = true;
+    e.text = toAnsi(shown).toStdString();
+    return true;
 }
 
 void rememberPicture(ProcedureContext& ctx, TesWindow window, const TesControlDecl& c) {
@@ -122,6 +153,7 @@ void Tes_CLOSEwindow(TesWindow window) {
     GuiHost::call([&] { h->closeWindow(window, previous); });
     ctx->queue.dropWindow(window);
     ctx->loopEnded.erase(window);
+    ctx->passes.erase(window);
     for (auto b = ctx->bindings.begin(); b != ctx->bindings.end();)
         b = b->first.first == window ? ctx->bindings.erase(b) : std::next(b);
     for (auto p = ctx->pictures.begin(); p != ctx->pictures.end();)
@@ -150,7 +182,8 @@ int32_t Tes_NextEvent(TesWindow window) {
         ctx->current = Event{};
         return 0;
     }
-    Event e = ctx->queue.take(window);
+    Event e = ctx->queue.hasEventFor(window) ? ctx->queue.take(window) : Event{};
+    if (e.code == 0 && !nextPassEvent(*ctx, window, e)) e = ctx->queue.take(window);
     if (e.hasText) {
         auto b = ctx->bindings.find({window, e.field});
         if (b != ctx->bindings.end()) storeBound(b->second, e, ctx->pictures[{window, e.field}]);
@@ -214,7 +247,20 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
     });
 }
 
+void Tes_ValidateAll(TesWindow window) {
+    std::vector<int> fields;
+    GuiHost::call([&] {
+        if (WindowRecord* r = record(window)) fields = r->inputFields();
+    });
+    ValidationPass pass;
+    pass.fields.assign(fields.begin(), fields.end());
+    currentContext()->passes[window] = pass;
+}
+
+int32_t Tes_ValidateAllRunning(TesWindow window) { return currentContext()->passes.count(window) ? 1 : 0; }
+
 void Tes_SELECT(TesWindow window, int32_t field) {
+    currentContext()->passes.erase(window);
     GuiHost::call([&] {
         if (WindowRecord* r = record(window)) r->selectControl(field);
     });
@@ -245,7 +291,7 @@ void Tes_UNHIDE(TesWindow window, int32_t field) {
 }
 
 void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value) {
-    QString v = value ? QString::fromUtf8(value) : QString();
+    QString v = fromAnsi(value);
     GuiHost::call([&] {
         if (WindowRecord* r = record(window)) r->setProperty(field, property, v);
     });
@@ -298,7 +344,7 @@ void Tes_ListClear(TesWindow window, int32_t field) {
 
 static QStringList cellsOf(const char* const* cells, int32_t count) {
     QStringList row;
-    for (int32_t i = 0; i < count; ++i) row << QString::fromLatin1(cells && cells[i] ? cells[i] : "");
+    for (int32_t i = 0; i < count; ++i) row << fromAnsi(cells ? cells[i] : nullptr);
     return row;
 }
 

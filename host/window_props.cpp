@@ -81,6 +81,17 @@ void WindowRecord::setValue(int field, const QString& v) {
     }
 }
 
+std::vector<int> WindowRecord::inputFields() const {
+    std::vector<int> out;
+    for (int field : order_) {
+        const ControlRecord& c = controls_.at(field);
+        bool input = c.kind == TES_CTL_ENTRY || c.kind == TES_CTL_SPIN || c.kind == TES_CTL_CHECK ||
+                     c.kind == TES_CTL_OPTION;
+        if (input && !c.hidden && shownByTabs(c)) out.push_back(field);
+    }
+    return out;
+}
+
 QString WindowRecord::value(int field) const {
     auto it = controls_.find(field);
     if (it == controls_.end()) return {};

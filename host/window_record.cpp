@@ -9,6 +9,7 @@
 
 #include "gui_host.h"
 #include "list_control.h"
+#include "window_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ QFont resolveFont(const char* face, int points) {
     return font;
 }
 
-QString qs(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString qs(const char* s) { return fromAnsi(s); }
 
 void parseRange(const char* format, int& low, int& high) {
     QString f = qs(format);
@@ -137,6 +138,8 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         } else {
             QWidget* parent = host_->frame() ? host_->frame()->topWidget() : nullptr;
             content_->setParent(parent, Qt::Window);
+            content_->resize(client);
+            if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = content_;
         }
         if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER))
@@ -498,7 +501,7 @@ void WindowRecord::postText(int code, int field, const QString& text, int value)
     e.field = field;
     e.value = value;
     e.hasText = true;
-    e.text = text.toStdString();
+    e.text = toAnsi(text).toStdString();
     owner_->queue.push(std::move(e));
 }
 

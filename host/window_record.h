@@ -70,6 +70,8 @@ public:
     const DialogUnits& units() const { return units_; }
     ControlRecord* control(int field);
     const std::vector<int>& fieldOrder() const { return order_; }
+    // Input controls a validation pass visits: shown, in field order.
+    std::vector<int> inputFields() const;
     int fieldOf(QObject* widget) const;
 
     // Values and properties as text (see TES_PROP_* in tsrun_window.h).
@@ -102,7 +104,10 @@ private:
     QWidget* makeWidget(const TesControlDecl& d, ControlRecord& c);
     void placeWidget(QWidget* w, const TesControlDecl& d);
     void applyVisibility();
+public:
     bool shownByTabs(const ControlRecord& c) const;
+
+private:
     void onTabChanged(int field, int index);
     void refreshWindowList(QMenu* menu);
     void rememberNormal();

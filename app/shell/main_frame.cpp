@@ -5,6 +5,7 @@
 // layer and run no code here.
 #include "shell/main_frame.h"
 
+#include "shell/catalogue_procedures.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
 #include "shell/procedure_table.h"
@@ -92,6 +93,7 @@ int RunProgram(int argc, char** argv) {
     ClearLinkSnapshots();
     Tes_init(argc, argv);
     InitialiseProgramState();
+    RegisterCatalogueProcedures();
     return Tes_code(Main);
 }
 

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,17 @@ protected:
         RegisterProcedure("BrowseMiscBooks", childProcedure<false>);
         t::startGui();
     }
+    static void TearDownTestSuite() {
+        if (createdRoot) fs::remove_all(getenv("SARNOVAX_GUI_TEST_ROOT"));
+    }
+    static inline bool createdRoot = false;
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("sarnovax-gui-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Death-test children inherit the root, so they share the test's files.
+        if (!getenv("SARNOVAX_GUI_TEST_ROOT") && (createdRoot = true))
+            setenv("SARNOVAX_GUI_TEST_ROOT",
+                   (fs::temp_directory_path() / ("sarnovax-gui-" + std::to_string(::getpid()))).c_str(), 1);
+        dir_ = fs::path(getenv("SARNOVAX_GUI_TEST_ROOT")) /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
@@ -408,6 +417,43 @@ TEST_F(MainFrameGui, TwoWindowsOfOneProcedureShareASectionLastClosedWins) {
     EXPECT_TRUE(t::waitUntil([&] { return t::property(again, 0, TES_PROP_XPOS) == "10"; }));
     EXPECT_EQ(t::property(again, 0, TES_PROP_HEIGHT), "80");
     closeFrame(frame);
+}
+
+}  // namespace
+}  // namespace sarnovax
+
+namespace sarnovax {
+namespace {
+
+// The whole program: Tes_code runs Main; closing the frame closes the child
+// windows, whose procedures still save their geometry, and the process ends
+// with status 0.
+TEST_F(MainFrameGui, ProgramEndsWithStatusZeroWhenTheFrameCloses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, [] {
+                static int stage = 0;
+                TesWindow frame = t::findWindow("MAIN$APPFRAME");
+                if (stage == 0 && frame) {
+                    if (QAction* a = t::menuAction(frame, {"&File", "&Occassion"})) {
+                        a->trigger();
+                        stage = 1;
+                    }
+                } else if (stage == 1 && t::findWindow("TESTCHILD$WINDOW")) {
+                    t::setPlacement(t::findWindow("TESTCHILD$WINDOW"), 33, 22, 140, 70);
+                    t::closeByUser(frame);
+                    stage = 2;
+                }
+            });
+            poll->start(10);
+            std::exit(Tes_code(Main) == 0 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ini("TestChild", "XPosit"), "33");
+    EXPECT_EQ(ini("TestChild", "Height"), "70");
+    EXPECT_NE(ini("Main", "Width"), "<none>");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The catalogue's procedures by name, for the menus that start them.
 //
-// Each procedure module registers its entry (usually from a static
-// registrar); a menu entry whose procedure is not registered is shown
-// disabled. Procedures take no arguments: they read CallRequest.
+// Procedure modules are registered by RegisterCatalogueProcedures
+// (catalogue_procedures.cpp); a menu entry whose procedure is not
+// registered is shown disabled. Procedures take no arguments: they read
+// CallRequest.
 #ifndef SARNOVAX_PROCEDURE_TABLE_H
 #define SARNOVAX_PROCEDURE_TABLE_H
 
@@ -18,10 +19,6 @@ Procedure FindProcedure(const std::string& name);
 // Starts a registered procedure on a new thread; false when it is not
 // registered or no thread could be started.
 bool StartProcedure(const std::string& name, unsigned stackSize);
-
-struct ProcedureRegistrar {
-    ProcedureRegistrar(const char* name, Procedure procedure) { RegisterProcedure(name, procedure); }
-};
 
 }  // namespace sarnovax
 
