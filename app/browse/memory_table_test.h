@@ -60,6 +60,7 @@ public:
     int failRead = 0;                    // the failRead-th read from now fails with 90
     std::vector<int32_t> operations;
     std::vector<std::string> sent;       // SEND texts
+    int opens = 0, closes = 0;
 
 private:
     // A place in an order: key image and record number.
@@ -219,6 +220,8 @@ private:
                     error = 35;
                 }
                 break;
+            case 25: ++opens; break;                                                // OPEN
+            case 7: ++closes; break;                                                // CLOSE
             case 58: break;                                                         // WATCH
             case 60: {                                                              // SEND
                 sent.push_back(Take());

@@ -1,0 +1,211 @@
+// The browse procedure frame and the binding of the engine's two ports to a
+// window: the list control's rows, selection, thumb and scroll bar through
+// the window layer's list services, and the window's buttons, popup, wait
+// cursor and focus.
+#include "browse/browse_window.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browse/browse_list.h"
+#include "data/table_service.h"
+#include "shell/main_frame.h"
+#include "shell/process_state.h"
+#include "shell/window_geometry.h"
+
+namespace sarnovax {
+namespace {
+
+class BrowseWindow final : public ListPort, public BrowseOwner {
+public:
+    explicit BrowseWindow(const BrowseWindowDef& def) : def_(def) {}
+
+    void Run();
+
+    // ---- ListPort
+    int VisibleRows() override { return std::max(1, Tes_GetPropL(window_, def_.list, TES_PROP_ITEMS)); }
+    int SelectedRow() override { return Tes_GetPropL(window_, def_.list, TES_PROP_SELECTED); }
+    void SetSelectedRow(int row) override { Tes_SetPropL(window_, def_.list, TES_PROP_SELECTED, row); }
+    void ShowRows(const std::vector<BrowseRow>&) override {
+        const int rows = list_->RowCount();
+        const size_t columns = def_.member->projected.size();
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<size_t>(rows) * columns);
+        for (int r = 1; r <= rows; ++r)
+            for (size_t c = 0; c < columns; ++c) texts.push_back(list_->CellText(r, c));
+        std::vector<const char*> cells;
+        cells.reserve(texts.size());
+        for (const std::string& t : texts) cells.push_back(t.c_str());
+        Tes_ListSetRows(window_, def_.list, cells.data(), rows, static_cast<int32_t>(columns));
+    }
+    void SetThumb(int position) override { Tes_SetPropL(window_, def_.list, TES_PROP_THUMB, position); }
+    bool ScrollBarShown() override { return Tes_GetPropL(window_, def_.list, TES_PROP_VSCROLL) != 0; }
+    void ShowScrollBar(bool shown) override {
+        Tes_SetPropL(window_, def_.list, TES_PROP_VSCROLL, shown ? 1 : 0);
+    }
+    void PostNewSelection() override { Tes_POST(window_, TES_EV_NEWSELECTION, def_.list); }
+    void PostScrollRequest(ScrollRequest request) override {
+        if (request == ScrollRequest::Top) Tes_POST(window_, TES_EV_SCROLLTOP, def_.list);
+        if (request == ScrollRequest::Bottom) Tes_POST(window_, TES_EV_SCROLLBOTTOM, def_.list);
+    }
+
+    // ---- BrowseOwner
+    std::string SheetValue() override {
+        if (def_.sheet == 0) return {};
+        const int tab = Tes_GetPropL(window_, def_.sheet, TES_PROP_SELECTED);
+        if (tab < 1 || tab > static_cast<int>(def_.tabs.size())) return {};
+        char text[81] = {};
+        Tes_GetPropS(window_, def_.tabs[static_cast<size_t>(tab - 1)], TES_PROP_TEXT, text, sizeof text);
+        return text;
+    }
+    bool GotFocus() override { return gotFocus_; }
+    bool SelectMode() override { return localRequest_ == kRequestSelect; }
+    void SetWaitCursor(bool wait) override { Tes_SetWaitCursor(wait ? 1 : 0); }
+    void EnableRowActions(bool enabled) override {
+        for (int32_t field : {def_.change, def_.remove}) {
+            if (field == 0) continue;
+            if (enabled) Tes_ENABLE(window_, field);
+            else Tes_DISABLE(window_, field);
+        }
+    }
+    void CloseWindow() override { Tes_POST(window_, TES_EV_CLOSEWINDOW, 0); }
+    int Popup(const std::string& items) override { return Tes_POPUP(items.c_str()); }
+    void PressButton(BrowseButton button) override {
+        int32_t field = button == BrowseButton::Insert   ? def_.insert
+                        : button == BrowseButton::Change ? def_.change
+                        : button == BrowseButton::Delete ? def_.remove
+                                                         : def_.select;
+        if (field != 0) Tes_POST(window_, TES_EV_ACCEPTED, field);
+    }
+    void RunUpdateForm() override {
+        localRequest_ = CallRequest;
+        if (def_.member->updateForm != nullptr) def_.member->updateForm();
+        else CallResponse = kResponseCancelled;  // no form to run: nothing changed
+        localRequest_ = entryRequest_;
+    }
+    void FocusList() override { Tes_SELECT(window_, def_.list); }
+    void RefreshWindow() override {
+        list_->RefreshList();
+        Tes_DISPLAY(window_, 0);
+        gotFocus_ = false;
+    }
+
+private:
+    void SetUpSelectButton();
+    void OnListEvent(int32_t event);
+    void OnAccepted(int32_t field);
+
+    const BrowseWindowDef& def_;
+    TesWindow window_ = 0;
+    std::unique_ptr<BrowseList> list_;
+    int32_t localRequest_ = 0;
+    int32_t entryRequest_ = 0;
+    int32_t localResponse_ = kResponseCancelled;
+    bool windowOpened_ = false;
+    bool gotFocus_ = false;
+};
+
+void BrowseWindow::SetUpSelectButton() {
+    if (def_.select == 0) return;
+    if (SelectMode()) {
+        Tes_UNHIDE(window_, def_.select);
+        Tes_ENABLE(window_, def_.select);
+        Tes_SetPropS(window_, def_.select, TES_PROP_DEFAULT, "1");
+    } else {
+        Tes_HIDE(window_, def_.select);
+        Tes_DISABLE(window_, def_.select);
+    }
+}
+
+void BrowseWindow::OnListEvent(int32_t event) {
+    switch (event) {
+        case TES_EV_NEWSELECTION: list_->OnNewSelection(Tes_KEYCODE() == TES_KEY_MOUSERIGHT); break;
+        case TES_EV_SCROLLUP: list_->OnScroll(ScrollRequest::RowUp); break;
+        case TES_EV_SCROLLDOWN: list_->OnScroll(ScrollRequest::RowDown); break;
+        case TES_EV_PAGEUP: list_->OnScroll(ScrollRequest::PageUp); break;
+        case TES_EV_PAGEDOWN: list_->OnScroll(ScrollRequest::PageDown); break;
+        case TES_EV_SCROLLTOP: list_->OnScroll(ScrollRequest::Top); break;
+        case TES_EV_SCROLLBOTTOM: list_->OnScroll(ScrollRequest::Bottom); break;
+        case TES_EV_SCROLLDRAG: list_->OnThumbDrag(Tes_EventValue()); break;
+        case TES_EV_ALERTKEY: list_->OnAlertKey(Tes_KEYCODE()); break;
+        default: break;
+    }
+}
+
+void BrowseWindow::OnAccepted(int32_t field) {
+    if (field == 0) return;
+    if (field == def_.insert) {
+        list_->Insert();
+    } else if (field == def_.change) {
+        list_->Change();
+    } else if (field == def_.remove) {
+        list_->Delete();
+    } else if (field == def_.select) {
+        list_->LoadSelectedRecord();
+        localResponse_ = kResponseCompleted;
+        CloseWindow();
+    } else if (field == def_.close) {
+        list_->LoadSelectedRecord();
+        localResponse_ = kResponseCancelled;
+        CloseWindow();
+    } else if (field == def_.help) {
+        list_->LoadSelectedRecord();  // no help content of its own
+    }
+}
+
+void BrowseWindow::Run() {
+    localRequest_ = entryRequest_ = CallRequest;
+    localResponse_ = kResponseCancelled;
+    CallRequest = kRequestNone;
+    CallResponse = kResponseNone;
+    const TableId table = def_.member->table;
+    AcquireTable(table);
+
+    window_ = Tes_OPENwindow(def_.window);
+    if (window_ != 0) {
+        RestoreWindowGeometry(kIniFile, def_.iniSection);
+        list_ = std::make_unique<BrowseList>(*def_.member, *this, *this);
+        SetUpSelectButton();
+        for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
+            Tes_ALERT(window_, def_.list, key);
+        while (Tes_NextEvent(window_) != 0) {
+            const int32_t event = Tes_EVENT();
+            const int32_t field = Tes_FIELD();
+            if (field == 0) {
+                if (event == TES_EV_OPENWINDOW && !windowOpened_) {
+                    windowOpened_ = true;
+                    RefreshWindow();
+                    FocusList();
+                } else if (event == TES_EV_GAINFOCUS) {
+                    gotFocus_ = true;
+                    RefreshWindow();
+                }
+            } else if (field == def_.sheet) {
+                if (event == TES_EV_ACCEPTED || event == TES_EV_NEWSELECTION ||
+                    event == TES_EV_TABCHANGING || event == TES_EV_SELECTED)
+                    RefreshWindow();
+            } else if (field == def_.list) {
+                OnListEvent(event);
+            } else if (event == TES_EV_ACCEPTED) {
+                OnAccepted(field);
+            }
+        }
+        list_.reset();
+    }
+    ReleaseTable(table);
+    if (window_ != 0) {
+        SaveWindowGeometry(kIniFile, def_.iniSection);
+        Tes_CLOSEwindow(window_);
+    }
+    CallResponse = localResponse_ != 0 ? localResponse_ : kResponseCancelled;
+}
+
+}  // namespace
+
+void RunBrowseProcedure(const BrowseWindowDef& def) {
+    BrowseWindow window(def);
+    window.Run();
+}
+
+}  // namespace sarnovax
