@@ -128,6 +128,59 @@ int32_t HandleName(Call& call);        // 23
 int32_t HandleSend(Call& call);        // 60
 int32_t HandleKeyNumber(Call& call);   // 73
 
+// Table lifecycle (ops_lifecycle.cpp, ops_copy.cpp).
+int32_t HandleOpen(Call& call);        // 25, 48
+int32_t HandleCreate(Call& call);      // 10
+int32_t HandleClose(Call& call);       // 7
+int32_t HandleRemove(Call& call);      // 37
+int32_t HandleCopy(Call& call);        // 9
+int32_t HandleRename(Call& call);      // 38
+
+// Direct reads and queries (ops_read.cpp).
+int32_t HandleGetByKey(Call& call);       // 15
+int32_t HandleGetByPointer(Call& call);   // 16
+int32_t HandleGetKeyPointer(Call& call);  // 17
+int32_t HandleRegetFile(Call& call);      // 66
+int32_t HandleRegetKey(Call& call);       // 67
+int32_t HandlePointer(Call& call);        // 27, 28
+int32_t HandlePosition(Call& call);       // 61, 62
+int32_t HandleRecords(Call& call);        // 32
+int32_t HandleKeyRecords(Call& call);     // 33
+int32_t HandleBytes(Call& call);          // 52
+int32_t HandleNoMemo(Call& call);         // 65
+
+// Sequences (ops_sequence.cpp).
+int32_t HandleSetFile(Call& call);             // 41
+int32_t HandleSetFileKey(Call& call);          // 42
+int32_t HandleSetFilePointer(Call& call);      // 43
+int32_t HandleSetKey(Call& call);              // 44
+int32_t HandleSetKeyValue(Call& call);         // 45
+int32_t HandleSetKeyPointer(Call& call);       // 46
+int32_t HandleSetKeyValuePointer(Call& call);  // 47
+int32_t HandleResetFile(Call& call);           // 63
+int32_t HandleResetKey(Call& call);            // 64
+int32_t HandleNext(Call& call);                // 24
+int32_t HandlePrevious(Call& call);            // 31
+int32_t HandleSkip(Call& call);                // 49
+int32_t HandleEof(Call& call);                 // 14
+int32_t HandleBof(Call& call);                 // 2
+
+// Record changes (ops_write.cpp).
+int32_t HandleAdd(Call& call);           // 1
+int32_t HandleAppend(Call& call);        // 4
+int32_t HandlePut(Call& call);           // 30
+int32_t HandlePutPointer(Call& call);    // 54
+int32_t HandleDelete(Call& call);        // 11
+int32_t HandleDuplicate(Call& call);     // 12
+int32_t HandleKeyDuplicate(Call& call);  // 57
+
+// BLOB values (ops_memo.cpp).
+int32_t HandleBlobGet(Call& call);          // 75
+int32_t HandleBlobSet(Call& call);          // 76
+int32_t HandleBlobSize(Call& call);         // 77
+int32_t HandleBlobSetProperty(Call& call);  // 78
+int32_t HandleBlobGetProperty(Call& call);  // 79
+
 }  // namespace zvl
 
 #endif

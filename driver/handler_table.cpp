@@ -16,6 +16,57 @@ constexpr HandlerTable MakeHandlerTable() {
     t[ZVL_OP_NAME] = HandleName;
     t[ZVL_OP_SEND] = HandleSend;
     t[ZVL_OP_KEYNUMBER] = HandleKeyNumber;
+
+    t[ZVL_OP_OPEN] = HandleOpen;
+    t[ZVL_OP_OPENALT] = HandleOpen;
+    t[ZVL_OP_CREATE] = HandleCreate;
+    t[ZVL_OP_CLOSE] = HandleClose;
+    t[ZVL_OP_REMOVE] = HandleRemove;
+    t[ZVL_OP_COPY] = HandleCopy;
+    t[ZVL_OP_RENAME] = HandleRename;
+
+    t[ZVL_OP_GETBYKEY] = HandleGetByKey;
+    t[ZVL_OP_GETBYPOINTER] = HandleGetByPointer;
+    t[ZVL_OP_GETKEYPOINTER] = HandleGetKeyPointer;
+    t[ZVL_OP_REGETFILE] = HandleRegetFile;
+    t[ZVL_OP_REGETKEY] = HandleRegetKey;
+    t[ZVL_OP_POINTER] = HandlePointer;
+    t[ZVL_OP_KEYPOINTER] = HandlePointer;
+    t[ZVL_OP_POSITION] = HandlePosition;
+    t[ZVL_OP_KEYPOSITION] = HandlePosition;
+    t[ZVL_OP_RECORDS] = HandleRecords;
+    t[ZVL_OP_KEYRECORDS] = HandleKeyRecords;
+    t[ZVL_OP_BYTES] = HandleBytes;
+    t[ZVL_OP_NOMEMO] = HandleNoMemo;
+
+    t[ZVL_OP_SETFILE] = HandleSetFile;
+    t[ZVL_OP_SETFILEKEY] = HandleSetFileKey;
+    t[ZVL_OP_SETFILEPOINTER] = HandleSetFilePointer;
+    t[ZVL_OP_SETKEY] = HandleSetKey;
+    t[ZVL_OP_SETKEYVALUE] = HandleSetKeyValue;
+    t[ZVL_OP_SETKEYPOINTER] = HandleSetKeyPointer;
+    t[ZVL_OP_SETKEYVALUEPOINTER] = HandleSetKeyValuePointer;
+    t[ZVL_OP_RESETFILE] = HandleResetFile;
+    t[ZVL_OP_RESETKEY] = HandleResetKey;
+    t[ZVL_OP_NEXT] = HandleNext;
+    t[ZVL_OP_PREVIOUS] = HandlePrevious;
+    t[ZVL_OP_SKIP] = HandleSkip;
+    t[ZVL_OP_EOF] = HandleEof;
+    t[ZVL_OP_BOF] = HandleBof;
+
+    t[ZVL_OP_ADD] = HandleAdd;
+    t[ZVL_OP_APPEND] = HandleAppend;
+    t[ZVL_OP_PUT] = HandlePut;
+    t[ZVL_OP_PUTPOINTER] = HandlePutPointer;
+    t[ZVL_OP_DELETE] = HandleDelete;
+    t[ZVL_OP_DUPLICATE] = HandleDuplicate;
+    t[ZVL_OP_KEYDUPLICATE] = HandleKeyDuplicate;
+
+    t[ZVL_OP_BLOBGET] = HandleBlobGet;
+    t[ZVL_OP_BLOBSET] = HandleBlobSet;
+    t[ZVL_OP_BLOBSIZE] = HandleBlobSize;
+    t[ZVL_OP_BLOBSETPROPERTY] = HandleBlobSetProperty;
+    t[ZVL_OP_BLOBGETPROPERTY] = HandleBlobGetProperty;
     return t;
 }
 
