@@ -83,7 +83,7 @@ protected:
     }
     void AddNumbered(int count) {
         for (int i = 1; i <= count; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "Occ%02d", i);
             Add(name);
         }
@@ -654,7 +654,8 @@ TEST_F(ChildList, TheFilterKeepsTheSermonsChildrenAndASermonChangeRebuilds) {
     // Insert starts the form with the child's title set to the range value.
     owner.form = [&] {
         EXPECT_EQ(Trim(std::string(commentsRecord.title, 50)), "Sermon B");
-        EXPECT_EQ(commentsRecord.date, 0);
+        const int32_t date = commentsRecord.date;  // a packed field: copied, not bound
+        EXPECT_EQ(date, 0);
         commentsRecord.date = 9;
         table.AddBuffer();
         CallResponse = kResponseCompleted;

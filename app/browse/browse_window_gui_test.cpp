@@ -80,7 +80,7 @@ protected:
         fs::create_directories(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
         for (int i = 1; i <= 30; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "Occ%02d", i);
             std::memset(occassionRecord.occassion, ' ', sizeof occassionRecord.occassion);
             std::memcpy(occassionRecord.occassion, name, std::strlen(name));
