@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <atomic>
@@ -56,9 +60,31 @@ TesWindowDecl Window() {
     return d;
 }
 
+testing::MemoryTable* liveTable = nullptr;
+std::atomic<int32_t> formRequest{0};
+
+// The occasion form as far as the list needs it: a delete request removes
+// the table's current record (the one the list re-read) and completes.
+void DeletingForm() {
+    formRequest = CallRequest;
+    CallRequest = kRequestNone;
+    CallResponse = kResponseCancelled;
+    if (formRequest == kRequestDelete && liveTable != nullptr) {
+        liveTable->Remove(liveTable->Current());
+        CallResponse = kResponseCompleted;
+    }
+}
+
+BrowseMember WithForm() {
+    BrowseMember m = kBrowseOccassions;
+    m.updateForm = &DeletingForm;
+    return m;
+}
+
 const TesWindowDecl kWindow = Window();
+const BrowseMember kMember = WithForm();
 const int32_t kTabs[] = {FLD_TAB};
-const BrowseWindowDef kDef = {&kBrowseOccassions, &kWindow, "TestBrowse", FLD_SHEET, kTabs,
+const BrowseWindowDef kDef = {&kMember, &kWindow, "TestBrowse", FLD_SHEET, kTabs,
                               FLD_LIST, FLD_SELECT, FLD_INSERT, FLD_CHANGE, FLD_DELETE,
                               FLD_CLOSE, FLD_HELP};
 
@@ -79,6 +105,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        liveTable = &table_;
         for (int i = 1; i <= 30; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "Occ%02d", i);
@@ -89,6 +116,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());
+        liveTable = nullptr;
         fs::remove_all(dir_);
     }
 
@@ -179,6 +207,32 @@ TEST_F(BrowseWindowGui, InSelectModeEnterChoosesTheRowAtTheCallersValue) {
     EXPECT_EQ(response.load(), kResponseCompleted);
     // The chosen row's full record is left in the buffer.
     EXPECT_EQ(std::string(occassionRecord.occassion, 5), "Occ18");
+}
+
+TEST_F(BrowseWindowGui, TheContextMenuDeletesTheClickedRowThroughTheForm) {
+    formRequest = 0;
+    TesWindow w = Start(kRequestNone);
+    ASSERT_NE(w, 0);
+    tsrun::ListControl* l = t::list(w, FLD_LIST);
+    const int y = l->headerHeight() + 1 + 2 * l->rowHeight() + l->rowHeight() / 2;  // row 3
+    QPoint at(30, y);
+    QMouseEvent right(QEvent::MouseButtonPress, at, l->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(l, &right);
+    ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+    QMenu* menu = t::openPopup();
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_TRUE(menu->actions()[2]->isEnabled());
+    EXPECT_FALSE(menu->actions()[4]->isEnabled());  // Select, outside select mode
+    ASSERT_TRUE(t::choosePopupItem(3));             // Delete
+    ASSERT_TRUE(t::waitUntil([] { return formRequest.load() == kRequestDelete; }));
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(table_.Count(), 29);
+    std::vector<std::string> rows = Shown(w);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[1], "Occ02");
+    EXPECT_EQ(rows[2], "Occ04");  // Occ03 is gone; its successor is current
+    EXPECT_EQ(l->selectedRow(), 3);
 }
 
 }  // namespace
