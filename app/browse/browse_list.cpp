@@ -157,7 +157,7 @@ void BrowseList::Option(const char* text) {
 }
 
 void BrowseList::Show() {
-    list_.ShowRows(rows_);
+    list_.ShowRows(*this);
     list_.SetSelectedRow(currentRow_);
 }
 

@@ -53,6 +53,8 @@ struct BrowseRow {
 
 enum class ScrollRequest : uint8_t { None, RowUp, RowDown, PageUp, PageDown, Top, Bottom };
 
+class BrowseList;
+
 // What the engine needs of its list control. It never scrolls by itself: it
 // shows the rows it is given and reports requests, which the binding hands
 // to the BrowseList's On... calls.
@@ -62,7 +64,8 @@ public:
     virtual int VisibleRows() = 0;                     // rows shown at once (>= 1)
     virtual int SelectedRow() = 0;                     // 1-based, 0 none
     virtual void SetSelectedRow(int row) = 0;
-    virtual void ShowRows(const std::vector<BrowseRow>& rows) = 0;
+    // Shows the list's rows (RowCount, CellText); the token is never shown.
+    virtual void ShowRows(const BrowseList& list) = 0;
     virtual void SetThumb(int position) = 0;           // 0..100
     virtual bool ScrollBarShown() = 0;
     virtual void ShowScrollBar(bool shown) = 0;

@@ -16,7 +16,7 @@ namespace sarnovax::testing {
 struct FakeList : ListPort {
     int visible = 5;
     int selected = 0;
-    std::vector<BrowseRow> shown;
+    std::vector<std::string> shown;  // first column of the rows shown
     int thumb = -1;
     bool scrollBar = true;
     int newSelectionPosts = 0;
@@ -25,7 +25,10 @@ struct FakeList : ListPort {
     int VisibleRows() override { return visible; }
     int SelectedRow() override { return selected; }
     void SetSelectedRow(int row) override { selected = row; }
-    void ShowRows(const std::vector<BrowseRow>& rows) override { shown = rows; }
+    void ShowRows(const BrowseList& list) override {
+        shown.clear();
+        for (int r = 1; r <= list.RowCount(); ++r) shown.push_back(list.CellText(r, 0));
+    }
     void SetThumb(int position) override { thumb = position; }
     bool ScrollBarShown() override { return scrollBar; }
     void ShowScrollBar(bool on) override { scrollBar = on; }

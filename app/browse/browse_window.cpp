@@ -1,7 +1,5 @@
-// The browse procedure frame and the binding of the engine's two ports to a
-// window: the list control's rows, selection, thumb and scroll bar through
-// the window layer's list services, and the window's buttons, popup, wait
-// cursor and focus.
+// The browse procedure frame, and the owner port of its list over a window:
+// the window's sheet, buttons, popup, wait cursor and focus.
 #include "browse/browse_window.h"
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "browse/browse_list.h"
+#include "browse/window_list_port.h"
 #include "data/table_service.h"
 #include "shell/main_frame.h"
 #include "shell/process_state.h"
@@ -17,38 +16,11 @@
 namespace sarnovax {
 namespace {
 
-class BrowseWindow final : public ListPort, public BrowseOwner {
+class BrowseWindow final : public BrowseOwner {
 public:
     explicit BrowseWindow(const BrowseWindowDef& def) : def_(def) {}
 
     void Run();
-
-    // ---- ListPort
-    int VisibleRows() override { return std::max(1, Tes_GetPropL(window_, def_.list, TES_PROP_ITEMS)); }
-    int SelectedRow() override { return Tes_GetPropL(window_, def_.list, TES_PROP_SELECTED); }
-    void SetSelectedRow(int row) override { Tes_SetPropL(window_, def_.list, TES_PROP_SELECTED, row); }
-    void ShowRows(const std::vector<BrowseRow>&) override {
-        const int rows = list_->RowCount();
-        const size_t columns = def_.member->projected.size();
-        std::vector<std::string> texts;
-        texts.reserve(static_cast<size_t>(rows) * columns);
-        for (int r = 1; r <= rows; ++r)
-            for (size_t c = 0; c < columns; ++c) texts.push_back(list_->CellText(r, c));
-        std::vector<const char*> cells;
-        cells.reserve(texts.size());
-        for (const std::string& t : texts) cells.push_back(t.c_str());
-        Tes_ListSetRows(window_, def_.list, cells.data(), rows, static_cast<int32_t>(columns));
-    }
-    void SetThumb(int position) override { Tes_SetPropL(window_, def_.list, TES_PROP_THUMB, position); }
-    bool ScrollBarShown() override { return Tes_GetPropL(window_, def_.list, TES_PROP_VSCROLL) != 0; }
-    void ShowScrollBar(bool shown) override {
-        Tes_SetPropL(window_, def_.list, TES_PROP_VSCROLL, shown ? 1 : 0);
-    }
-    void PostNewSelection() override { Tes_POST(window_, TES_EV_NEWSELECTION, def_.list); }
-    void PostScrollRequest(ScrollRequest request) override {
-        if (request == ScrollRequest::Top) Tes_POST(window_, TES_EV_SCROLLTOP, def_.list);
-        if (request == ScrollRequest::Bottom) Tes_POST(window_, TES_EV_SCROLLBOTTOM, def_.list);
-    }
 
     // ---- BrowseOwner
     std::string SheetValue() override {
@@ -93,11 +65,11 @@ public:
 
 private:
     void SetUpSelectButton();
-    void OnListEvent(int32_t event);
     void OnAccepted(int32_t field);
 
     const BrowseWindowDef& def_;
     TesWindow window_ = 0;
+    std::unique_ptr<WindowListPort> port_;
     std::unique_ptr<BrowseList> list_;
     int32_t localRequest_ = 0;
     int32_t entryRequest_ = 0;
@@ -115,21 +87,6 @@ void BrowseWindow::SetUpSelectButton() {
     } else {
         Tes_HIDE(window_, def_.select);
         Tes_DISABLE(window_, def_.select);
-    }
-}
-
-void BrowseWindow::OnListEvent(int32_t event) {
-    switch (event) {
-        case TES_EV_NEWSELECTION: list_->OnNewSelection(Tes_KEYCODE() == TES_KEY_MOUSERIGHT); break;
-        case TES_EV_SCROLLUP: list_->OnScroll(ScrollRequest::RowUp); break;
-        case TES_EV_SCROLLDOWN: list_->OnScroll(ScrollRequest::RowDown); break;
-        case TES_EV_PAGEUP: list_->OnScroll(ScrollRequest::PageUp); break;
-        case TES_EV_PAGEDOWN: list_->OnScroll(ScrollRequest::PageDown); break;
-        case TES_EV_SCROLLTOP: list_->OnScroll(ScrollRequest::Top); break;
-        case TES_EV_SCROLLBOTTOM: list_->OnScroll(ScrollRequest::Bottom); break;
-        case TES_EV_SCROLLDRAG: list_->OnThumbDrag(Tes_EventValue()); break;
-        case TES_EV_ALERTKEY: list_->OnAlertKey(Tes_KEYCODE()); break;
-        default: break;
     }
 }
 
@@ -165,7 +122,8 @@ void BrowseWindow::Run() {
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
         RestoreWindowGeometry(kIniFile, def_.iniSection);
-        list_ = std::make_unique<BrowseList>(*def_.member, *this, *this);
+        port_ = std::make_unique<WindowListPort>(window_, def_.list, def_.member->projected.size());
+        list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
         for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
             Tes_ALERT(window_, def_.list, key);
@@ -186,7 +144,7 @@ void BrowseWindow::Run() {
                     event == TES_EV_TABCHANGING || event == TES_EV_SELECTED)
                     RefreshWindow();
             } else if (field == def_.list) {
-                OnListEvent(event);
+                WindowListPort::Dispatch(*list_, event);
             } else if (event == TES_EV_ACCEPTED) {
                 OnAccepted(field);
             }
