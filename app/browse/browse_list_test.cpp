@@ -258,25 +258,31 @@ TEST_F(Occasions, ThumbDragsGoToTheEndsOrLocateAtASampledKey) {
     browse.OnThumbDrag(100);
     EXPECT_EQ(list.scrollPosts, (std::vector<ScrollRequest>{ScrollRequest::Top, ScrollRequest::Top,
                                                              ScrollRequest::Bottom}));
-    const std::string entry = Trim(browse.ThumbEntry(37));
-    ASSERT_FALSE(entry.empty());
-    browse.OnThumbDrag(37);
-    // The page starts at the first occasion not below entry 37 (case ignored).
-    ASSERT_GT(browse.RowCount(), 0);
-    std::string first = browse.CellText(browse.CurrentRow(), 0);
+    const std::vector<std::string> all = {"Advent", "Baptism", "Christmas", "Easter", "Epiphany",
+                                          "Funeral", "Good Friday", "Harvest", "Lent", "Pentecost",
+                                          "Reformation", "Thanksgiving"};
     auto upper = [](std::string s) {
         for (char& c : s) c = static_cast<char>(Tes_isftoupper(static_cast<unsigned char>(c)));
         return s;
     };
-    EXPECT_GE(upper(first), entry);
-    EXPECT_EQ(Shown(browse).front(), first);
-    const std::vector<std::string> all = {"Advent", "Baptism", "Christmas", "Easter", "Epiphany",
-                                          "Funeral", "Good Friday", "Harvest", "Lent", "Pentecost",
-                                          "Reformation", "Thanksgiving"};
-    auto at = std::find(all.begin(), all.end(), first);
-    ASSERT_NE(at, all.end());
-    if (at != all.begin()) {
-        EXPECT_LT(upper(*(at - 1)), entry);
+    // Each intermediate position locates at its entry: the current row is
+    // the first occasion not below it, and the thumb placed for that row is
+    // at or after the position dragged to.
+    for (int thumb : {2, 10, 37, 63, 99}) {
+        SCOPED_TRACE(thumb);
+        const std::string entry = Trim(browse.ThumbEntry(thumb));
+        ASSERT_FALSE(entry.empty());
+        browse.OnThumbDrag(thumb);
+        ASSERT_GT(browse.RowCount(), 0);
+        const std::string current = browse.CellText(browse.CurrentRow(), 0);
+        auto at = std::find(all.begin(), all.end(), current);
+        ASSERT_NE(at, all.end());
+        EXPECT_GE(upper(current), entry);
+        if (at != all.begin()) {
+            EXPECT_LT(upper(*(at - 1)), entry);
+        }
+        browse.OnNewSelection(false);
+        EXPECT_GE(list.thumb, thumb);
     }
 }
 

@@ -54,6 +54,9 @@ public:
         localRequest_ = CallRequest;
         if (def_.member->updateForm != nullptr) def_.member->updateForm();
         else CallResponse = kResponseCancelled;  // no form to run: nothing changed
+        // The form's answer stays the procedure's until Select or Close sets
+        // another: a window closed by its frame reports it.
+        localResponse_ = CallResponse;
         localRequest_ = entryRequest_;
     }
     void FocusList() override { Tes_SELECT(window_, def_.list); }
