@@ -375,6 +375,26 @@ TEST_F(Occasions, ACancelledFormOrADeleteRebuildsAroundTheSameRows) {
     EXPECT_EQ(browse.CurrentRow(), 5);
 }
 
+TEST_F(Occasions, GettingTheFocusBackRebuildsAtTheCurrentKeyValue) {
+    AddNumbered(12);
+    BrowseList browse(kBrowseOccassions, list, owner);
+    browse.RefreshList();
+    browse.OnScroll(ScrollRequest::PageDown);
+    list.selected = 2;  // Occ07
+    browse.OnNewSelection(false);
+    // Another window adds records before and after it.
+    Add("Occ065");
+    Add("Occ071");
+    owner.gotFocus = true;
+    browse.RefreshList();
+    EXPECT_EQ(Shown(browse), (Names{"Occ07", "Occ071", "Occ08", "Occ09", "Occ10"}));
+    EXPECT_EQ(browse.CurrentRow(), 1);
+    owner.gotFocus = false;
+    const int reads = table.reads;
+    browse.RefreshList();
+    EXPECT_EQ(table.reads, reads);
+}
+
 TEST_F(Occasions, AnEmptyTableOffersOnlyInsert) {
     BrowseList browse(kBrowseOccassions, list, owner);
     SetText(occassionRecord.occassion, sizeof occassionRecord.occassion, "left over");

@@ -22,7 +22,9 @@
 #include "browse/memory_table_test.h"
 #include "list_control.h"
 #include "shell/process_state.h"
+#include "shell/main_frame.h"
 #include "test_hooks.h"
+#include "tsrun_settings.h"
 
 namespace t = tsrun::test;
 namespace fs = std::filesystem;
@@ -189,6 +191,8 @@ TEST_F(BrowseWindowGui, KeysScrollThePageOfTheRealListControl) {
     ASSERT_TRUE(t::waitUntil([&] { return runs.load() > before; }));
     EXPECT_EQ(response.load(), kResponseCancelled);
     EXPECT_EQ(table_.closes, 1);
+    // The window's place was kept under the procedure's name.
+    EXPECT_NE(tsrun::GetIni("TestBrowse", "Width", "<none>", kIniFile), "<none>");
 }
 
 TEST_F(BrowseWindowGui, InSelectModeEnterChoosesTheRowAtTheCallersValue) {
