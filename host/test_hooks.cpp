@@ -3,6 +3,7 @@
 
 #include "gui_host.h"
 #include "list_control.h"
+#include "text_control.h"
 #include "window_record.h"
 
 #include <QAbstractButton>
@@ -174,6 +175,12 @@ void typeInto(TesWindow window, int field, const QString& text) {
         e->selectAll();
         e->insert(text);
         emit e->editingFinished();
+    } else if (auto* t = qobject_cast<TextControl*>(control(window, field))) {
+        t->setFocus();
+        t->selectAll();
+        t->insertPlainText(QString(text).replace("\r\n", "\n"));
+        t->document()->setModified(false);
+        emit t->editingFinished();  // as leaving it does
     }
 }
 

@@ -107,7 +107,9 @@ enum { /* control kinds */
     TES_CTL_PROGRESS,  /* format: "low..high" */
     TES_CTL_MENU,      /* menu bar entry or submenu (parent: its menu) */
     TES_CTL_ITEM,      /* menu entry (parent: its menu) */
-    TES_CTL_SEPARATOR  /* menu separator (parent: its menu) */
+    TES_CTL_SEPARATOR, /* menu separator (parent: its menu) */
+    TES_CTL_TEXT       /* multi-line text; format: the most characters it takes ("500"),
+                        * line breaks are CR LF in its value and count as two */
 };
 
 enum { /* control flags */

@@ -1,6 +1,7 @@
 // Values and properties of a window's controls, as text.
 #include "gui_host.h"
 #include "list_control.h"
+#include "text_control.h"
 #include "window_record.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,9 @@ void WindowRecord::setValue(int field, const QString& v) {
             e->setText(v);
             e->setModified(false);
         }
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) t->setValue(v);
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(toBool(v));
@@ -86,7 +90,7 @@ std::vector<int> WindowRecord::inputFields() const {
     for (int field : order_) {
         const ControlRecord& c = controls_.at(field);
         bool input = c.kind == TES_CTL_ENTRY || c.kind == TES_CTL_SPIN || c.kind == TES_CTL_CHECK ||
-                     c.kind == TES_CTL_OPTION;
+                     c.kind == TES_CTL_OPTION || c.kind == TES_CTL_TEXT;
         if (input && !c.hidden && shownByTabs(c)) out.push_back(field);
     }
     return out;
@@ -100,6 +104,9 @@ QString WindowRecord::value(int field) const {
     switch (c.kind) {
     case TES_CTL_ENTRY:
         if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) return t->value();
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
@@ -186,6 +193,8 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
             g->setTitle(v);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(v);
+        } else if (auto* t = qobject_cast<TextControl*>(w)) {
+            t->setValue(v);
         }
         return;
     case TES_PROP_VALUE:

@@ -9,7 +9,10 @@
 
 #include "gui_host.h"
 #include "list_control.h"
+#include "text_control.h"
 #include "window_text.h"
+
+#include <cstdlib>
 
 #include <QAction>
 #include <QApplication>
@@ -306,6 +309,15 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         });
         return list;
     }
+    case TES_CTL_TEXT: {
+        if (!parent) return nullptr;
+        auto* t = new TextControl(d.format ? std::atoi(d.format) : 0, parent);
+        t->setReadOnly(d.flags & TES_CF_READONLY);
+        connect(t, &TextControl::editingFinished, this, [this, field, t] {
+            postText(TES_EV_ACCEPTED, field, t->value(), 0);
+        });
+        return t;
+    }
     case TES_CTL_SPIN: {
         if (!parent) return nullptr;
         auto* s = new QSpinBox(parent);
@@ -562,7 +574,10 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
             post(TES_EV_ALERTKEY, fieldOf(watched), 0, key, t.isEmpty() ? 0 : t.at(0).unicode());
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier)) {
+        // Enter presses the default button, except in a multi-line text,
+        // where it starts a new line.
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier) &&
+            !qobject_cast<TextControl*>(watched)) {
             for (auto& [field, c] : controls_) {
                 auto* b = qobject_cast<QPushButton*>(c.widget.data());
                 if (b && b->isDefault() && b->isEnabled() && b->isVisible()) {

@@ -37,7 +37,9 @@ struct BrowseMember {
     const ChildRange* child;                  // nullptr for browse procedures
     const char* changeText;                   // "&Change" or "View/&Change"
     bool quickScan;                           // sends QUICKSCAN around bulk reads
-    void (*updateForm)();                     // the table's update form, nullptr none yet
+    // The table's update form, nullptr none: set once at start-up by the
+    // forms' binding (BindUpdateForms), before any procedure thread runs.
+    mutable void (*updateForm)();
 };
 
 extern const BrowseMember kBrowseOccassions;

@@ -13,8 +13,12 @@ void EditNewTest();
 void UpdateUsedBooks();
 void UpdateVerseOldTest();
 void UpdateVerseNewTest();
-// UpdateComments needs a multi-line text control for its memo, which the
-// window layer does not offer yet; Updatesermon is the sermon form.
+void UpdateComments();
+// The sermon form, with its four child lists.
+void Updatesermon();
+// Start-up: gives the browse lists (the lookup browses, the sermon browse
+// and the sermon form's child lists) their update forms.
+void BindUpdateForms();
 
 }  // namespace sarnovax
 

@@ -5,10 +5,13 @@
 // A menu entry whose procedure is not registered shows disabled.
 #include "shell/catalogue_procedures.h"
 
+#include "forms/simple_forms.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
 
-void RegisterCatalogueProcedures() {}
+void RegisterCatalogueProcedures() {
+    BindUpdateForms();
+}
 
 }  // namespace sarnovax
