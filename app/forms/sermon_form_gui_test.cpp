@@ -113,14 +113,14 @@ void ChangeCaller(void*) {
     AcquireTable(TableId::Sermon);
     Put(sermonRecord.title, sizeof sermonRecord.title, changeTitle);
     Tes_FILE_WATCH(File(TableId::Sermon));
+    int32_t answer = -2;
     if (Tes_FILE_GETkey(File(TableId::Sermon), &serKeyTitle) == 0) {
         CallRequest = kRequestChange;
         Updatesermon();
-        response = CallResponse;
-    } else {
-        response = -2;
+        answer = CallResponse;
     }
     ReleaseTable(TableId::Sermon);
+    response = answer;  // last: the test reads the files once it is set
 }
 
 // Another program: forked before this process opens a data file (a forked
@@ -259,6 +259,10 @@ protected:
             out.push_back(list->cellText(r, column).trimmed().toStdString());
         return out;
     }
+    // The caller has left and its thread has ended: the files are free.
+    static bool Ended() {
+        return t::waitUntil([] { return response.load() != -1 && t::liveProcedures() == 0; });
+    }
     static bool WaitForBox(const QString& title) {
         return t::waitUntil([&] {
             auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
@@ -302,7 +306,7 @@ TEST_F(SermonFormGui, ShowsTheChildrenAndStoresAnInsertedCommentAtOnce) {
     // Closed by its frame after a completed child insert, the form reports
     // that something changed; the comment was stored without the sermon's OK.
     t::closeByUser(w);
-    ASSERT_TRUE(t::waitUntil([] { return response.load() != -1; }));
+    ASSERT_TRUE(Ended());
     EXPECT_EQ(response.load(), kResponseCompleted);
     const Texts comments = ReadAll(TableId::Comments, &comKeyTitle, "COM:TITLE");
     EXPECT_EQ(comments.size(), 5u);
@@ -322,7 +326,7 @@ TEST_F(SermonFormGui, ASavedNewTitleIsCarriedIntoEveryChild) {
     ChooseTab(w, 1);
     EXPECT_EQ(Column(w, kCommentsList, 2), Texts{});
     t::click(w, kOk);
-    ASSERT_TRUE(t::waitUntil([] { return response.load() != -1; }));
+    ASSERT_TRUE(Ended());
     EXPECT_EQ(response.load(), kResponseCompleted);
 
     EXPECT_EQ(ReadAll(TableId::Sermon, &serKeyTitle, "SER:TITLE"), (Texts{"Amazing grace", "Hope"}));
@@ -351,7 +355,7 @@ TEST_F(SermonFormGui, AChangeByAnotherStationAfterTheReadIsRefused) {
     ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
     ASSERT_TRUE(WaitForBox("Record Update Error"));
     ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_NO));
-    ASSERT_TRUE(t::waitUntil([] { return response.load() != -1; }));
+    ASSERT_TRUE(Ended());
     EXPECT_EQ(response.load(), kResponseCancelled);
     EXPECT_EQ(ReadAll(TableId::Sermon, &serKeyTitle, "SER:THEME"), (Texts{"Grace", "Changed elsewhere"}));
 }
