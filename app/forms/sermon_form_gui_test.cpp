@@ -43,7 +43,7 @@ constexpr const char* kCommentsWindow = "UPDATECOMMENTS$QUICKWINDOW";
 // Controls of the sermon form and of the comment form.
 enum : int {
     kTitle = 4, kDate = 6, kTheme = 13, kCommentsList = 17, kCommentsInsert = 18,
-    kResourcesList = 22, kOldTestList = 27, kNewTestList = 32, kOk = 36
+    kResourcesList = 22, kOldTestList = 27, kNewTestList = 32, kOk = 36, kCancel = 37
 };
 enum : int { kCommentDate = 4, kCommentTitle = 6, kCommentText = 9, kCommentOk = 10 };
 
@@ -121,6 +121,17 @@ void ChangeCaller(void*) {
     }
     ReleaseTable(TableId::Sermon);
     response = answer;  // last: the test reads the files once it is set
+}
+
+// Browsesermon's "Insert": a cleared buffer and request 1.
+void InsertCaller(void*) {
+    AcquireTable(TableId::Sermon);
+    ClearRecord(TableId::Sermon);
+    CallRequest = kRequestInsert;
+    Updatesermon();
+    const int32_t answer = CallResponse;
+    ReleaseTable(TableId::Sermon);
+    response = answer;
 }
 
 // Another program: forked before this process opens a data file (a forked
@@ -313,6 +324,42 @@ TEST_F(SermonFormGui, ShowsTheChildrenAndStoresAnInsertedCommentAtOnce) {
     EXPECT_NE(std::find(comments.begin(), comments.end(),
                         "Grace abounding|A new thought\r\non two lines"),
               comments.end());
+}
+
+TEST_F(SermonFormGui, ChildrenAddedWhileInsertingStayWhenTheSermonIsCancelled) {
+    Seed();
+    response = -1;
+    Tes_START(&InsertCaller, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
+    const TesWindow w = t::findWindow(kSermonWindow);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(t::property(w, 0, TES_PROP_TEXT), "Record Will Be Added");
+    // The empty date of a new sermon becomes today's when selected.
+    EXPECT_TRUE(t::value(w, kDate).trimmed().isEmpty());
+    t::post(w, TES_EV_SELECTED, kDate);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_FALSE(t::value(w, kDate).trimmed().isEmpty());
+
+    t::typeInto(w, kTitle, "Advent");
+    ChooseTab(w, 1);
+    EXPECT_EQ(Column(w, kCommentsList, 2), Texts{});
+    t::click(w, kCommentsInsert);
+    ASSERT_TRUE(t::waitForWindow(kCommentsWindow));
+    const TesWindow c = t::findWindow(kCommentsWindow);
+    ASSERT_TRUE(t::waitForIdle(c));
+    EXPECT_EQ(t::value(c, kCommentTitle).trimmed(), "Advent");
+    t::typeInto(c, kCommentText, "Waiting");
+    t::click(c, kCommentOk);
+    ASSERT_TRUE(t::waitUntil([] { return t::findWindow(kCommentsWindow) == 0; }));
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(Column(w, kCommentsList, 2), Texts{"Waiting"});
+
+    t::click(w, kCancel);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(response.load(), kResponseCancelled);
+    EXPECT_EQ(ReadAll(TableId::Sermon, &serKeyTitle, "SER:TITLE"), (Texts{"Grace abounding", "Hope"}));
+    const Texts comments = ReadAll(TableId::Comments, &comKeyTitle, "COM:TITLE");
+    EXPECT_EQ(comments.front(), "Advent|Waiting");
 }
 
 TEST_F(SermonFormGui, ASavedNewTitleIsCarriedIntoEveryChild) {
