@@ -134,6 +134,48 @@ INSTANTIATE_TEST_SUITE_P(Transactions, CrashAtEveryWrite,
                              }
                          });
 
+// A transaction that changed one file commits as that file alone; its
+// marker is left over from the earlier transaction whose id the control file
+// no longer holds, so recovery completes a published log like any other.
+TEST_F(TransactionCrash, OneChangedFileWithALeftOverMarkerRecoversLikeAnyCommit) {
+    auto changeOne = [this] {
+        return WithStation(p_, [](TransactionSet* set, DataFile** files) {
+            ApplyChange(files[1], 1);
+            return CommitTransaction(set);
+        });
+    };
+    RecordingFileSystem recording;
+    {
+        ScopedFileSystem scoped(recording);
+        ASSERT_EQ(changeOne(), 0);
+    }
+    const int64_t total = static_cast<int64_t>(recording.writes.size());
+    for (const auto& w : recording.writes) ASSERT_EQ(w.path, p_.files[1]);
+    int switches = 0, last = 0;
+    for (int64_t k = 0; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        start_.Restore(p_);
+        int r = InChild([&] {
+            FaultPlan plan;
+            plan.crashAfterWrite = k;
+            FaultFileSystem crashing(plan);
+            SetCurrentFileSystem(&crashing);
+            changeOne();
+            SetCurrentFileSystem(nullptr);
+            return 0;
+        });
+        ASSERT_EQ(r, 0);
+        std::vector<int> found = StatesFound(p_);
+        ASSERT_EQ(found[0], 0);
+        ASSERT_EQ(found[2], 0);
+        ASSERT_NE(found[1], -1);
+        if (found[1] != last) ++switches;
+        last = found[1];
+    }
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(switches, 1);  // old up to the commit point, new from there on
+}
+
 // Crashed just before the commit point: each file holds a published log
 // whose transaction the control file still registers. What recovery does
 // depends on what it finds at the control file's path.
