@@ -19,6 +19,9 @@ struct SortOrderDef {
     ZvlKeyBlock* key;          // nullptr: the table's record order
     const char* keyField;      // the key's field (LocateByKey mode 2, thumb), nullptr none
     bool thumbTable;           // the thumb follows a sampled table of keyField
+    // A typed locator: an entry of the window bound to keyField itself, which
+    // every window refresh empties again (browse_locator.cpp).
+    bool locator;
 };
 
 // A child list shows only the children of the sermon on display: those whose
