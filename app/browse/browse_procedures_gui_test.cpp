@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTabBar>
 #include <QWidget>
 
@@ -129,6 +131,9 @@ protected:
             SetText(sermonRecord.theme, sizeof sermonRecord.theme, s.theme);
             SetText(sermonRecord.fileName, sizeof sermonRecord.fileName,
                     std::string("sermons/") + s.theme + "-long-file-name.txt");
+            // Disk numbers 1, 2, ... in stored order: packed decimal, the
+            // digits in the last byte.
+            sermonRecord.diskNumber[4] = static_cast<uint8_t>(i + 1);
         });
     }
     void StoreSermonSeries(int count) {
@@ -244,6 +249,30 @@ TEST_F(BrowseProcedures, TheSermonBrowseOpensFromItsMenuEntryAndEachTabReordersT
     }
     // Back on "By Title" the selected sermon is kept.
     EXPECT_EQ(SelectedText(w, def.list), "Advent Hope");
+}
+
+// The window as the user sees it, with a few sermons on their disks. With
+// SARNOVAX_SCREENSHOT set to a file name the picture is written there (the
+// documentation's screenshot of the sermon browse).
+TEST_F(BrowseProcedures, TheSermonBrowseShowsItsSermonsOnTheirDisks) {
+    StoreSermons(kSermons, std::size(kSermons));
+
+    const BrowseWindowDef& def = BrowsesermonWindow();
+    TesWindow w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    // Title order; the disks were numbered in stored order.
+    Names disks;
+    for (const std::string& d : Column(w, def.list, 6)) disks.push_back(QString::fromStdString(d).trimmed().toStdString());
+    EXPECT_EQ(disks, (Names{"6", "3", "5", "2", "1", "4"}));
+    t::pump();
+    QWidget* top = t::topWidget(w);
+    ASSERT_NE(top, nullptr);
+    const QPixmap shot = top->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), top->size());
+    if (const char* path = std::getenv("SARNOVAX_SCREENSHOT")) {
+        EXPECT_TRUE(shot.save(path, "PNG")) << path;
+    }
 }
 
 TEST_F(BrowseProcedures, TypedLocatorsJumpToTheFirstMatchingSermon) {
