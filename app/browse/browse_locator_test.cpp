@@ -31,6 +31,12 @@ void SetText(char* field, size_t size, const std::string& text) {
     std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
+// The packed record places the date at an odd offset: copied out first.
+int32_t Day() {
+    const int32_t day = sermonRecord.date;
+    return day;
+}
+
 class Locators : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,7 +138,7 @@ TEST_F(Locators, TheDateLocatorFindsTheFirstSermonOnOrAfterTheDay) {
     BrowseList browse(kBrowsesermon, list, owner);
     Refresh(browse);
     ASSERT_EQ(browse.SortOrder(), 3);
-    EXPECT_EQ(sermonRecord.date, 0);  // emptied by the refresh
+    EXPECT_EQ(Day(), 0);  // emptied by the refresh
     sermonRecord.date = 0;
     EXPECT_FALSE(browse.OnLocatorAccepted());
     sermonRecord.date = 155;
@@ -145,7 +151,7 @@ TEST_F(Locators, EveryRefreshEmptiesTheCurrentOrdersFieldOnly) {
     Refresh(browse);
     EXPECT_TRUE(browse.HasLocator());
     EXPECT_EQ(std::string(sermonRecord.title, sizeof sermonRecord.title), std::string(50, ' '));
-    EXPECT_EQ(sermonRecord.date, 110);  // the current row's other fields stay
+    EXPECT_EQ(Day(), 110);  // the current row's other fields stay
     browse.LoadSelectedRecord();       // a button re-reads the full record
     EXPECT_EQ(std::string(sermonRecord.title, 9), "Sermon 01");
 
