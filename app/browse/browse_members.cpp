@@ -1,6 +1,5 @@
 // The nine lists of the catalogue as data: tables, projected fields, orders,
-// child ranges. The update forms are filled in by the form procedures as
-// they are built (nullptr until then: the buttons then change nothing).
+// child ranges and the names of their update forms.
 #include "browse_members.h"
 
 #include <strings.h>
@@ -68,23 +67,23 @@ constexpr FieldLayout kCommentsMemo = {"COM:COMMENTS", 0, ZVL_TYPE_STRING, kComm
 }  // namespace
 
 const BrowseMember kBrowseOccassions = {"BrowseOccassions", TableId::Occassion, kOccassionColumns,
-                                        kOccassionOrders, nullptr, "&Change", false, nullptr};
+                                        kOccassionOrders, nullptr, "&Change", false, "UpdateOccassions", nullptr};
 const BrowseMember kBrowseMiscBooks = {"BrowseMiscBooks", TableId::MiscBook, kMiscBookColumns,
-                                       kMiscBookOrders, nullptr, "&Change", false, nullptr};
+                                       kMiscBookOrders, nullptr, "&Change", false, "UpdateMiscBook", nullptr};
 const BrowseMember kUpdateOldTest = {"UpdateOldTest", TableId::OldTest, kOldTestColumns,
-                                     kOldTestOrders, nullptr, "&Change", false, nullptr};
+                                     kOldTestOrders, nullptr, "&Change", false, "EditOldTest", nullptr};
 const BrowseMember kUpdateNewTest = {"UpdateNewTest", TableId::NewTest, kNewTestColumns,
-                                     kNewTestOrders, nullptr, "&Change", false, nullptr};
+                                     kNewTestOrders, nullptr, "&Change", false, "EditNewTest", nullptr};
 const BrowseMember kBrowsesermon = {"Browsesermon", TableId::Sermon, kSermonColumns,
-                                    kSermonOrders, nullptr, "View/&Change", true, nullptr};
+                                    kSermonOrders, nullptr, "View/&Change", true, "Updatesermon", nullptr};
 const BrowseMember kCommentsList = {"Comments", TableId::Comments, kCommentsColumns,
-                                    kCommentsOrders, &kCommentsRange, "&Change", false, nullptr};
+                                    kCommentsOrders, &kCommentsRange, "&Change", false, "UpdateComments", nullptr};
 const BrowseMember kUsedBooksList = {"UsedBooks", TableId::UsedBooks, kUsedBooksColumns,
-                                     kUsedBooksOrders, &kUsedBooksRange, "&Change", false, nullptr};
+                                     kUsedBooksOrders, &kUsedBooksRange, "&Change", false, "UpdateUsedBooks", nullptr};
 const BrowseMember kVerseOldTestList = {"VerseOldTest", TableId::VerseOldTest, kVotColumns,
-                                        kVotOrders, &kVotRange, "&Change", false, nullptr};
+                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr};
 const BrowseMember kVerseNewTestList = {"VerseNewTest", TableId::VerseNewTest, kVntColumns,
-                                        kVntOrders, &kVntRange, "&Change", false, nullptr};
+                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr};
 
 const FieldLayout* FindField(TableId table, const char* label) {
     if (label == nullptr) return nullptr;

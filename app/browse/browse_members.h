@@ -40,7 +40,11 @@ struct BrowseMember {
     const ChildRange* child;                  // nullptr for browse procedures
     const char* changeText;                   // "&Change" or "View/&Change"
     bool quickScan;                           // sends QUICKSCAN around bulk reads
-    void (*updateForm)();                     // the table's update form, nullptr none yet
+    // The table's update form: by name in the procedure table, unless a
+    // function is given (tests); a name nobody registered runs nothing and
+    // counts as a cancelled form.
+    const char* formName;
+    void (*updateForm)();
 };
 
 extern const BrowseMember kBrowseOccassions;

@@ -30,6 +30,7 @@
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
+#include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "test_hooks.h"
 #include "tsrun_files.h"
@@ -385,6 +386,38 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
         EXPECT_EQ(Trim(c.key, c.keySize), c.chosen);
         ASSERT_TRUE(t::waitForNoWindows());
     }
+}
+
+// The occasion form as far as the browse needs it: an insert saves
+// "Harvest" and completes.
+std::atomic<int32_t> formRequest{0};
+void SavingOccasionForm() {
+    formRequest = CallRequest;
+    CallRequest = kRequestNone;
+    CallResponse = kResponseCancelled;
+    if (formRequest == kRequestInsert) {
+        SetText(occassionRecord.occassion, sizeof occassionRecord.occassion, "Harvest");
+        if (Tes_FILE_ADDf(&occassionFile) == 0) CallResponse = kResponseCompleted;
+    }
+}
+
+TEST_F(BrowseProcedures, TheInsertButtonRunsTheRegisteredFormAndShowsTheSavedRecord) {
+    const Names stored = {"Advent", "Christmas", "Easter", "Epiphany", "Lent", "Pentecost", "Trinity"};
+    Store(TableId::Occassion, stored.size(),
+          [&](size_t i) { SetText(occassionRecord.occassion, sizeof occassionRecord.occassion, stored[i]); });
+    RegisterProcedure("UpdateOccassions", SavingOccasionForm);
+    const BrowseWindowDef& def = BrowseOccassionsWindow();
+    TesWindow w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    formRequest = 0;
+    t::click(w, def.insert);
+    ASSERT_TRUE(t::waitUntil([] { return formRequest.load() != 0; }));
+    ASSERT_TRUE(t::waitForIdle(w));
+    RegisterProcedure("UpdateOccassions", nullptr);
+    EXPECT_EQ(formRequest.load(), kRequestInsert);
+    EXPECT_EQ(SelectedText(w, def.list), "Harvest");
+    const Names shown = Column(w, def.list, 1);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Easter"), shown.end());
 }
 
 TEST_F(BrowseProcedures, ResourcesListInStoredOrderAndByAuthorOnTheSecondTab) {

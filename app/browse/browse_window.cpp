@@ -12,6 +12,7 @@
 #include "browse/window_list_port.h"
 #include "data/table_service.h"
 #include "shell/main_frame.h"
+#include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "shell/window_geometry.h"
 
@@ -54,7 +55,9 @@ public:
     }
     void RunUpdateForm() override {
         localRequest_ = CallRequest;
-        if (def_.member->updateForm != nullptr) def_.member->updateForm();
+        void (*form)() = def_.member->updateForm;
+        if (form == nullptr && def_.member->formName != nullptr) form = FindProcedure(def_.member->formName);
+        if (form != nullptr) form();
         else CallResponse = kResponseCancelled;  // no form to run: nothing changed
         // The form's answer stays the procedure's until Select or Close sets
         // another: a window closed by its frame reports it.
