@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTabBar>
 #include <QWidget>
@@ -185,6 +186,16 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
+    // Press and double click on a row of the list, as the mouse does.
+    static void DoubleClickRow(TesWindow w, int32_t list, int row) {
+        tsrun::ListControl* l = t::list(w, list);
+        const QPoint at(20, l->headerHeight() + 1 + (row - 1) * l->rowHeight() + l->rowHeight() / 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+            QMouseEvent e(type, at, l->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(l, &e);
+        }
+    }
+
     fs::path home_, dir_;
 };
 
@@ -341,8 +352,8 @@ TEST_F(BrowseProcedures, AnEmptySermonTableDisablesTheLocatorWithChangeAndDelete
 }
 
 // Each lookup browse in select mode: it opens at the caller's value (the
-// resources in stored order at their first record), Enter on the next row
-// returns it in full with response 1.
+// resources in stored order at their first record); Enter or a double click
+// on a row returns it in full with response 1.
 TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
     struct LookupCase {
         const BrowseWindowDef& def;
@@ -353,17 +364,18 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
         const char* callerValue;
         const char* opensAt;
         const char* chosen;
+        bool doubleClick;  // else Down and Enter
     };
     const LookupCase cases[] = {
         {BrowseOccassionsWindow(), TableId::Occassion, occassionRecord.occassion, sizeof occassionRecord.occassion,
-         {"Pentecost", "Advent", "Epiphany", "Christmas"}, "Easter", "Epiphany", "Pentecost"},
+         {"Pentecost", "Advent", "Epiphany", "Christmas"}, "Easter", "Epiphany", "Pentecost", false},
         {BrowseMiscBooksWindow(), TableId::MiscBook, miscBookRecord.miscBook, sizeof miscBookRecord.miscBook,
          {"Mere Christianity", "Confessions", "The Cost of Discipleship"}, "Confessions", "Mere Christianity",
-         "Confessions"},
+         "Confessions", true},
         {UpdateOldTestWindow(), TableId::OldTest, oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook,
-         {"Genesis", "Exodus", "Psalms", "Isaiah"}, "Isa", "Isaiah", "Psalms"},
+         {"Genesis", "Exodus", "Psalms", "Isaiah"}, "Isa", "Isaiah", "Psalms", true},
         {UpdateNewTestWindow(), TableId::NewTest, newTestRecord.newTestBook, sizeof newTestRecord.newTestBook,
-         {"Matthew", "Mark", "Luke", "John"}, "Zechariah", "Matthew", "Matthew"},
+         {"Matthew", "Mark", "Luke", "John"}, "Zechariah", "Matthew", "Matthew", false},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.def.iniSection);
@@ -375,12 +387,19 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
         EXPECT_EQ(t::property(w, c.def.select, TES_PROP_HIDDEN), "0");
         EXPECT_EQ(t::property(w, c.def.select, TES_PROP_DEFAULT), "1");
         EXPECT_EQ(SelectedText(w, c.def.list), c.opensAt);
-        if (std::string(c.opensAt) != c.chosen) {
-            t::key(t::list(w, c.def.list), Qt::Key_Down);
-            ASSERT_TRUE(t::waitForIdle(w));
+        tsrun::ListControl* l = t::list(w, c.def.list);
+        const int at = l->selectedRow();
+        const int chosenRow = std::string(c.opensAt) != c.chosen ? at + 1 : at;
+        if (c.doubleClick) {
+            DoubleClickRow(w, c.def.list, chosenRow);
+        } else {
+            if (chosenRow != at) {
+                t::key(l, Qt::Key_Down);
+                ASSERT_TRUE(t::waitForIdle(w));
+            }
+            EXPECT_EQ(SelectedText(w, c.def.list), c.chosen);
+            t::key(l, Qt::Key_Return);
         }
-        EXPECT_EQ(SelectedText(w, c.def.list), c.chosen);
-        t::key(t::list(w, c.def.list), Qt::Key_Return);
         ASSERT_TRUE(t::waitUntil([&] { return runs.load() > before; }));
         EXPECT_EQ(response.load(), kResponseCompleted);
         EXPECT_EQ(Trim(c.key, c.keySize), c.chosen);
