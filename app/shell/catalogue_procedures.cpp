@@ -5,10 +5,17 @@
 // A menu entry whose procedure is not registered shows disabled.
 #include "shell/catalogue_procedures.h"
 
+#include "browse/browse_procedures.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
 
-void RegisterCatalogueProcedures() {}
+void RegisterCatalogueProcedures() {
+    RegisterProcedure("Browsesermon", Browsesermon);
+    RegisterProcedure("BrowseOccassions", BrowseOccassions);
+    RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
+    RegisterProcedure("UpdateOldTest", UpdateOldTest);
+    RegisterProcedure("UpdateNewTest", UpdateNewTest);
+}
 
 }  // namespace sarnovax
