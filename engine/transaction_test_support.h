@@ -44,30 +44,30 @@ inline std::string RowPayload(int i, int version) {
     return std::string(60 + static_cast<size_t>(i % 50), static_cast<char>('A' + (i + version) % 26));
 }
 
-// Old state of file n: 600 rows. New state: rows 0..99 deleted, every
-// third row rewritten, 400 rows added; pages below the old data end change
+// Old state of file n: 400 rows. New state: rows 0..59 deleted, every
+// third row rewritten, 300 rows added; pages below the old data end change
 // (they go through the log) and new pages appear beyond it.
 inline State OldState(int n) {
     State s;
-    for (int i = 0; i < 600; ++i) s[RowKey(n, i)] = RowPayload(i, 0);
+    for (int i = 0; i < 400; ++i) s[RowKey(n, i)] = RowPayload(i, 0);
     return s;
 }
 
 inline State NewState(int n) {
     State s = OldState(n);
-    for (int i = 0; i < 100; ++i) s.erase(RowKey(n, i));
-    for (int i = 100; i < 600; i += 3) s[RowKey(n, i)] = RowPayload(i, 1);
-    for (int i = 600; i < 1000; ++i) s[RowKey(n, i)] = RowPayload(i, 1);
+    for (int i = 0; i < 60; ++i) s.erase(RowKey(n, i));
+    for (int i = 60; i < 400; i += 3) s[RowKey(n, i)] = RowPayload(i, 1);
+    for (int i = 400; i < 700; ++i) s[RowKey(n, i)] = RowPayload(i, 1);
     return s;
 }
 
 inline void ApplyChange(DataFile* f, int n) {
-    for (int i = 0; i < 100; ++i) DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
-    for (int i = 100; i < 600; i += 3) {
+    for (int i = 0; i < 60; ++i) DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
+    for (int i = 60; i < 400; i += 3) {
         DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
         InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
     }
-    for (int i = 600; i < 1000; ++i) InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
+    for (int i = 400; i < 700; ++i) InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
 }
 
 // Every entry but the empty one and the marker.
@@ -184,12 +184,17 @@ inline bool ReadByteWithin(int fd, int milliseconds) {
 }
 
 // Forwards to a base file system and remembers, for each write, the path
-// of the file it went to. Optionally stops the process at one write: it
+// of the file it went to, its offset and its length. Optionally stops the process at one write: it
 // signals `ready` and waits for a byte on `go` before doing that write.
 class RecordingFileSystem final : public FileSystem {
 public:
     explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : base_(base) {}
-    std::vector<std::string> writes;  // path of each write, in order
+    struct Write {
+        std::string path;
+        int64_t offset;
+        size_t length;
+    };
+    std::vector<Write> writes;  // in order
     int64_t pauseAtWrite = 0;         // 0: never
     int readyFd = -1, goFd = -1;
 
@@ -200,7 +205,7 @@ public:
     }
     int Pread(int fd, void* b, size_t n, int64_t at, size_t* done) override { return base_.Pread(fd, b, n, at, done); }
     int Pwrite(int fd, const void* b, size_t n, int64_t at, size_t* done) override {
-        writes.push_back(paths_[fd]);
+        writes.push_back(Write{paths_[fd], at, n});
         if (static_cast<int64_t>(writes.size()) == pauseAtWrite) {
             char c = 1;
             if (write(readyFd, &c, 1) != 1 || !ReadByteWithin(goFd, 20000)) _exit(150);

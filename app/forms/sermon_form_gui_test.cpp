@@ -218,7 +218,7 @@ protected:
         fs::create_directories(dir_);
         fs::current_path(dir_);
         setenv("ZVL_TCF", (dir_ / "zarvelin.tcf").c_str(), 1);
-        BindUpdateForms();
+        RegisterUpdateForms();
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());

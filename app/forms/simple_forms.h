@@ -16,9 +16,9 @@ void UpdateVerseNewTest();
 void UpdateComments();
 // The sermon form, with its four child lists.
 void Updatesermon();
-// Start-up: gives the browse lists (the lookup browses, the sermon browse
-// and the sermon form's child lists) their update forms.
-void BindUpdateForms();
+// Start-up: registers the nine forms in the procedure table under their
+// names, where the browse lists find them.
+void RegisterUpdateForms();
 
 }  // namespace sarnovax
 

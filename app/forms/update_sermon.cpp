@@ -17,6 +17,7 @@
 #include "forms/form_controls.h"
 #include "forms/form_window.h"
 #include "forms/simple_forms.h"
+#include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "tsrun_files.h"
 
@@ -247,7 +248,11 @@ bool ChildListOwner::GotFocus() { return form_.GotFocusFlag(); }
 // completed child action tells the browse that something changed.
 void ChildListOwner::RunUpdateForm() {
     form_.SetLocalRequest(CallRequest);
-    void (*form)() = def_.member->updateForm != nullptr ? def_.member->updateForm : def_.form;
+    // A form registered under the member's name takes part (tests put fakes
+    // there); otherwise the child table's own form.
+    void (*form)() = def_.member->updateForm;
+    if (form == nullptr && def_.member->formName != nullptr) form = FindProcedure(def_.member->formName);
+    if (form == nullptr) form = def_.form;
     form();
     form_.SetLocalResponse(CallResponse);
     form_.SetLocalRequest(form_.EntryRequest());

@@ -5,13 +5,19 @@
 // A menu entry whose procedure is not registered shows disabled.
 #include "shell/catalogue_procedures.h"
 
+#include "browse/browse_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
 
 void RegisterCatalogueProcedures() {
-    BindUpdateForms();
+    RegisterProcedure("Browsesermon", Browsesermon);
+    RegisterProcedure("BrowseOccassions", BrowseOccassions);
+    RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
+    RegisterProcedure("UpdateOldTest", UpdateOldTest);
+    RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterUpdateForms();
 }
 
 }  // namespace sarnovax
