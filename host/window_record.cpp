@@ -511,6 +511,10 @@ void WindowRecord::setFont(int field, const QString& description) {
     } else if (points > 0) {
         f.setPointSize(points);
     }
+    // Set explicitly, so that the styles not named are not inherited.
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
     for (int i = 2; i < parts.size(); ++i) {
         QString style = parts[i].trimmed().toLower();
         if (style == "bold") f.setBold(true);
