@@ -161,7 +161,8 @@ typedef struct TesWindowDecl {
     const char* title;
     int32_t kind;      /* TES_WK_* */
     int32_t x, y, width, height; /* dialog units; x or y < 0: default position */
-    const char* fontFace;        /* NULL: the desktop's sans font */
+    const char* fontFace;        /* NULL: the desktop's sans font; "face,bold" and
+                                    ",italic" add styles */
     int32_t fontPoints;          /* 0: 8 points */
     uint32_t flags;              /* TES_WF_* */
     const char* icon;            /* image file or resource; NULL none */

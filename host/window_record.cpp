@@ -48,7 +48,13 @@ namespace {
 // otherwise the named face (fontconfig finds a metric-compatible one).
 QFont resolveFont(const char* face, int points) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    QString name = face ? QString::fromUtf8(face) : QString();
+    QStringList parts = (face ? QString::fromUtf8(face) : QString()).split(',');
+    QString name = parts.value(0).trimmed();
+    for (int i = 1; i < parts.size(); ++i) {
+        QString style = parts[i].trimmed().toLower();
+        if (style == "bold") font.setBold(true);
+        if (style == "italic") font.setItalic(true);
+    }
     if (!name.isEmpty() && name.compare("MS Sans Serif", Qt::CaseInsensitive) != 0 &&
         name.compare("MS Shell Dlg", Qt::CaseInsensitive) != 0)
         font.setFamily(name);
@@ -82,6 +88,16 @@ QPixmap imageNamed(const QString& path) {
     return pm;
 }
 
+// The average character width the way dialog layouts measure it: the mean
+// advance of the 52 Latin letters. A font's own average (its OS/2 table)
+// is narrower for many faces, and texts laid out with it overrun the
+// controls declared beside them.
+double letterAverageWidth(const QFontMetricsF& fm) {
+    static const QString letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    double w = fm.horizontalAdvance(letters) / letters.size();
+    return w > 0 ? w : fm.averageCharWidth();
+}
+
 // An entry holds no more characters than its text or pattern picture shows.
 int entryLimit(const char* format) {
     if (!format || !*format) return 0;
@@ -110,7 +126,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
     : host_(host), id_(id), name_(decl.name ? decl.name : ""), kind_(decl.kind), flags_(decl.flags),
       owner_(std::move(owner)), font_(resolveFont(decl.fontFace, decl.fontPoints)) {
     QFontMetricsF fm(font_);
-    units_ = DialogUnits(fm.averageCharWidth(), fm.height());
+    units_ = DialogUnits(letterAverageWidth(fm), fm.height());
     QString title = qs(decl.title);
     QString name = QString::fromStdString(name_);
     QSize client(decl.width > 0 ? units_.toPixelsX(decl.width) : 300,
@@ -153,6 +169,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         if (needsChrome(decl)) {
             chrome_ = new QMainWindow;
             chrome_->setFont(font_);
+            chrome_->menuBar()->setFont(font_);
             chrome_->setCentralWidget(content_);
             if (flags_ & TES_WF_STATUS) {
                 chrome_->statusBar()->setObjectName(name + "$STATUS");
@@ -275,6 +292,7 @@ bool WindowRecord::addControl(const TesControlDecl& d) {
     c.tip = qs(d.tip);
     c.text = qs(d.text);
     c.hidden = (d.flags & TES_CF_HIDDEN) != 0;
+    c.naturalSize = d.width <= 0;
     QWidget* w = makeWidget(d, c);
     if (!w && !c.action && !c.menu && c.kind != TES_CTL_TAB && c.kind != TES_CTL_SEPARATOR) return false;
     c.widget = w;
@@ -522,7 +540,12 @@ void WindowRecord::setFont(int field, const QString& description) {
         if (style == "underline") f.setUnderline(true);
     }
     if (field == 0) {
-        if (content_) content_->setFont(f);
+        if (!content_) return;
+        content_->setFont(f);
+        for (auto& [n, c] : controls_) {
+            if (c.tabs) c.tabs->resize(c.tabs->sizeHint());
+            if (c.widget && c.naturalSize && c.kind != TES_CTL_LIST) c.widget->resize(c.widget->sizeHint());
+        }
         return;
     }
     ControlRecord* c = control(field);

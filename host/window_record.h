@@ -49,6 +49,7 @@ struct ControlRecord {
     bool hidden = false;          // hidden by the program
     QPointer<QLabel> image;       // images: the label showing the picture
     QSize imageSize;              // images: declared size in pixels (empty: natural)
+    bool naturalSize = false;     // declared without a width: sized from its content
 };
 
 class WindowRecord : public QObject {

@@ -67,14 +67,13 @@ void AboutSplash() {
     decl.y = -1;
     decl.width = 192;
     decl.height = 149;
-    decl.fontFace = "Arial";
+    decl.fontFace = "Arial,bold";
     decl.icon = ":/sarnovax/SERMON.ICO";
     decl.controls = controls;
     decl.controlCount = static_cast<int32_t>(std::size(controls));
 
     TesWindow w = Tes_OPENwindow(&decl);
     if (w) {
-        Tes_SetPropS(w, 0, TES_PROP_FONT, "Arial,8,bold");
         Tes_SetPropS(w, kRelease, TES_PROP_FONT, "Century Gothic,14");
         Tes_SetPropS(w, kVersion, TES_PROP_FONT, "Century Gothic,14,bold");
         RestoreWindowGeometry(kIniFile, "AboutSplash");
