@@ -126,6 +126,8 @@ enum : int32_t { kBar = 1, kLine1, kLine2, kCancel };
 
 constexpr int64_t kExpectedTotal = 1;
 constexpr int kRecordsPerTick = 1000;
+// The progress window's timer: every hundredth of a second, so the walk runs
+// as fast as the window's events allow while Cancel stays answerable.
 constexpr int32_t kTimerHundredths = 1;
 
 void SendToSermon(const char* message) {
