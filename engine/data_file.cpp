@@ -1,0 +1,23 @@
+// Life of a DataFile's memory: a fresh object has no file, an empty cache and
+// the shared empty tree; destroying it frees every cached page and entry.
+#include "data_file.h"
+
+#include <cstring>
+
+#include "commit.h"
+#include "page_tree.h"
+
+namespace zvl {
+
+DataFile::DataFile() {
+    InitSentinel(&sentinel);
+    InitOsFile(&osFile);
+}
+
+DataFile::~DataFile() {
+    delete commitTrace;
+    DropCache(this);
+    CloseOsFile(&osFile);
+}
+
+}  // namespace zvl
