@@ -197,6 +197,26 @@ TEST_F(RegistrationReportGui, CancelledPreviewPrintsNothingAndAnEmptyTableShowsN
     EXPECT_EQ(sentMessages(), (std::vector<std::string>{"QUICKSCAN=on", "QUICKSCAN=off"}));
 }
 
+TEST_F(RegistrationReportGui, WalksARealSermonTableInRecordOrder) {
+    AcquireTable(TableId::Sermon);
+    for (int i = 0; i < 5; ++i) {
+        ClearRecord(TableId::Sermon);
+        std::string title = "Sermon " + std::to_string(i + 1);
+        std::memcpy(sermonRecord.title, title.data(), title.size());
+        ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << i;
+    }
+    ReleaseTable(TableId::Sermon);
+    ASSERT_TRUE(fs::exists(dir_ / "sermon.dat"));
+    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(zone(w, 4), "Page 1 of 3") << "five records, two bands a page";
+    t::click(w, kCancel);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
+    EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
+}
+
 struct PreviewRun {
     std::vector<std::string> pages;
 };
