@@ -153,7 +153,7 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
             return;
         }
         case TES_PROP_STATUS: {
-            WindowRecord* frame = main_ ? this : host_->frame();
+            WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
             if (!frame) return;
             if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
                 if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
@@ -171,6 +171,9 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
                 timer_->stop();
             return;
         }
+        case TES_PROP_FONT:
+            setFont(0, v);
+            return;
         default:
             return;
         }
@@ -185,8 +188,10 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
             if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) sheet->tabs->setTabText(c->tabIndex, v);
         } else if (c->action) {
             c->action->setText(v);
+        } else if (c->kind == TES_CTL_IMAGE) {
+            loadImage(*c);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (c->kind != TES_CTL_IMAGE) l->setText(v);
+            l->setText(v);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(v);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -215,6 +220,14 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
         return;
     case TES_PROP_DEFAULT:
         if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(toBool(v));
+        return;
+    case TES_PROP_FONT:
+        setFont(field, v);
+        return;
+    case TES_PROP_TIP:
+        c->tip = v;
+        if (c->action) c->action->setStatusTip(v);
+        if (w) w->setToolTip(v);
         return;
     case TES_PROP_XPOS:
     case TES_PROP_YPOS:
@@ -248,7 +261,7 @@ QString WindowRecord::property(int field, int prop) const {
         case TES_PROP_HEIGHT: return QString::number(r.height());
         case TES_PROP_TIMER: return QString::number(timerPeriod_);
         case TES_PROP_STATUS: {
-            const WindowRecord* frame = main_ ? this : host_->frame();
+            const WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
             if (frame && field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
                 if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) return zone->text();
             return {};
@@ -279,6 +292,7 @@ QString WindowRecord::property(int field, int prop) const {
         if (c.action) return c.action->isEnabled() ? "1" : "0";
         return w && w->isEnabled() ? "1" : "0";
     case TES_PROP_HIDDEN: return c.hidden ? "1" : "0";
+    case TES_PROP_TIP: return c.tip;
     case TES_PROP_DEFAULT: {
         auto* b = qobject_cast<QPushButton*>(w);
         return b && b->isDefault() ? "1" : "0";

@@ -1,12 +1,11 @@
 // The list of procedures the menus start (see catalogue_procedures.h).
-// Browse procedures, the About window and the tester registration form
-// register themselves here as they are built, for example:
-//     RegisterProcedure("Browsesermon", Browsesermon);
 // A menu entry whose procedure is not registered shows disabled.
 #include "shell/catalogue_procedures.h"
 
 #include "browse/browse_procedures.h"
 #include "forms/simple_forms.h"
+#include "shell/about.h"
+#include "shell/beta_testing.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -17,6 +16,8 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
     RegisterProcedure("UpdateOldTest", UpdateOldTest);
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterProcedure("AboutSplash", AboutSplash);
+    RegisterProcedure("BetaTesting", BetaTesting);
     RegisterUpdateForms();
 }
 
