@@ -42,7 +42,7 @@ constexpr const char* kSermonWindow = "UPDATESERMON$QUICKWINDOW";
 constexpr const char* kCommentsWindow = "UPDATECOMMENTS$QUICKWINDOW";
 // Controls of the sermon form and of the comment form.
 enum : int {
-    kTitle = 4, kDate = 6, kTheme = 13, kCommentsList = 17, kCommentsInsert = 18,
+    kTitle = 4, kDate = 6, kTheme = 13, kCommentsList = 17, kCommentsInsert = 18, kCommentsDelete = 20,
     kResourcesList = 22, kOldTestList = 27, kNewTestList = 32, kOk = 36, kCancel = 37
 };
 enum : int { kCommentDate = 4, kCommentTitle = 6, kCommentText = 9, kCommentOk = 10 };
@@ -324,6 +324,25 @@ TEST_F(SermonFormGui, ShowsTheChildrenAndStoresAnInsertedCommentAtOnce) {
     EXPECT_NE(std::find(comments.begin(), comments.end(),
                         "Grace abounding|A new thought\r\non two lines"),
               comments.end());
+}
+
+TEST_F(SermonFormGui, AChildDeletedThroughItsListIsGoneAtOnce) {
+    Seed();
+    TesWindow w = OpenForChange("Grace abounding");
+    ASSERT_NE(w, 0);
+    ChooseTab(w, 1);
+    t::list(w, kCommentsList)->setSelectedRow(2);
+    t::click(w, kCommentsDelete);
+    ASSERT_TRUE(WaitForBox("Confirm Delete"));
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
+    ASSERT_TRUE(t::waitUntil([&] { return Column(w, kCommentsList, 2).size() == 2; }));
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(Column(w, kCommentsList, 2), (Texts{"Second thoughts", "Third"}));
+
+    t::click(w, kCancel);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(ReadAll(TableId::Comments, &comKeyTitle, "COM:TITLE"),
+              (Texts{"Grace abounding|Second thoughts", "Grace abounding|Third", "Hope|Of hope"}));
 }
 
 TEST_F(SermonFormGui, ChildrenAddedWhileInsertingStayWhenTheSermonIsCancelled) {
