@@ -313,6 +313,7 @@ TEST_F(SermonFormGui, ShowsTheChildrenAndStoresAnInsertedCommentAtOnce) {
     ASSERT_TRUE(t::waitUntil([] { return t::findWindow(kCommentsWindow) == 0; }));
     ASSERT_TRUE(t::waitForIdle(w));
     EXPECT_EQ(Column(w, kCommentsList, 2).size(), 4u);
+    EXPECT_EQ(t::list(w, kCommentsList)->selectedRow(), 1) << "the sermon's first comment";
 
     // Closed by its frame after a completed child insert, the form reports
     // that something changed; the comment was stored without the sermon's OK.
