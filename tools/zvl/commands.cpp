@@ -1,0 +1,97 @@
+// The command table: names, arguments, options and help texts of every
+// command, and the run function of each one that is available.
+//
+// What each waiting command is built on:
+//   tables, schema, count, export      OPEN and the reads; stored definitions
+//   create                             CREATE (schema.h checks the JSON first)
+//   import                             OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT
+//   info                               the engine's header code
+//   check                              the engine's integrity checker
+//   build, pack, empty, remove         BUILD/BUILDKEY, PACK, EMPTY, REMOVE
+//   copy, rename                       COPY, RENAME
+#include "commands.h"
+
+namespace zvl::tool {
+
+const std::vector<CommandSpec>& Commands() {
+    static const std::vector<CommandSpec> table = {
+        {"tables", "FILE", 1, 1, "list the tables of a data file with their record counts",
+         "Prints one line per table of FILE: its name and its number of records.\n", {}, nullptr},
+        {"schema", "FILE!TABLE", 1, 1, "print a table's stored definition as JSON",
+         "Prints the definition the data file keeps for the table: its fields\n"
+         "(name, type, offset, size, elements, overlay, decimals, picture), memos\n"
+         "(name, label, size, binary) and keys (name, label, components with their\n"
+         "direction, duplicates, case_insensitive, omit_blank, index,\n"
+         "runtime_index), in the form 'zvl create' reads.\n",
+         {}, nullptr},
+        {"create", "FILE!TABLE SCHEMA.json", 2, 2, "create a table from a JSON schema",
+         "Reads the schema (the form 'zvl schema' prints), checks it completely -\n"
+         "every field, memo and key, and the declaration the driver builds from it -\n"
+         "and only then creates the table; 'zvl schema' of the new table prints an\n"
+         "equal JSON. An existing table of that name is left alone unless --replace\n"
+         "is given, because creating a table over it empties it.\n",
+         {{"replace", nullptr, "re-create an existing table, discarding its records"}}, nullptr},
+        {"import", "FILE!TABLE [CSV]", 1, 2, "add the records of a CSV file to a table",
+         "Reads CSV (RFC 4180) from the file CSV, or from standard input when it is\n"
+         "left out or \"-\". The first row names the columns (field and memo names,\n"
+         "ignoring case); columns left out are blank or zero; a column the table\n"
+         "does not have is an error before anything is added. Each record is added\n"
+         "with one ADD. A refused record is reported with its line number and the\n"
+         "reason and the import goes on unless --stop-on-error is given. The last\n"
+         "line is 'N added, M refused'; the exit status is 0 when nothing was\n"
+         "refused, 1 otherwise.\n",
+         {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
+          {"transaction", nullptr, "add inside one transaction: all records or none"},
+          {"stop-on-error", nullptr, "stop at the first refused record"}},
+         nullptr},
+        {"export", "FILE!TABLE", 1, 1, "write a table's records as CSV or JSON lines",
+         "Writes every record with its memos to standard output: CSV with a header\n"
+         "row of column names, or with --json one JSON object per line. Records come\n"
+         "in record order, or in the order of the key with --key. Text is UTF-8;\n"
+         "binary memos are base64.\n",
+         {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"}}, nullptr},
+        {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",
+         "Prints the table's number of records, or with --key the number of entries\n"
+         "of that key.\n",
+         {{"key", "LABEL", "count the entries of this key"}}, nullptr},
+        {"info", "FILE", 1, 1, "show the header facts of a data file",
+         "Shows the change count, the last id, the root page, the data end, the\n"
+         "regions in use, the number of pages, whether a log is pending, whether\n"
+         "the file is enciphered (its header check fails without the owner\n"
+         "password), and the tables with their record counts. Never changes FILE.\n",
+         {}, nullptr},
+        {"check", "FILE", 1, 1, "check a data file's integrity",
+         "Runs the engine's integrity checker over FILE (pages, separators, levels,\n"
+         "counts, size classes, slots, data end) and the table-level checks (every\n"
+         "table's entries against its keys and record counts), listing each fault.\n"
+         "Exit status 0 when the file is sound, 1 when faults were found, 2 when it\n"
+         "cannot be opened.\n",
+         {}, nullptr},
+        {"build", "FILE!TABLE", 1, 1, "rebuild a table's keys",
+         "Rebuilds every key of the table from its records, or only the key given\n"
+         "with --key.\n",
+         {{"key", "LABEL", "rebuild only this key"}}, nullptr},
+        {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records", "", {}, nullptr},
+        {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
+         "Deletes every record of the table and keeps its definition. Since the\n"
+         "records cannot be brought back, --yes must be given.\n",
+         {{"yes", nullptr, "confirm that the records are to be deleted"}}, nullptr},
+        {"remove", "FILE!TABLE", 1, 1, "remove a table (the data file with its last table)",
+         "Removes the table from its data file; removing the last table deletes\n"
+         "the data file. Since this cannot be undone, --yes must be given.\n",
+         {{"yes", nullptr, "confirm the removal"}}, nullptr},
+        {"copy", "SOURCE DEST", 2, 2, "copy a data file or a table",
+         "Copies the data file SOURCE to DEST, or, when either names a table\n"
+         "(FILE!TABLE), the table into DEST's data file, replacing a table of that\n"
+         "name there.\n",
+         {}, nullptr},
+        {"rename", "SOURCE DEST", 2, 2, "rename a data file or a table",
+         "Renames the data file SOURCE to DEST, or the table SOURCE to DEST (moving\n"
+         "it into DEST's data file when that is another file); a table named DEST\n"
+         "that exists already is an error.\n",
+         {}, nullptr},
+    };
+    return table;
+}
+
+}  // namespace zvl::tool
