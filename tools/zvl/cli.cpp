@@ -15,8 +15,8 @@ std::string Invocation::value(const std::string& name, const std::string& fallba
 
 void Invocation::Error(const std::string& message) const { io.err << "zvl: " << message << "\n"; }
 
-const std::vector<OptionSpec>& CommonOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionInfo>& CommonOptions() {
+    static const std::vector<OptionInfo> options = {
         {"tcf", "PATH", "use PATH as the transaction control file"},
         {"ask-owner", nullptr, "ask for the owner password on the terminal (echo off)"},
         {"help", nullptr, "show this command's help"},
@@ -24,8 +24,8 @@ const std::vector<OptionSpec>& CommonOptions() {
     return options;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& c : Commands()) {
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& c : Commands()) {
         if (name == c.name) return &c;
     }
     return nullptr;
@@ -33,17 +33,17 @@ const CommandSpec* FindCommand(const std::string& name) {
 
 namespace {
 
-const OptionSpec* FindOption(const CommandSpec& c, const std::string& name) {
-    for (const OptionSpec& o : CommonOptions()) {
+const OptionInfo* FindOption(const CommandInfo& c, const std::string& name) {
+    for (const OptionInfo& o : CommonOptions()) {
         if (name == o.name) return &o;
     }
-    for (const OptionSpec& o : c.options) {
+    for (const OptionInfo& o : c.options) {
         if (name == o.name) return &o;
     }
     return nullptr;
 }
 
-std::string OptionLine(const OptionSpec& o) {
+std::string OptionLine(const OptionInfo& o) {
     std::string left = std::string("  --") + o.name;
     if (o.argument != nullptr) left += std::string(" ") + o.argument;
     if (left.size() < 24) left.append(24 - left.size(), ' ');
@@ -51,10 +51,10 @@ std::string OptionLine(const OptionSpec& o) {
     return left + o.help + "\n";
 }
 
-std::string Usage(const CommandSpec& c) {
+std::string Usage(const CommandInfo& c) {
     std::string s = std::string("zvl ") + c.name;
     if (*c.arguments) s += std::string(" ") + c.arguments;
-    for (const OptionSpec& o : c.options) {
+    for (const OptionInfo& o : c.options) {
         s += std::string(" [--") + o.name + (o.argument ? std::string(" ") + o.argument : "") + "]";
     }
     return s;
@@ -70,7 +70,7 @@ bool LooksLikePasswordOption(const std::string& name) {
     return name.find("password") != std::string::npos;
 }
 
-int UsageError(Streams& io, const CommandSpec* c, const std::string& message) {
+int UsageError(Streams& io, const CommandInfo* c, const std::string& message) {
     io.err << "zvl: " << message << "\n";
     if (c != nullptr) io.err << "usage: " << Usage(*c) << "\n" << "Try 'zvl " << c->name << " --help'.\n";
     else io.err << "Try 'zvl --help'.\n";
@@ -81,7 +81,7 @@ int UsageError(Streams& io, const CommandSpec* c, const std::string& message) {
 
 std::string GeneralHelp() {
     std::string s =
-        "zvl - inspect, check, export, import and repair ZARVELIN data files\n"
+        "zvl - examine, check, export, import and repair ZARVELIN data files\n"
         "\n"
         "usage: zvl COMMAND [OPTIONS] ARGUMENTS\n"
         "       zvl COMMAND --help\n"
@@ -90,7 +90,7 @@ std::string GeneralHelp() {
         "name without an extension); FILE alone names its table \"UNNAMED\".\n"
         "\n";
     std::string ready, coming;
-    for (const CommandSpec& c : Commands()) {
+    for (const CommandInfo& c : Commands()) {
         std::string line = std::string("  ") + c.name;
         if (line.size() < 12) line.append(12 - line.size(), ' ');
         line += std::string(c.summary) + "\n";
@@ -100,7 +100,7 @@ std::string GeneralHelp() {
     s += ready.empty() ? "  (none yet in this build)\n" : ready;
     if (!coming.empty()) s += "\nComing (described, not yet available in this build):\n" + coming;
     s += "\nOptions every command takes:\n";
-    for (const OptionSpec& o : CommonOptions()) s += OptionLine(o);
+    for (const OptionInfo& o : CommonOptions()) s += OptionLine(o);
     s +=
         "\n"
         "The owner password of an enciphered file is read from the environment\n"
@@ -113,15 +113,15 @@ std::string GeneralHelp() {
     return s;
 }
 
-std::string CommandHelp(const CommandSpec& c) {
+std::string CommandHelp(const CommandInfo& c) {
     std::string summary = c.summary;
     if (!summary.empty()) summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
     std::string s = "usage: " + Usage(c) + "\n\n" + summary + ".\n";
     if (c.run == nullptr) s += "(Not yet available in this build.)\n";
     if (*c.details) s += std::string("\n") + c.details;
     s += "\nOptions:\n";
-    for (const OptionSpec& o : c.options) s += OptionLine(o);
-    for (const OptionSpec& o : CommonOptions()) s += OptionLine(o);
+    for (const OptionInfo& o : c.options) s += OptionLine(o);
+    for (const OptionInfo& o : CommonOptions()) s += OptionLine(o);
     return s;
 }
 
@@ -130,7 +130,7 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
     const std::string& first = arguments[0];
     if (first == "--help" || first == "-h" || first == "help") {
         if (first == "help" && arguments.size() > 1) {
-            const CommandSpec* c = FindCommand(arguments[1]);
+            const CommandInfo* c = FindCommand(arguments[1]);
             if (c == nullptr) return UsageError(io, nullptr, "unknown command \"" + arguments[1] + "\"");
             io.out << CommandHelp(*c);
             return kExitOk;
@@ -138,7 +138,7 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
         io.out << GeneralHelp();
         return kExitOk;
     }
-    const CommandSpec* command = FindCommand(first);
+    const CommandInfo* command = FindCommand(first);
     if (command == nullptr) {
         // The word is only echoed when it cannot be a misplaced option value.
         if (!first.empty() && first[0] == '-') return UsageError(io, nullptr, "a command must come first");
@@ -171,7 +171,7 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
             return UsageError(io, command,
                               "passwords are never taken from the command line; set ZVL_OWNER or use --ask-owner");
         }
-        const OptionSpec* o = FindOption(*command, name);
+        const OptionInfo* o = FindOption(*command, name);
         if (o == nullptr) return UsageError(io, command, "unknown option \"--" + name + "\"");
         if (name == "help") {
             io.out << CommandHelp(*command);

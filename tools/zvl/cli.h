@@ -38,7 +38,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitCannotStart = 2;
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;      // without the leading "--"
     const char* argument;  // the value's name, or nullptr for a flag
     const char* help;
@@ -47,14 +47,14 @@ struct OptionSpec {
 struct Invocation;
 using CommandRun = int (*)(Invocation&);
 
-struct CommandSpec {
+struct CommandInfo {
     const char* name;
     const char* arguments;   // synopsis of the arguments, e.g. "FILE!TABLE [CSV]"
     int minArguments;
     int maxArguments;
     const char* summary;     // one line
     const char* details;     // paragraphs for `zvl COMMAND --help`
-    std::vector<OptionSpec> options;  // besides the common ones
+    std::vector<OptionInfo> options;  // besides the common ones
     CommandRun run;          // null: not available yet
 };
 
@@ -67,7 +67,7 @@ struct Streams {
 };
 
 struct Invocation {
-    const CommandSpec& command;
+    const CommandInfo& command;
     Streams& io;
     std::vector<std::string> arguments;
     std::map<std::string, std::string> values;  // options with a value
@@ -83,14 +83,14 @@ struct Invocation {
 };
 
 // The common options every command takes.
-const std::vector<OptionSpec>& CommonOptions();
+const std::vector<OptionInfo>& CommonOptions();
 
 // The command table, in the order help lists it.
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(const std::string& name);
+const std::vector<CommandInfo>& Commands();
+const CommandInfo* FindCommand(const std::string& name);
 
 std::string GeneralHelp();
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandInfo& command);
 
 // Runs the tool on its arguments (without the program name).
 int RunZvl(const std::vector<std::string>& arguments, Streams& io);

@@ -81,7 +81,7 @@ TEST(Cli, HelpDescribesEveryCommandAndMarksTheComingOnes) {
     const Result r = RunProgram({"--help"});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.err, "");
-    for (const CommandSpec& c : Commands()) {
+    for (const CommandInfo& c : Commands()) {
         EXPECT_NE(r.out.find(std::string("  ") + c.name + " "), std::string::npos) << c.name;
         const Result one = RunProgram({c.name, "--help"});
         EXPECT_EQ(one.status, kExitOk) << c.name;

@@ -13,8 +13,8 @@
 
 namespace zvl::tool {
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandInfo>& Commands() {
+    static const std::vector<CommandInfo> table = {
         {"tables", "FILE", 1, 1, "list the tables of a data file with their record counts",
          "Prints one line per table of FILE: its name and its number of records.\n", {}, nullptr},
         {"schema", "FILE!TABLE", 1, 1, "print a table's stored definition as JSON",
