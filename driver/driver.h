@@ -27,6 +27,14 @@
  *             whatever its outcome, after a failed OPEN and after error 37,
  *             and discarding never closes anything: CLOSE and OPEN must leave
  *             the handle detached (kAttached clear) whenever they fail.
+ *   Tables:   the bytes a table keeps in its data file are built by pure
+ *             functions over descriptors and buffers, which the record and
+ *             lifecycle operations glue to the engine's entries:
+ *             entry_layout.h (entry keys and payloads, entry-size limits),
+ *             key_value.h (key values, blank keys), record_image.h (stored
+ *             record, OEM text), memo_chunks.h (memo values in chunks),
+ *             position_string.h, table_name.h (data file / table split),
+ *             definition.h (stored definition and its open-time check).
  */
 #ifndef ZVL_DRIVER_H
 #define ZVL_DRIVER_H

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "entry_layout.h"
 #include "field_list.h"
 #include "heap.h"
 
@@ -156,6 +157,7 @@ int32_t FillHandle(TableHandle& h, ZvlDeclaration* d) {
     error = ReadFieldList(d->fieldList, h);
     if (error == 0) error = ReadKeys(h, d);
     if (error == 0) error = ReadMemos(h, d);
+    if (error == 0) error = CheckEntryLimits(h);
     return error;
 }
 

@@ -161,7 +161,10 @@ inline TableHandle* HandleOf(const ZvlDeclaration* declaration) {
 // Builds the handle of a declaration whose driver-object field is zero and
 // stores it there. Returns 0, or 8 (memory), 47 (limits), 75 (malformed field
 // list or key), 79 (unstored type); on failure nothing is left behind and the
-// field is zero.
+// field is zero. Besides the declaration limits above, 47 also refuses a
+// table whose entries the data file's tree cannot hold: a record longer than
+// 15067 bytes, or a key value longer than 15067 bytes (15063 for a key that
+// allows duplicates); see entry_layout.h.
 int32_t BuildHandle(ZvlDeclaration* declaration);
 
 // Frees the handle and everything it owns, clears the pointers the driver
