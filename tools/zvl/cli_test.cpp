@@ -18,7 +18,7 @@
 #include "errors.h"
 #include "password.h"
 #include "progress.h"
-#include "table_name.h"
+#include "table_argument.h"
 #include "zarvelin.h"
 
 namespace zvl::tool {

@@ -31,7 +31,10 @@ void AddColumns(const TableSchema& s, int parent, uint32_t shift, const std::str
                 continue;
             }
             Column c;
-            c.header = f.name + suffix + element;
+            // A field without a name of its own (empty, or shared with
+            // another field or a memo) is known by its position.
+            const bool own = !f.name.empty() && FindField(s, f.name) == static_cast<int>(i);
+            c.header = (own ? f.name : "#" + std::to_string(i + 1)) + suffix + element;
             c.field = static_cast<int>(i);
             c.offset = f.offset + at;
             out.push_back(c);

@@ -4,7 +4,8 @@
 // Columns are the record's value-holding elements in field list order —
 // every field that is neither a group nor an overlay, one column per array
 // element ("NAME[2]"; members of a dimensioned group carry the group's
-// element number first) — followed by the memos. Overlays are left out
+// element number first) — followed by the memos. A field without a name of
+// its own is the column "#N", N its position in the field list from 1. Overlays are left out
 // because their bytes are already some other column's.
 #ifndef ZVL_TOOL_RECORD_TEXT_H
 #define ZVL_TOOL_RECORD_TEXT_H

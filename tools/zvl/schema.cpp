@@ -154,7 +154,6 @@ bool ReadFields(const JsonValue& list, int parent, TableSchema& s, std::vector<G
         uint64_t n = 0;
         Given g;
         if (!m.String("name", true, f.name)) return false;
-        if (f.name.empty()) return m.Fail("has an empty name");
         if (!ReadType(m.Get("type"), m, f.type)) return false;
         if (!m.Unsigned("offset", true, UINT32_MAX, n)) return false;
         f.offset = static_cast<uint32_t>(n);
@@ -303,12 +302,22 @@ bool ReadKeys(const JsonValue* list, TableSchema& s, std::string& error) {
                 Members cm(cv, "component " + std::to_string(c + 1) + " of key \"" + k.name + "\"", cerror);
                 std::string field;
                 KeyComponentSchema kc;
-                if (!cm.Check({"field", "descending"}) || !cm.String("field", true, field) ||
+                const JsonValue* fv = cv.isObject() ? cv.Find("field") : nullptr;
+                int64_t position = 0;
+                const bool byPosition = fv != nullptr && fv->integer(position);
+                if (!cm.Check({"field", "descending"}) || (!byPosition && !cm.String("field", true, field)) ||
                     !cm.Bool("descending", kc.descending)) {
                     error = cerror;
                     return false;
                 }
-                kc.field = FindField(s, field);
+                if (byPosition) {
+                    if (position < 1 || uint64_t(position) > s.fields.size())
+                        return m.Fail("names field number " + std::to_string(position) + ", which the table does not have");
+                    field = "#" + std::to_string(position);
+                    kc.field = static_cast<int>(position - 1);
+                } else {
+                    kc.field = field.empty() ? -1 : FindField(s, field);
+                }
                 if (kc.field == -1) return m.Fail("names a field \"" + field + "\" that the table does not have");
                 if (kc.field == -2) return m.Fail("names a field \"" + field + "\" that is not unique");
                 if (s.fields[kc.field].elements > 1) return m.Fail("uses the array \"" + field + "\" as a component");
@@ -353,6 +362,8 @@ bool CheckWithDriver(const TableSchema& s, std::string& error) {
 
 }  // namespace
 
+void LayOutFields(TableSchema& schema) { LayOut(schema, -1, false); }
+
 const char* TypeName(uint8_t type) {
     for (const TypeEntry& e : kTypes) {
         if (e.code == type) return e.name;
@@ -395,7 +406,7 @@ bool SchemaFromJson(const JsonValue& json, TableSchema& out, std::string& error)
     // columns of CSV and members of JSON records.
     std::set<std::string> names;
     for (const FieldSchema& f : s.fields) {
-        if (!names.insert(Lower(f.name)).second) {
+        if (!f.name.empty() && !names.insert(Lower(f.name)).second) {
             error = "the name \"" + f.name + "\" is used by more than one field";
             return false;
         }
@@ -512,7 +523,11 @@ JsonValue SchemaToJson(const TableSchema& s) {
         JsonValue comps = JsonValue::Array();
         for (const KeyComponentSchema& c : k.components) {
             JsonValue co = JsonValue::Object();
-            co.Set("field", JsonValue::String(s.fields[c.field].name));
+            // By name where the name says which field; by position (from 1)
+            // for a field without a name of its own.
+            const std::string& name = s.fields[c.field].name;
+            if (!name.empty() && FindField(s, name) == c.field) co.Set("field", JsonValue::String(name));
+            else co.Set("field", JsonValue::Integer(c.field + 1));
             co.Set("descending", JsonValue::Bool(c.descending));
             comps.Push(std::move(co));
         }

@@ -24,7 +24,9 @@
 // elements) and may be left out where the type fixes it and for groups,
 // whose size is their members'. "overlay" is worked out from the layout
 // exactly as the driver does and, when given, must agree. Unknown members
-// are refused, so that a misspelt "sise" is not silently ignored.
+// are refused, so that a misspelt "sise" is not silently ignored. A field
+// may have an empty name (a filler); a key component names its field, or
+// gives its position in the field list from 1 where it has no name.
 //
 // "date" marks a long or ulong field holding a day number, which CSV and
 // JSON records then show as YYYY-MM-DD. It is a hint for this tool only:
@@ -98,6 +100,10 @@ uint32_t ScalarTypeSize(uint8_t type);
 // the driver would refuse is refused here, before any file is touched.
 // On failure returns false with a message naming the field, memo or key.
 bool SchemaFromJson(const JsonValue& json, TableSchema& out, std::string& error);
+
+// Works out group sizes and overlay flags from the fields' offsets, types
+// and parents, exactly as the driver reads a field list.
+void LayOutFields(TableSchema& schema);
 
 // The JSON form of a schema (every member written, defaults included).
 JsonValue SchemaToJson(const TableSchema& schema);

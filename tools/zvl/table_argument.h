@@ -6,8 +6,8 @@
 // accepted as well. The table part follows the last '!', so a directory
 // with a '!' in its name still works; table names are upper-cased by the
 // driver, so "sermons!title" and "SERMONS!TITLE" name one table.
-#ifndef ZVL_TOOL_TABLE_NAME_H
-#define ZVL_TOOL_TABLE_NAME_H
+#ifndef ZVL_TOOL_TABLE_ARGUMENT_H
+#define ZVL_TOOL_TABLE_ARGUMENT_H
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Splitting FILE!TABLE.
-#include "table_name.h"
+#include "table_argument.h"
 
 #include <cctype>
 
