@@ -1,6 +1,9 @@
 // Option parsing, help texts and dispatch of zvl's commands.
 #include "cli.h"
 
+#include "driver_table.h"
+#include "errors.h"
+
 #include <cctype>
 #include <cstring>
 #include <istream>
@@ -203,6 +206,11 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
     if (inv.values.count("tcf") != 0) {
         inv.tcf = inv.values["tcf"];
         if (inv.tcf.empty()) return UsageError(io, command, "--tcf needs a path");
+        const int32_t code = SetControlFile(inv.tcf);
+        if (code != 0) {
+            io.err << "zvl: --tcf " << inv.tcf << ": error " << code << " (" << ErrorMeaningOf(code) << ")\n";
+            return kExitCannotStart;
+        }
     }
     std::string error;
     if (!ObtainOwnerPassword(inv.flag("ask-owner"), inv.owner, error)) {
