@@ -3,7 +3,8 @@
 
 namespace zvl::tool {
 
-CsvReader::CsvReader(std::istream& in, size_t maxFieldBytes) : in_(in), maxField_(maxFieldBytes) {}
+CsvReader::CsvReader(std::istream& in, size_t maxFieldBytes, size_t maxFields)
+    : in_(in), maxField_(maxFieldBytes), maxFields_(maxFields) {}
 
 int CsvReader::Get() { return in_.rdbuf()->sbumpc(); }
 int CsvReader::Peek() { return in_.rdbuf()->sgetc(); }
@@ -90,7 +91,13 @@ CsvReader::Status CsvReader::Next(std::vector<std::string>& fields) {
         }
         fields.push_back(field);
         c = Get();
-        if (c == ',') continue;
+        if (c == ',') {
+            if (fields.size() >= maxFields_) {
+                Fail("a record has more than " + std::to_string(maxFields_) + " fields");
+                return Status::Error;
+            }
+            continue;
+        }
         if (c == '\r') {
             if (Peek() == '\n') Get();
             ++line_;

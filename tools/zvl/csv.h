@@ -23,9 +23,10 @@ class CsvReader {
 public:
     enum class Status { Record, End, Error };
 
-    // No single field may grow beyond maxFieldBytes: input that does is
-    // refused rather than read into memory without bound.
-    explicit CsvReader(std::istream& in, size_t maxFieldBytes = size_t(1) << 20);
+    // No single field may grow beyond maxFieldBytes, and no record beyond
+    // maxFields fields: input that does is refused rather than read into
+    // memory without bound.
+    explicit CsvReader(std::istream& in, size_t maxFieldBytes = size_t(1) << 20, size_t maxFields = 65536);
 
     // Reads the next record into fields. After Error (see error()), the
     // reader stays in error: a malformed record leaves no safe place to
@@ -43,6 +44,7 @@ private:
 
     std::istream& in_;
     size_t maxField_;
+    size_t maxFields_;
     uint64_t line_ = 1;
     uint64_t recordLine_ = 0;
     bool started_ = false;

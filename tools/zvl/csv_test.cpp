@@ -77,6 +77,14 @@ TEST(Csv, RefusesMalformedInputWithTheLine) {
         ReadAll(c.text, &error);
         EXPECT_EQ(error, c.error) << c.text;
     }
+    {
+        std::istringstream wide("a,b,c\n" + std::string(10, ',') + "\n");
+        CsvReader r(wide, 64, 5);
+        std::vector<std::string> f;
+        EXPECT_EQ(r.Next(f), CsvReader::Status::Record);
+        EXPECT_EQ(r.Next(f), CsvReader::Status::Error);
+        EXPECT_EQ(r.error(), "line 2: a record has more than 5 fields");
+    }
     // After an error the reader stays in error.
     std::istringstream in("\"x\"y\nok\n");
     CsvReader r(in);
