@@ -8,11 +8,6 @@
 namespace zvl::tool {
 namespace {
 
-bool HasStringResult(int32_t op) {
-    return op == ZVL_OP_NAME || op == ZVL_OP_SEND || op == ZVL_OP_POSITION || op == ZVL_OP_KEYPOSITION ||
-           op == 72 || op == ZVL_OP_BLOBGETPROPERTY;
-}
-
 DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initializer_list<intptr_t> arguments,
                  const std::vector<std::string>& strings) {
     intptr_t slots[8] = {};
@@ -20,6 +15,9 @@ DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initialize
     for (intptr_t a : arguments) {
         if (n < 8) slots[n++] = a;
     }
+    // Whatever the call leaves above this depth is its result; taking all
+    // of it keeps the stack balanced whatever an operation pushes.
+    const uint32_t depth = Tes_StringStackDepth();
     for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
         Tes_PushString(it->data(), static_cast<uint32_t>(it->size()));
     }
@@ -27,10 +25,12 @@ DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initialize
     DriverResult r;
     r.value = ZARVELIN(operation, declaration, slots);
     r.code = Tes_ERRCODE();
-    if (HasStringResult(operation)) {
+    bool first = true;
+    while (Tes_StringStackDepth() > depth) {
         TesTemp t{};
         Tes_PopTemp(&t);
-        if (t.address != nullptr) r.text.assign(t.address, t.length);
+        if (first && t.address != nullptr) r.text.assign(t.address, t.length);
+        first = false;
         Tes_freestr(&t);
     }
     return r;

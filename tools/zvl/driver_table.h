@@ -4,8 +4,9 @@
 // statement one ZARVELIN call, exactly as a program's runtime would: string
 // arguments pushed on the string stack (the last argument first, so the
 // driver takes them in order), the error code cleared before and read
-// after, the string result of NAME, SEND, POSITION, KEYPOSITION and
-// BLOBGETPROPERTY taken off the stack. Failures come back as the driver's
+// after, a string result (NAME, SEND, POSITION, KEYPOSITION, BLOBGET,
+// BLOBGETPROPERTY) taken off the stack — and anything else a call leaves
+// there, so the stack stays balanced. Failures come back as the driver's
 // code, and Describe turns one into the tool's message (file, table, code,
 // meaning). A table still open when the DriverTable goes is closed.
 #ifndef ZVL_TOOL_DRIVER_TABLE_H
