@@ -13,8 +13,9 @@
 
 namespace zvl::tool {
 
-// No command is available yet: each waits for the driver operations or the
-// engine code it is built on (see commands.cpp).
+// Written and tested against the driver's dispatcher; entered in the table
+// once the driver performs the operations they use (see commands.cpp).
+int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE
 
 }  // namespace zvl::tool
 

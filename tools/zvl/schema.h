@@ -30,7 +30,9 @@
 //
 // "date" marks a long or ulong field holding a day number, which CSV and
 // JSON records then show as YYYY-MM-DD. It is a hint for this tool only:
-// the data file does not keep it.
+// the data file does not keep it. Nor does it keep "oem", which is how the
+// declaration asks the driver to convert text, not part of the table's
+// structure.
 #ifndef ZVL_TOOL_SCHEMA_H
 #define ZVL_TOOL_SCHEMA_H
 
