@@ -103,7 +103,7 @@ TEST(Cli, UsageErrorsExitTwoWithAMessageOnStandardError) {
         {{}, "zvl: no command given\n"},
         {{"frobnicate"}, "zvl: unknown command \"frobnicate\"\n"},
         {{"--tcf", "x"}, "zvl: a command must come first\n"},
-        {{"export"}, "zvl: missing arguments\nusage: zvl export FILE!TABLE [--key LABEL] [--json]\n"},
+        {{"export"}, "zvl: missing arguments\nusage: zvl export FILE!TABLE [--key LABEL] [--json] [--schema SCHEMA.json]\n"},
         {{"export", "a", "b"}, "zvl: too many arguments\n"},
         {{"export", "a", "--key"}, "zvl: option \"--key\" needs LABEL\n"},
         {{"export", "a", "--json=yes"}, "zvl: option \"--json\" takes no value\n"},

@@ -1,10 +1,17 @@
 // The command table: names, arguments, options and help texts of every
 // command, and the run function of each one that is available.
 //
-// What each waiting command is built on:
-//   tables, schema, count, export      OPEN and the reads; stored definitions
-//   create                             CREATE (schema.h checks the JSON first)
-//   import                             OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT
+// What each waiting command is built on (create, import, export and count
+// are written, in cmd_create.cpp and cmd_records.cpp, and tested through
+// the dispatcher; entering RunCreate, RunImport, RunExport, RunCount below
+// makes them available):
+//   tables, schema                     the stored definitions and table names
+//                                      read through the engine's tree
+//   count, export                      OPEN, RECORDS/KEYRECORDS, SETFILE/SETKEY,
+//                                      NEXT, BLOBSIZE/BLOBGET
+//   create                             OPEN, CREATE
+//   import                             OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT,
+//                                      BLOBSETPROPERTY/BLOBSET
 //   info                               the engine's header code
 //   check                              the engine's integrity checker
 //   build, pack, empty, remove         BUILD/BUILDKEY, PACK, EMPTY, REMOVE
@@ -41,6 +48,7 @@ const std::vector<CommandInfo>& Commands() {
          "line is 'N added, M refused'; the exit status is 0 when nothing was\n"
          "refused, 1 otherwise.\n",
          {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
+          {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"},
           {"transaction", nullptr, "add inside one transaction: all records or none"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},
          nullptr},
@@ -49,11 +57,13 @@ const std::vector<CommandInfo>& Commands() {
          "row of column names, or with --json one JSON object per line. Records come\n"
          "in record order, or in the order of the key with --key. Text is UTF-8;\n"
          "binary memos are base64.\n",
-         {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"}}, nullptr},
+         {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"},
+          {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}},
+         nullptr},
         {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",
          "Prints the table's number of records, or with --key the number of entries\n"
          "of that key.\n",
-         {{"key", "LABEL", "count the entries of this key"}}, nullptr},
+         {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
         {"info", "FILE", 1, 1, "show the header facts of a data file",
          "Shows the change count, the last id, the root page, the data end, the\n"
          "regions in use, the number of pages, whether a log is pending, whether\n"

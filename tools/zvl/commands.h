@@ -10,12 +10,21 @@
 #define ZVL_TOOL_COMMANDS_H
 
 #include "cli.h"
+#include "schema.h"
 
 namespace zvl::tool {
 
 // Written and tested against the driver's dispatcher; entered in the table
 // once the driver performs the operations they use (see commands.cpp).
 int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE
+int RunImport(Invocation& invocation);  // OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT, BLOB operations
+int RunExport(Invocation& invocation);  // OPEN, SETFILE/SETKEY, NEXT, BLOB operations
+int RunCount(Invocation& invocation);   // OPEN, RECORDS, KEYRECORDS
+
+// The schema a command on an existing table declares it with: the file
+// given with --schema. (The table's stored definition is the default once
+// the tool reads it from the data file; until then --schema is needed.)
+bool SchemaForTable(Invocation& invocation, TableSchema& schema);
 
 }  // namespace zvl::tool
 
