@@ -49,7 +49,7 @@ const std::vector<CommandInfo>& Commands() {
          "refused, 1 otherwise.\n",
          {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
           {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"},
-          {"transaction", nullptr, "add inside one transaction: all records or none"},
+          {"transaction", nullptr, "add inside one transaction, committed together at the end"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},
          nullptr},
         {"export", "FILE!TABLE", 1, 1, "write a table's records as CSV or JSON lines",
