@@ -80,12 +80,13 @@ const std::vector<CommandInfo>& Commands() {
         {"build", "FILE!TABLE", 1, 1, "rebuild a table's keys",
          "Rebuilds every key of the table from its records, or only the key given\n"
          "with --key.\n",
-         {{"key", "LABEL", "rebuild only this key"}}, nullptr},
-        {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records", "", {}, nullptr},
+         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
+        {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
+         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
         {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
          "Deletes every record of the table and keeps its definition. Since the\n"
          "records cannot be brought back, --yes must be given.\n",
-         {{"yes", nullptr, "confirm that the records are to be deleted"}}, nullptr},
+         {{"yes", nullptr, "confirm that the records are to be deleted"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
         {"remove", "FILE!TABLE", 1, 1, "remove a table (the data file with its last table)",
          "Removes the table from its data file; removing the last table deletes\n"
          "the data file. Since this cannot be undone, --yes must be given.\n",
@@ -94,12 +95,12 @@ const std::vector<CommandInfo>& Commands() {
          "Copies the data file SOURCE to DEST, or, when either names a table\n"
          "(FILE!TABLE), the table into DEST's data file, replacing a table of that\n"
          "name there.\n",
-         {}, nullptr},
+         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, nullptr},
         {"rename", "SOURCE DEST", 2, 2, "rename a data file or a table",
          "Renames the data file SOURCE to DEST, or the table SOURCE to DEST (moving\n"
          "it into DEST's data file when that is another file); a table named DEST\n"
          "that exists already is an error.\n",
-         {}, nullptr},
+         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, nullptr},
     };
     return table;
 }

@@ -20,6 +20,12 @@ int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists
 int RunImport(Invocation& invocation);  // OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT, BLOB operations
 int RunExport(Invocation& invocation);  // OPEN, SETFILE/SETKEY, NEXT, BLOB operations
 int RunCount(Invocation& invocation);   // OPEN, RECORDS, KEYRECORDS
+int RunBuild(Invocation& invocation);   // OPEN, BUILD, BUILDKEY
+int RunPack(Invocation& invocation);    // OPEN, PACK
+int RunEmpty(Invocation& invocation);   // OPEN, EMPTY
+int RunRemove(Invocation& invocation);  // REMOVE
+int RunCopy(Invocation& invocation);    // COPY
+int RunRename(Invocation& invocation);  // RENAME
 
 // The schema a command on an existing table declares it with: the file
 // given with --schema. (The table's stored definition is the default once
