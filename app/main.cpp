@@ -1,5 +1,5 @@
-// SARNOVAX: starts the runtime and the catalogue's Main procedure.
-// (Until the main frame lands this program starts and exits cleanly.)
-#include "tsrun.h"
+// SARNOVAX: the sermon catalogue. The program body starts the runtime and
+// runs Main; the process exits with status 0 when the frame has closed.
+#include "shell/main_frame.h"
 
-int main() { return 0; }
+int main(int argc, char** argv) { return sarnovax::RunProgram(argc, argv); }

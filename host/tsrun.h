@@ -28,5 +28,6 @@
 #include "tsrun_settings.h"
 #include "tsrun_lists.h"
 #include "tsrun_picture.h"
+#include "tsrun_files.h"
 
 #endif

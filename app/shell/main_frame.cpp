@@ -1,0 +1,100 @@
+// The main frame: opens "MAIN$APPFRAME", restores its geometry, starts a
+// procedure on a new thread for each chosen menu entry, and saves the
+// geometry when the frame closes. Standard entries (printer set-up,
+// clipboard, window arrangement, help, exit) are carried out by the window
+// layer and run no code here.
+#include "shell/main_frame.h"
+
+#include "shell/catalogue_procedures.h"
+#include "shell/main_menu.h"
+#include "shell/process_state.h"
+#include "shell/procedure_table.h"
+#include "shell/window_geometry.h"
+
+#include "tsrun_window.h"
+
+
+#include <vector>
+
+namespace sarnovax {
+
+const char* const kIniFile = "SARNOVAX.INI";
+
+namespace {
+
+const char* const kIcon = ":/sarnovax/SERMON.ICO";
+const char* const kHelpFile = ":/sarnovax/userguide.html";
+const int32_t kStatusZones[] = {-1};
+
+// The frame has no controls whose values change; refreshing it shows the
+// bound values again for the entries later work may add.
+void RefreshFrame(TesWindow frame) { Tes_DISPLAY(frame, 0); }
+
+}  // namespace
+
+void Main() {
+    int32_t localRequest = CallRequest;
+    int32_t localResponse = kResponseCancelled;
+    (void)localRequest;  // the frame serves no request; kept as every procedure keeps it
+    CallRequest = 0;
+    CallResponse = 0;
+
+    std::vector<TesControlDecl> menu = MainMenuControls();
+    TesWindowDecl decl{};
+    decl.name = "MAIN$APPFRAME";
+    decl.title = "Sarnovax";
+    decl.kind = TES_WK_FRAME;
+    decl.x = -1;
+    decl.y = -1;
+    decl.width = 400;
+    decl.height = 250;
+    decl.fontFace = "MS Sans Serif";
+    decl.fontPoints = 8;
+    decl.flags = TES_WF_RESIZE | TES_WF_MAXBOX | TES_WF_STATUS;
+    decl.icon = kIcon;
+    decl.statusZones = kStatusZones;
+    decl.statusZoneCount = 1;
+    decl.controls = menu.data();
+    decl.controlCount = static_cast<int32_t>(menu.size());
+
+    Tes_SetHelpFile(kHelpFile);
+    TesWindow frame = Tes_OPENwindow(&decl);
+    bool windowOpened = frame != 0;
+    bool firstRefreshDone = false;
+    if (windowOpened) RestoreWindowGeometry(kIniFile, "Main");
+
+    while (windowOpened && Tes_NextEvent(frame)) {
+        switch (Tes_EVENT()) {
+        case TES_EV_OPENWINDOW:
+        case TES_EV_GAINFOCUS:
+            RefreshFrame(frame);
+            firstRefreshDone = true;
+            break;
+        case TES_EV_ACCEPTED:
+            if (const MenuEntry* entry = MainMenuEntry(Tes_FIELD()); entry && entry->procedure) {
+                StartProcedure(entry->procedure, entry->stackSize);
+                RefreshFrame(frame);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    (void)firstRefreshDone;
+
+    if (windowOpened) {
+        SaveWindowGeometry(kIniFile, "Main");
+        Tes_CLOSEwindow(frame);
+    }
+    CallResponse = localResponse != 0 ? localResponse : kResponseCancelled;
+}
+
+int RunProgram(int argc, char** argv) {
+    ClearLinkSnapshots();
+    Tes_init(argc, argv);
+    InitialiseProgramState();
+    RegisterCatalogueProcedures();
+    return Tes_code(Main);
+}
+
+}  // namespace sarnovax

@@ -1,0 +1,304 @@
+// The file's B-tree: descents, insertion with splits, deletion with the
+// removal of emptied pages.
+//
+// Page pointers held across a fetch: GetPage may evict clean pages, but a
+// trim always keeps the 19 most recently used ones, and an operation here
+// holds at most the pages on one root-to-leaf path (plus a sibling), each
+// touched within the last few fetches. Pages an operation changes are dirty
+// and can never be evicted. Search keys that are themselves entries of a
+// cached page are copied first, since their page is not on that path.
+#include "btree.h"
+
+#include "data_file.h"
+#include "format.h"
+#include "page_cache.h"
+#include "page_image.h"
+#include "page_tree.h"
+#include "page_tree_index.h"
+#include "regions.h"
+
+namespace zvl {
+
+namespace {
+
+void DetachCursors(DataFile* f, CachedPage* p) {
+    if (f->detachCursors != nullptr && p->cursors != nullptr) f->detachCursors(p);
+}
+
+// The page numbered child below a page of parentLevel; a child that is not
+// exactly one level below would let a damaged file send a descent round in
+// circles.
+CachedPage* ChildOfLevel(DataFile* f, int32_t child, uint8_t parentLevel) {
+    CachedPage* c = GetPage(f, child);
+    if (c->level + 1 != parentLevel) InternalError(check::kChildLevel);
+    return c;
+}
+
+CachedPage* ChildPage(DataFile* f, const CachedPage* p, const Entry* s) { return ChildOfLevel(f, s->child, p->level); }
+
+Entry* Separator(DataFile* f, const CachedPage* p, const Entry* k) {
+    Entry* s = FloorEntry(p->tree, k, &f->sentinel);
+    if (s == nullptr) InternalError(check::kNoSeparator);
+    return s;
+}
+
+// Lookups use a page's search index once the page has been searched a few
+// times without changing: it touches far fewer scattered entries.
+constexpr uint32_t kSearchesBeforeIndex = 4;
+
+bool EnsureIndex(DataFile* f, CachedPage* p) {
+    PageSearchIndex& index = p->index;
+    if (index.valid && index.builtAt == p->changes) return true;
+    if (++p->searchesSinceChange < kSearchesBeforeIndex) return false;
+    BuildSearchIndex(&index, p->tree, &f->sentinel);
+    index.builtAt = p->changes;
+    index.valid = true;
+    return true;
+}
+
+Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    return EnsureIndex(f, p) ? IndexedFloor(p->index, k, prefix) : FloorEntry(p->tree, k, &f->sentinel);
+}
+
+// One step of a lookup's descent: the child of interior page p on k's path.
+// With a valid search index the step also remembers the child page objects,
+// so a repeated descent skips the hash lookup as long as no page of the file
+// has been freed or renumbered in between.
+CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    const uint8_t level = p->level;
+    if (!EnsureIndex(f, p)) return ChildOfLevel(f, Separator(f, p, k)->child, level);
+    PageSearchIndex& index = p->index;
+    size_t at = IndexedFloorPosition(index, k, prefix);
+    if (at == 0) InternalError(check::kNoSeparator);
+    --at;
+    if (index.children.size() != index.entries.size() || index.childrenAt != f->pageDiscards) {
+        index.children.assign(index.entries.size(), nullptr);
+        index.childrenAt = f->pageDiscards;
+    }
+    const uint32_t stamp = index.childrenAt;
+    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at], stamp);
+    if (c->level + 1 != level) InternalError(check::kChildLevel);
+    // p is still cached (it was used last before this fetch), but the fetch
+    // may have freed other pages: then the remembered children are stale.
+    if (stamp == f->pageDiscards) index.children[at] = c;
+    return c;
+}
+
+// The page at the given level on the path of key k; none when the root is
+// below that level.
+CachedPage* Descend(DataFile* f, const Entry* k, uint8_t level) {
+    CachedPage* p = GetRoot(f);
+    if (p->level < level) return nullptr;
+    while (p->level > level) p = ChildPage(f, p, Separator(f, p, k));
+    return p;
+}
+
+// A search key that stays valid while pages come and go.
+class StableKey {
+public:
+    explicit StableKey(const Entry* k) : key_(k) {
+        if (k->subtreeCount != 0) {
+            copy_ = CopyEntryKey(k);
+            key_ = copy_.get();
+        }
+    }
+    const Entry* get() const { return key_; }
+
+private:
+    EntryPtr copy_;
+    const Entry* key_;
+};
+
+void AddParentPointer(DataFile* f, CachedPage* page) {
+    EntryPtr separator = CopyEntryKey(FirstEntry(page->tree, &f->sentinel));
+    separator->child = page->pageNumber;
+    InsertAtLevel(f, std::move(separator), static_cast<uint8_t>(page->level + 1));
+}
+
+void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
+    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
+    PageTreeChanged(p);
+    MarkDirty(f, p);
+    p->sizeEstimate -= EntrySize(e, p->level);
+    DetachCursors(f, p);
+}
+
+// After an entry left a page at `level` on key k's path, walks up: a child
+// page left empty goes away with its separator; a child whose first key grew
+// gets a separator equal to its new first key. Each level is found afresh
+// from the root, since a separator insertion may split pages above.
+void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
+    for (uint8_t l = level;; ++l) {
+        CachedPage* parent = Descend(f, k, static_cast<uint8_t>(l + 1));
+        if (parent == nullptr) return;
+        Entry* s = Separator(f, parent, k);
+        CachedPage* d = ChildPage(f, parent, s);
+        if (d->tree == &f->sentinel) {
+            RemoveFromPage(f, parent, s);
+            FreeEntry(s);
+            int32_t n = d->pageNumber;
+            DiscardPage(f, d);
+            FreeSlot(f, n);
+            continue;
+        }
+        if (CompareKeys(FirstEntry(d->tree, &f->sentinel), s) > 0) {
+            RemoveFromPage(f, parent, s);
+            FreeEntry(s);
+            AddParentPointer(f, d);
+            continue;
+        }
+        return;
+    }
+}
+
+// Smallest key above k under page p. What is needed of p is taken before
+// descending, since a search that has to try a second child may fetch
+// enough pages to evict p.
+Entry* NextIn(DataFile* f, CachedPage* p, const Entry* k) {
+    if (p->level == 0) return HigherEntry(p->tree, k, &f->sentinel);
+    const uint8_t level = p->level;
+    Entry* s = FloorEntry(p->tree, k, &f->sentinel);
+    Entry* h = HigherEntry(p->tree, k, &f->sentinel);
+    const int32_t higherChild = h ? h->child : 0;
+    if (s != nullptr)
+        if (Entry* r = NextIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+    return h ? NextIn(f, ChildOfLevel(f, higherChild, level), k) : nullptr;
+}
+
+// Greatest key below k under page p. The first separator below k leads to
+// the answer whenever separators equal their child's first key; when one
+// lies below it, the search moves on to the separator before, found again
+// by key in p (which may have been evicted and reloaded meanwhile).
+Entry* PreviousIn(DataFile* f, CachedPage* p, const Entry* k) {
+    if (p->level == 0) return LowerEntry(p->tree, k, &f->sentinel);
+    const int32_t number = p->pageNumber;
+    const uint8_t level = p->level;
+    Entry* s = LowerEntry(p->tree, k, &f->sentinel);
+    while (s != nullptr) {
+        EntryPtr tried = CopyEntryKey(s);
+        if (Entry* r = PreviousIn(f, ChildOfLevel(f, s->child, level), k)) return r;
+        p = GetPage(f, number);
+        s = LowerEntry(p->tree, tried.get(), &f->sentinel);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t ComputeSizeEstimate(const DataFile* f, const CachedPage* p) {
+    uint32_t estimate = kPageHeaderSize;
+    for (Entry* e = FirstEntry(p->tree, &f->sentinel); e != nullptr; e = EntryAfterInPage(e, &f->sentinel))
+        estimate += EntrySize(e, p->level);
+    return estimate;
+}
+
+CachedPage* GetRoot(DataFile* f) {
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    if (f->header.changeCount == 0) {
+        f->header.changeCount = 1;
+        f->header.rootPage = -1;
+        --f->nextTempPage;
+    }
+    return GetPage(f, f->header.rootPage);
+}
+
+Entry* FindEntry(DataFile* f, const Entry* key) {
+    StableKey k(key);
+    uint64_t prefix = KeyPrefix(k.get());
+    CachedPage* p = GetRoot(f);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    Entry* e = SearchFloor(f, p, k.get(), prefix);
+    return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
+}
+
+Entry* FindNextEntry(DataFile* f, const Entry* key) {
+    if (key->subtreeCount != 0)
+        if (Entry* e = EntryAfterInPage(const_cast<Entry*>(key), &f->sentinel)) return e;
+    StableKey k(key);
+    return NextIn(f, GetRoot(f), k.get());
+}
+
+Entry* FindPreviousEntry(DataFile* f, const Entry* key) {
+    StableKey k(key);
+    Entry* e = PreviousIn(f, GetRoot(f), k.get());
+    return e != nullptr && e->keyLength != 0 ? e : nullptr;
+}
+
+void InsertEntry(DataFile* f, EntryPtr e) {
+    if (f->readMode) InternalError(check::kInsertReadMode);
+    f->changed = 1;
+    InsertAtLevel(f, std::move(e), 0);
+}
+
+void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
+    CachedPage* p = Descend(f, e.get(), level);
+    if (p == nullptr) InternalError(check::kChildLevel);
+    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);
+    PageTreeChanged(p);
+    Entry* inserted = e.release();  // the page owns it from here on
+    MarkDirty(f, p);
+    p->sizeEstimate += EntrySize(inserted, level);
+    SplitPage(f, p);
+}
+
+void DeleteEntry(DataFile* f, Entry* e) {
+    if (e == nullptr) return;
+    if (f->readMode) InternalError(check::kDeleteReadMode);
+    f->changed = 1;
+    EntryPtr key = CopyEntryKey(e);
+    CachedPage* p = Descend(f, key.get(), 0);
+    RemoveFromPage(f, p, e);
+    FreeEntry(e);
+    RepairAbove(f, key.get(), 0);
+}
+
+bool NeedsSplit(const CachedPage* p) {
+    return p->sizeEstimate > kSplitHard || (p->sizeEstimate > kSplitSoft && PageEntryCount(p) > kSplitSoftCount);
+}
+
+bool SplitPage(DataFile* f, CachedPage* p) {
+    if (!NeedsSplit(p)) return false;
+    if (PageEntryCount(p) <= 1) InternalError(check::kUnsplittable);
+    Entry* s = &f->sentinel;
+    DetachCursors(f, p);
+    MarkDirty(f, p);
+    PageTreeChanged(p);
+    CachedPage* r = AddNewPage(f, --f->nextTempPage, p->level);
+    if (p->pageNumber == f->header.rootPage) {
+        // The root keeps its number: its content moves down into r, and the
+        // root becomes one level higher with r as its only child.
+        r->tree = p->tree;
+        r->sizeEstimate = p->sizeEstimate;
+        p->tree = s;
+        p->sizeEstimate = kPageHeaderSize;
+        ++p->level;
+        PageTreeChanged(p);
+        PageTreeChanged(r);
+        AddParentPointer(f, r);
+        p = r;
+        r = AddNewPage(f, --f->nextTempPage, p->level);
+    }
+    // Cut at the page tree's root: the lower half stays, the upper half
+    // moves, and the middle entry joins the smaller half.
+    Entry* m = p->tree;
+    Entry* lower = m->left;
+    Entry* upper = m->right;
+    if (lower != s) lower->parent = nullptr;
+    if (upper != s) upper->parent = nullptr;
+    p->tree = lower;
+    r->tree = upper;
+    if (lower->subtreeCount < upper->subtreeCount)
+        p->tree = InsertBalanced(p->tree, m, s);
+    else
+        r->tree = InsertBalanced(r->tree, m, s);
+    PageTreeChanged(p);
+    PageTreeChanged(r);
+    p->sizeEstimate = ComputeSizeEstimate(f, p);
+    r->sizeEstimate = ComputeSizeEstimate(f, r);
+    AddParentPointer(f, r);
+    SplitPage(f, p);
+    SplitPage(f, r);
+    return true;
+}
+
+}  // namespace zvl

@@ -1,0 +1,61 @@
+/*
+ * btree.h — the single B-tree of entries of a data file.
+ *
+ * Contract
+ *   Job:      find, insert and delete entries by key across the file's pages:
+ *             descents from the root, page splits that keep the root's page
+ *             number, removal of a page when its last entry goes (pages are
+ *             never merged), separators kept equal to their child's first key.
+ *   Owns:     inserted entries belong to the tree; deleted ones are freed
+ *             here; entries returned by finds belong to their page and stay
+ *             valid until they are deleted or their page leaves the cache.
+ *   Threads:  none; tree operations run inside the file's access bracket.
+ *   Codes:    internal errors (check:: numbers in format.h): kBadAccess a
+ *             header that failed validation; kInsertReadMode, kDeleteReadMode;
+ *             kDuplicateKey; kEntryNotInPage; kEntryTooLong; kUnsplittable a
+ *             page that must split but holds one entry; kNoSeparator and
+ *             kChildLevel a damaged interior page met on the way down.
+ *
+ * Every tree holds the empty entry (empty key, empty payload), made with the
+ * tree and never deleted, so every descent finds a separator at most its key.
+ * New pages take temporary numbers from DataFile::nextTempPage (counting down
+ * from -1); the commit gives them slots.
+ */
+#ifndef ZVL_BTREE_H
+#define ZVL_BTREE_H
+
+#include <cstdint>
+
+#include "entry.h"
+
+namespace zvl {
+
+struct DataFile;
+struct CachedPage;
+
+// Split rule: a page splits when its size estimate exceeds kSplitHard, or
+// exceeds kSplitSoft while it holds more than kSplitSoftCount entries.
+constexpr uint32_t kSplitHard = 15094;
+constexpr uint32_t kSplitSoft = 4096;
+constexpr uint32_t kSplitSoftCount = 20;
+// The longest entry that can live in a leaf by itself (13 + 5 + 15076 = 15094).
+constexpr uint32_t kMaxLeafEntryBytes = 15076;
+
+CachedPage* GetRoot(DataFile* f);
+
+Entry* FindEntry(DataFile* f, const Entry* key);          // equal key, or none
+Entry* FindNextEntry(DataFile* f, const Entry* key);      // smallest key above, or none
+Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below, none for the empty entry
+
+void InsertEntry(DataFile* f, EntryPtr e);
+void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null (nothing happens)
+
+// Internal steps, exposed for the commit and the checker.
+void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
+bool SplitPage(DataFile* f, CachedPage* p);
+bool NeedsSplit(const CachedPage* p);
+uint32_t ComputeSizeEstimate(const DataFile* f, const CachedPage* p);
+
+}  // namespace zvl
+
+#endif

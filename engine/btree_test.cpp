@@ -1,0 +1,235 @@
+// The file's B-tree on an in-memory file (no commit yet, so every page is
+// dirty): the empty entry, key order, the split rule and the shape of a
+// split, the separator rules of deletion, neighbour searches at the edges,
+// and the internal errors of misuse.
+#include "btree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "btree_test_support.h"
+#include "data_file.h"
+#include "page_tree.h"
+#include "tree_check.h"
+
+namespace zvl {
+namespace {
+
+using test::E;
+using test::ErrorText;
+using test::FatalTextOf;
+using test::KeyOf;
+
+std::vector<std::string> Keys(DataFile* f, CachedPage* p) {
+    std::vector<std::string> out;
+    for (Entry* e = FirstEntry(p->tree, &f->sentinel); e; e = EntryAfterInPage(e, &f->sentinel)) out.push_back(KeyOf(e));
+    return out;
+}
+
+Entry* Find(DataFile* f, const std::string& key) { return FindEntry(f, E(key).get()); }
+
+// Inserts keys k00, k01, ... with payloads making each entry exactly
+// `entrySize` bytes of estimate in a leaf.
+void InsertSized(DataFile* f, int count, uint32_t entrySize, int first = 0) {
+    for (int i = first; i < first + count; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%02d", i);
+        InsertEntry(f, E(key, std::string(entrySize - 5 - 3, 'p')));
+    }
+}
+
+void ExpectSound(DataFile* f) {
+    TreeReport r = CheckTree(f);
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    for (const std::string& p : CheckCache(f)) ADD_FAILURE() << p;
+}
+
+TEST(BTree, NewTreeHoldsTheEmptyEntry) {
+    DataFile f;
+    CachedPage* root = GetRoot(&f);
+    EXPECT_EQ(root->pageNumber, -1);
+    EXPECT_EQ(f.header.rootPage, -1);
+    EXPECT_EQ(f.header.changeCount, 1);
+    EXPECT_EQ(f.nextTempPage, -1);
+    EXPECT_EQ(PageEntryCount(root), 1u);
+    EXPECT_TRUE(root->dirty);
+    EXPECT_EQ(f.dirtyPageCount, 1u);
+    EXPECT_TRUE(f.changed);
+    Entry* empty = Find(&f, "");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->totalLength, 0);
+    EXPECT_EQ(root->sizeEstimate, 13u + 5);
+}
+
+TEST(BTree, KeyOrderIgnoresPayload) {
+    EXPECT_LT(CompareKeys(E("AB").get(), E("ABC").get()), 0);
+    EXPECT_GT(CompareKeys(E("\xF0").get(), E("\x10\xFF").get()), 0);  // unsigned bytes
+    EXPECT_EQ(CompareKeys(E("AB", "x").get(), E("AB", "yz").get()), 0);
+
+    DataFile f;
+    InsertEntry(&f, E("AB", "one"));
+    EXPECT_EQ(FatalTextOf([&] { InsertEntry(&f, E("AB", "two")); }), ErrorText(check::kDuplicateKey));
+    EXPECT_EQ(test::PayloadOf(Find(&f, "AB")), "one");
+    // Removal goes by identity: an equal key that is not the tree's entry.
+    EntryPtr copy = E("AB", "one");
+    EXPECT_EQ(FatalTextOf([&] { DeleteEntry(&f, copy.get()); }), ErrorText(check::kEntryNotInPage));
+    ExpectSound(&f);
+}
+
+TEST(BTree, EntryLengthLimit) {
+    EXPECT_NE(NewEntry(93, 15000), nullptr);
+    EXPECT_EQ(FatalTextOf([] { NewEntry(94, 15000); }), ErrorText(check::kEntryTooLong));
+    DataFile f;
+    InsertEntry(&f, E("a", std::string(kMaxLeafEntryBytes - 1, 'x')));  // 15076 bytes: fits a leaf alone
+    ExpectSound(&f);
+    DataFile g;
+    EXPECT_EQ(FatalTextOf([&] { InsertEntry(&g, E("a", std::string(kMaxLeafEntryBytes, 'x'))); }),
+              ErrorText(check::kUnsplittable));
+}
+
+TEST(BTree, ReadModeForbidsChanges) {
+    DataFile f;
+    f.readMode = 1;
+    EXPECT_EQ(FatalTextOf([&] { GetRoot(&f); }), ErrorText(check::kInsertReadMode));  // cannot make the empty entry
+    f.readMode = 0;
+    EXPECT_EQ(PageEntryCount(GetRoot(&f)), 1u);  // made once changes are allowed
+    DataFile g;
+    InsertEntry(&g, E("a"));
+    g.readMode = 1;
+    EXPECT_EQ(FatalTextOf([&] { InsertEntry(&g, E("b")); }), ErrorText(check::kInsertReadMode));
+    EXPECT_EQ(FatalTextOf([&] { DeleteEntry(&g, Find(&g, "a")); }), ErrorText(check::kDeleteReadMode));
+    EXPECT_NE(Find(&g, "a"), nullptr);
+}
+
+TEST(BTree, SplitRule) {
+    struct Case {
+        const char* what;
+        int count;             // entries inserted besides the empty one
+        uint32_t size;         // estimate of each of them
+        uint32_t lastSize;     // estimate of the last one
+        bool splits;
+    } cases[] = {
+        {"21 entries, estimate 4097", 20, 205, 184, true},
+        {"20 entries, estimate 3913", 19, 205, 205, false},
+        {"20 entries, estimate 15094", 19, 793, 15094 - 18 - 18 * 793, false},
+        {"20 entries, estimate 15095", 19, 793, 15095 - 18 - 18 * 793, true},
+    };
+    for (const Case& c : cases) {
+        DataFile f;
+        InsertSized(&f, c.count - 1, c.size);
+        InsertSized(&f, 1, c.lastSize, c.count - 1);
+        CachedPage* root = GetRoot(&f);
+        EXPECT_EQ(root->level > 0, c.splits) << c.what;
+        if (!c.splits) {
+            EXPECT_EQ(PageEntryCount(root), uint32_t(c.count + 1)) << c.what;
+        }
+        ExpectSound(&f);
+    }
+}
+
+TEST(BTree, FirstRootSplitKeepsTheRootNumber) {
+    DataFile f;
+    InsertSized(&f, 20, 205);  // 21 entries with the empty one: splits
+    CachedPage* root = GetRoot(&f);
+    EXPECT_EQ(root->pageNumber, -1);
+    ASSERT_EQ(root->level, 1);
+    std::vector<std::string> seps = Keys(&f, root);
+    ASSERT_EQ(seps.size(), 2u);
+    EXPECT_EQ(seps[0], "");
+    Entry* first = FirstEntry(root->tree, &f.sentinel);
+    Entry* second = EntryAfterInPage(first, &f.sentinel);
+    CachedPage* lower = FindCachedPage(&f, first->child);
+    CachedPage* upper = FindCachedPage(&f, second->child);
+    ASSERT_TRUE(lower && upper);
+    EXPECT_LT(lower->pageNumber, -1);
+    EXPECT_LT(upper->pageNumber, -1);
+    EXPECT_EQ(Keys(&f, lower).front(), "");
+    EXPECT_EQ(Keys(&f, upper).front(), seps[1]);  // a copy of the upper half's first key
+    EXPECT_EQ(PageEntryCount(lower) + PageEntryCount(upper), 21u);
+    EXPECT_EQ(f.dirtyPageCount, 3u);
+    ExpectSound(&f);
+}
+
+TEST(BTree, DeletionKeepsSeparatorsOnFirstKeys) {
+    DataFile f;
+    InsertSized(&f, 20, 205);
+    CachedPage* root = GetRoot(&f);
+    Entry* upperSep = EntryAfterInPage(FirstEntry(root->tree, &f.sentinel), &f.sentinel);
+    int32_t upperNumber = upperSep->child;
+    std::vector<std::string> upperKeys = Keys(&f, FindCachedPage(&f, upperNumber));
+
+    // Deleting the first entry of the upper leaf replaces its separator.
+    DeleteEntry(&f, Find(&f, upperKeys[0]));
+    EXPECT_EQ(Keys(&f, root), (std::vector<std::string>{"", upperKeys[1]}));
+    ExpectSound(&f);
+
+    // Deleting every entry of it removes the page and its separator.
+    for (size_t i = 1; i < upperKeys.size(); ++i) DeleteEntry(&f, Find(&f, upperKeys[i]));
+    EXPECT_EQ(FindCachedPage(&f, upperNumber), nullptr);
+    EXPECT_EQ(Keys(&f, root), (std::vector<std::string>{""}));
+    EXPECT_EQ(f.dirtyPageCount, 2u);
+    ExpectSound(&f);
+    DeleteEntry(&f, nullptr);  // nothing
+}
+
+TEST(BTree, EmptiedParentsGoToo) {
+    // Three levels of small entries; deleting a whole key range empties
+    // leaves and then the interior page above them.
+    DataFile f;
+    std::vector<std::string> keys;
+    const int n = 60000;
+    for (int i = 0; i < n; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%07d", i);
+        keys.push_back(key);
+        InsertEntry(&f, E(key, "payload-" + std::string(key)));
+    }
+    uint32_t levels = GetRoot(&f)->level;
+    ASSERT_GE(levels, 2u);
+    uint32_t pagesBefore = CheckTree(&f).pages;
+    for (int i = 1000; i < n - 1000; ++i) DeleteEntry(&f, Find(&f, keys[i]));
+    TreeReport r = CheckTree(&f);
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    EXPECT_EQ(r.entries, 1u + 2000);
+    EXPECT_LT(r.pages * 10, pagesBefore);
+    EXPECT_EQ(f.dirtyPageCount, r.pages);
+}
+
+TEST(BTree, NeighboursAtTheEdges) {
+    DataFile f;
+    for (const char* k : {"b", "d", "f"}) InsertEntry(&f, E(k));
+    EXPECT_EQ(FindPreviousEntry(&f, E("b").get()), nullptr);  // only the empty entry lies below
+    EXPECT_EQ(FindNextEntry(&f, E("f").get()), nullptr);
+    EXPECT_EQ(KeyOf(FindNextEntry(&f, E("c").get())), "d");   // a free-standing key
+    EXPECT_EQ(KeyOf(FindPreviousEntry(&f, E("e").get())), "d");
+    EXPECT_EQ(KeyOf(FindNextEntry(&f, E("").get())), "b");
+    Entry* d = Find(&f, "d");
+    EXPECT_EQ(KeyOf(FindNextEntry(&f, d)), "f");               // steps inside the page
+    EXPECT_EQ(KeyOf(FindPreviousEntry(&f, d)), "b");
+    EXPECT_EQ(Find(&f, "c"), nullptr);
+    EXPECT_EQ(FindPreviousEntry(&f, E("\x01").get()), nullptr);  // the empty entry is never a result
+}
+
+TEST(BTree, WalkCrossesPages) {
+    DataFile f;
+    for (int i = 0; i < 5000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%05d", (i * 7919) % 5000);
+        InsertEntry(&f, E(key, std::string(i % 50, 'v')));
+    }
+    ASSERT_GT(GetRoot(&f)->level, 0);
+    int n = 0;
+    std::string last;
+    for (Entry* e = FindNextEntry(&f, E("").get()); e; e = FindNextEntry(&f, e), ++n) {
+        ASSERT_LT(last, KeyOf(e));
+        last = KeyOf(e);
+    }
+    EXPECT_EQ(n, 5000);
+    n = 0;
+    for (Entry* e = FindPreviousEntry(&f, E("99999").get()); e; e = FindPreviousEntry(&f, e)) ++n;
+    EXPECT_EQ(n, 5000);
+}
+
+}  // namespace
+}  // namespace zvl

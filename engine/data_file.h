@@ -1,0 +1,84 @@
+/*
+ * data_file.h — the engine's object for one open physical data file.
+ *
+ * Contract
+ *   Job:      holds everything a file's tree needs in memory: the header copy,
+ *             the OS file, the shared empty tree (sentinel), the temporary page
+ *             counter and the page cache's state (hash, clean and dirty lists,
+ *             access tick, pending-log map), plus the flags of the open mode.
+ *             The commit, recovery and registry code extends it with the
+ *             fields of the access brackets and multi-file transactions.
+ *   Owns:     its cached pages and their entries, the log map, the OsFile.
+ *   Threads:  none; one call at a time per process.
+ *   Codes:    BeginAccess returns 0, or 1 when the header on disk is not one
+ *             of this format (wrong magic or wrong owner password).
+ */
+#ifndef ZVL_DATA_FILE_H
+#define ZVL_DATA_FILE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry.h"
+#include "file_header.h"
+#include "os_file.h"
+#include "page_cache.h"
+
+namespace zvl {
+
+struct LogMapItem {
+    int64_t homeOffset;
+    int64_t logPosition;
+};
+
+// Chains of cached pages by page number. It starts with 100 chains and
+// doubles whenever it holds more than four pages per chain: clean pages stay
+// below 100, but an uncommitted change may hold tens of thousands of dirty
+// pages, which a fixed 100 chains would turn into long scans on every fetch.
+struct PageHash {
+    std::vector<CachedPage*> chains = std::vector<CachedPage*>(100, nullptr);
+    uint32_t pageCount = 0;
+};
+
+struct DataFile {
+    uint32_t dirtyPageCount = 0;   // the front reads it to size streamed batches
+    DataFile* nextInSet = nullptr;  // multi-file transaction set
+    uint8_t enlisted = 0;
+    Entry sentinel;                // the shared empty tree
+    OsFile osFile;
+    std::string path;
+    uint8_t shared = 0, denyWrite = 0, readMode = 0;
+    uint8_t openedOk = 0, changed = 0, accessOpen = 0;
+    int32_t oldDataEnd = 0;
+    int32_t nextTempPage = 0;      // last temporary page number handed out; counts down
+    FileHeader header;             // its magic doubles as "validated"
+    PageHash pageHash;
+    std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
+    uint32_t accessTick = 0;
+    uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
+    CachedPage* cleanHead = nullptr;  // least recently used clean page
+    uint32_t cleanCount = 0;
+    CachedPage* dirtyHead = nullptr;  // first page that became dirty
+    // Set by the cursor layer: called before a page's entries are freed,
+    // moved to another page or removed, so its cursors keep a copy of their key.
+    void (*detachCursors)(CachedPage* page) = nullptr;
+
+    DataFile();   // fresh: no file open (handle -1), empty cache, header in its new state
+    ~DataFile();  // frees the cache and closes the OS file if one is open
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+};
+
+// Opens the access bracket if it is not open. Without a validated header in
+// memory it reads the header at offset 0: nothing there (a new, empty file)
+// sets the in-memory magic; a header of another format returns 1; a header
+// of this format is checked (ValidateFileHeader) and becomes the in-memory
+// copy. The locks between stations, the detection of other stations'
+// commits and the completion of a pending log belong to the commit code,
+// which takes this routine over.
+int BeginAccess(DataFile* f);
+
+}  // namespace zvl
+
+#endif

@@ -1,0 +1,245 @@
+// The page cache of a data file: a hash by page number, a clean list in
+// least-recently-used order and a dirty list in the order pages changed.
+// Every cached page is in the hash and in exactly one of the two lists.
+#include "page_cache.h"
+
+#include "btree.h"
+#include "data_file.h"
+#include "format.h"
+#include "page_image.h"
+#include "page_tree.h"
+#include "regions.h"
+
+namespace zvl {
+
+namespace {
+
+size_t ChainOf(const PageHash& hash, int32_t n) { return static_cast<uint32_t>(n) % hash.chains.size(); }
+
+void HashInsert(PageHash& hash, CachedPage* p) {
+    if (2 * hash.pageCount >= hash.chains.size()) {
+        std::vector<CachedPage*> old(hash.chains.size() * 2, nullptr);
+        old.swap(hash.chains);
+        for (CachedPage* c : old) {
+            while (c != nullptr) {
+                CachedPage* next = c->hashNext;
+                size_t i = ChainOf(hash, c->pageNumber);
+                c->hashNext = hash.chains[i];
+                hash.chains[i] = c;
+                c = next;
+            }
+        }
+    }
+    size_t i = ChainOf(hash, p->pageNumber);
+    p->hashNext = hash.chains[i];
+    hash.chains[i] = p;
+    ++hash.pageCount;
+}
+
+void HashRemove(PageHash& hash, CachedPage* p) {
+    for (CachedPage** link = &hash.chains[ChainOf(hash, p->pageNumber)]; *link != nullptr; link = &(*link)->hashNext) {
+        if (*link == p) {
+            *link = p->hashNext;
+            p->hashNext = nullptr;
+            --hash.pageCount;
+            return;
+        }
+    }
+}
+
+void Append(CachedPage*& head, CachedPage* p) {
+    if (head == nullptr) {
+        head = p->next = p->prev = p;
+        return;
+    }
+    p->next = head;
+    p->prev = head->prev;
+    head->prev->next = p;
+    head->prev = p;
+}
+
+void Unlink(CachedPage*& head, CachedPage* p) {
+    if (p->next == p) {
+        head = nullptr;
+    } else {
+        p->prev->next = p->next;
+        p->next->prev = p->prev;
+        if (head == p) head = p->next;
+    }
+    p->next = p->prev = nullptr;
+}
+
+void Touch(DataFile* f, CachedPage* p) {
+    ++f->accessTick;
+    p->lastUse = f->accessTick;
+    Append(f->cleanHead, p);
+    ++f->cleanCount;
+}
+
+CachedPage* NewCachedPage(DataFile* f, int32_t n) {
+    CachedPage* p = new CachedPage;
+    p->file = f;
+    p->pageNumber = n;
+    p->loadedAt = f->accessTick;
+    HashInsert(f->pageHash, p);
+    return p;
+}
+
+void LoadPage(DataFile* f, CachedPage* p) {
+    uint32_t slot = uint32_t(ClassOfPage(f->header, p->pageNumber)) * kUnitSize;
+    if (slot == 0) InternalError(check::kSlotMismatch);  // a stored page outside every region
+    p->image.assign(slot, 0);
+    ReadAt(&f->osFile, MapLogged(f, PageOffset(p->pageNumber)), p->image.data(), slot);
+    if (RoundUpToUnit(Get16(p->image.data() + kStoredLengthAt)) != slot) InternalError(check::kSlotMismatch);
+    ParsedPage parsed = ParsePage(p->image.data(), slot);
+    std::vector<Entry*> sorted;
+    sorted.reserve(parsed.entries.size());
+    uint32_t estimate = kPageHeaderSize;
+    for (EntryPtr& e : parsed.entries) {
+        estimate += EntrySize(e.get(), parsed.level);
+        sorted.push_back(e.get());
+    }
+    // Nothing below can fail: the page takes the entries over.
+    for (EntryPtr& e : parsed.entries) e.release();
+    p->tree = BuildTree(sorted.data(), sorted.size(), &f->sentinel);
+    PageTreeChanged(p);
+    BuildSearchIndex(&p->index, sorted.data(), sorted.size());  // the entries are in order already
+    p->index.builtAt = p->changes;
+    p->index.valid = true;
+    p->level = parsed.level;
+    // The estimate is what the entries imply; it is recomputed rather than
+    // trusted, so a damaged field cannot make a page serialise past it.
+    p->sizeEstimate = estimate;
+    std::vector<uint8_t>().swap(p->image);
+}
+
+}  // namespace
+
+uint32_t PageEntryCount(const CachedPage* page) { return page->tree ? page->tree->subtreeCount : 0; }
+
+CachedPage* FindCachedPage(DataFile* f, int32_t n) {
+    for (CachedPage* p = f->pageHash.chains[ChainOf(f->pageHash, n)]; p != nullptr; p = p->hashNext)
+        if (p->pageNumber == n) return p;
+    return nullptr;
+}
+
+// GetPage after the trim.
+CachedPage* FetchPage(DataFile* f, int32_t n) {
+    CachedPage* p = FindCachedPage(f, n);
+    if (p == nullptr) {
+        p = NewCachedPage(f, n);
+        Touch(f, p);
+    }
+    if (p->tree == nullptr) {
+        if (n < 0) {
+            // Only the root of a file never committed gets here: its tree
+            // starts with the empty entry, which sorts before every key.
+            // In read mode it cannot be made; refusing before the page has a
+            // tree leaves nothing half made behind.
+            if (f->readMode) InternalError(check::kInsertReadMode);
+            p->tree = &f->sentinel;
+            PageTreeChanged(p);
+            InsertEntry(f, NewEntry(0, 0));
+        } else {
+            LoadPage(f, p);
+        }
+    }
+    if (!p->dirty) {
+        Unlink(f->cleanHead, p);
+        --f->cleanCount;
+        Touch(f, p);
+    }
+    return p;
+}
+
+CachedPage* GetPage(DataFile* f, int32_t n) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    return FetchPage(f, n);
+}
+
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt) {
+    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
+    if (!hint->dirty) {
+        Unlink(f->cleanHead, hint);
+        --f->cleanCount;
+        Touch(f, hint);
+    }
+    return hint;
+}
+
+CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level) {
+    CachedPage* p = NewCachedPage(f, n);
+    p->tree = &f->sentinel;
+    p->level = level;
+    p->dirty = 1;
+    Append(f->dirtyHead, p);
+    ++f->dirtyPageCount;
+    return p;
+}
+
+void RenumberPage(DataFile* f, CachedPage* page, int32_t n) {
+    ++f->pageDiscards;
+    HashRemove(f->pageHash, page);
+    page->pageNumber = n;
+    HashInsert(f->pageHash, page);
+}
+
+void MarkDirty(DataFile* f, CachedPage* page) {
+    if (page->dirty) return;
+    Unlink(f->cleanHead, page);
+    --f->cleanCount;
+    Append(f->dirtyHead, page);
+    ++f->dirtyPageCount;
+    page->dirty = 1;
+}
+
+void DiscardPage(DataFile* f, CachedPage* page) {
+    ++f->pageDiscards;
+    if (page->tree != nullptr) {
+        if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
+        FreePageTree(page->tree, &f->sentinel);
+        page->tree = nullptr;
+    }
+    HashRemove(f->pageHash, page);
+    if (page->dirty) {
+        Unlink(f->dirtyHead, page);
+        --f->dirtyPageCount;
+    } else {
+        Unlink(f->cleanHead, page);
+        --f->cleanCount;
+    }
+    delete page;
+}
+
+void TrimCache(DataFile* f) {
+    while (f->cleanCount >= kMinCleanPages) {
+        CachedPage* p = f->cleanHead;
+        if (f->cleanCount < kMaxCleanPages) {
+            uint32_t idle = f->accessTick - p->lastUse;
+            uint32_t quota = kIdleFactor * ((f->accessTick - p->loadedAt) / f->cleanCount);
+            if (idle < quota) return;
+        }
+        DiscardPage(f, p);
+    }
+}
+
+void DropCache(DataFile* f) {
+    while (f->cleanHead != nullptr) DiscardPage(f, f->cleanHead);
+    while (f->dirtyHead != nullptr) DiscardPage(f, f->dirtyHead);
+    FreeLogMap(f);
+}
+
+int64_t MapLogged(const DataFile* f, int64_t homeOffset) {
+    for (auto it = f->logMap.rbegin(); it != f->logMap.rend(); ++it)
+        if (it->homeOffset == homeOffset) return it->logPosition;
+    return homeOffset;
+}
+
+void AddLogMapping(DataFile* f, int64_t homeOffset, int64_t logPosition) {
+    f->logMap.push_back(LogMapItem{homeOffset, logPosition});
+}
+
+void FreeLogMap(DataFile* f) { std::vector<LogMapItem>().swap(f->logMap); }
+
+}  // namespace zvl

@@ -1,0 +1,101 @@
+/*
+ * page_cache.h — the pages of one data file's tree that are in memory.
+ *
+ * Contract
+ *   Job:      finding or loading a page by number (GetPage), tracking its use
+ *             (clean list in least-recently-used order, an access tick), the
+ *             dirty list of pages changed since the last commit, evicting
+ *             clean pages by the idle rule (TrimCache), dropping everything
+ *             (DropCache), and the map that redirects fetches into a pending
+ *             log (MapLogged).
+ *   Owns:     every CachedPage of the DataFile and, through it, every entry
+ *             of those pages; the log map.
+ *   Threads:  none; the engine is called one operation at a time.
+ *   Codes:    a slot whose image does not fill its class is
+ *             InternalError(check::kSlotMismatch); images are parsed by
+ *             ParsePage, whose checks apply; read failures are the OS file
+ *             layer's internal errors.
+ *
+ * A page object leaves memory only through DiscardPage, and changes its
+ * number only through RenumberPage; both raise DataFile::pageDiscards, which
+ * is how remembered page pointers (search indexes) know they are stale.
+ *
+ * Eviction only ever takes clean pages, so a change is lost only by an
+ * explicit DropCache. At least 19 clean pages always survive a trim, and a
+ * page touched by the current operation is among the most recent ones, so a
+ * tree operation may hold a few page pointers across fetches.
+ */
+#ifndef ZVL_PAGE_CACHE_H
+#define ZVL_PAGE_CACHE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "entry.h"
+#include "page_tree_index.h"
+
+namespace zvl {
+
+struct DataFile;
+struct Cursor;
+
+// The fields a lookup and a descent read come first, so that finding a page
+// in its hash chain and searching it touch as few cache lines as possible.
+struct CachedPage {
+    int32_t pageNumber = 0;    // negative for pages made since the last commit
+    uint8_t dirty = 0;         // 1 while the page is on the dirty list
+    uint8_t level = 0;         // 0 for a leaf
+    CachedPage* hashNext = nullptr;
+    Entry* tree = nullptr;     // root of the page tree; null until parsed, the sentinel when empty
+    // Raised by every change of the page tree; the search index is built
+    // once a page is searched several times without changing in between.
+    uint32_t changes = 0;
+    uint32_t searchesSinceChange = 0;
+    PageSearchIndex index;
+    uint32_t sizeEstimate = 13;
+    uint32_t lastUse = 0;      // access tick of the last use
+    uint32_t loadedAt = 0;     // access tick when the page object was made
+    CachedPage* next = nullptr;  // clean or dirty list, circular
+    CachedPage* prev = nullptr;
+    DataFile* file = nullptr;  // owner
+    Cursor* cursors = nullptr;  // cursors positioned in this page (kept by the cursor layer)
+    std::vector<uint8_t> image;  // the PageImage while one exists (commit, loading)
+};
+
+// Records a change of the page's tree (entries added, removed or moved).
+inline void PageTreeChanged(CachedPage* page) {
+    ++page->changes;
+    page->searchesSinceChange = 0;
+}
+
+// Cache eviction thresholds.
+constexpr uint32_t kMinCleanPages = 20;   // below this many clean pages nothing is evicted
+constexpr uint32_t kMaxCleanPages = 100;  // from this many on the oldest goes regardless of age
+constexpr uint32_t kIdleFactor = 4;
+
+CachedPage* GetPage(DataFile* f, int32_t n);
+// GetPage of page n when the caller remembers the page object it found for n
+// at discard count hintAt: the hint is used when no page has been freed or
+// renumbered since (after the trim), saving the hash lookup.
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt);
+void MarkDirty(DataFile* f, CachedPage* page);
+void DiscardPage(DataFile* f, CachedPage* page);
+void TrimCache(DataFile* f);
+void DropCache(DataFile* f);
+
+// A new, empty, dirty page (made by a split) under the given number.
+CachedPage* AddNewPage(DataFile* f, int32_t n, uint8_t level);
+// The cached page of that number, or none; no use is recorded.
+CachedPage* FindCachedPage(DataFile* f, int32_t n);
+// Renumbering a cached page keeps the hash consistent.
+void RenumberPage(DataFile* f, CachedPage* page, int32_t n);
+
+int64_t MapLogged(const DataFile* f, int64_t homeOffset);
+void AddLogMapping(DataFile* f, int64_t homeOffset, int64_t logPosition);
+void FreeLogMap(DataFile* f);
+
+uint32_t PageEntryCount(const CachedPage* page);
+
+}  // namespace zvl
+
+#endif

@@ -1,0 +1,193 @@
+// The page cache on real files: loading pages (also through a pending-log
+// map), the eviction thresholds and the idle quota, the dirty list that no
+// eviction or use disturbs, and slot checks on what is read.
+#include "page_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "btree.h"
+#include "btree_test_support.h"
+#include "data_file.h"
+#include "page_tree.h"
+#include "tree_check.h"
+
+namespace zvl {
+namespace {
+
+using test::E;
+using test::ErrorText;
+using test::FatalTextOf;
+using test::KeyOf;
+
+std::string PageKey(int i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "p%04d", i);
+    return key;
+}
+
+// A file of `count` one-unit leaf pages; page i holds the key p<i>.
+class CacheFile : public ::testing::Test {
+protected:
+    void Build(int count) {
+        test::FileBuilder b;
+        b.Regions({{1, {0, count}}});
+        b.header.rootPage = 0;
+        for (int i = 0; i < count; ++i) {
+            std::vector<EntryPtr> one;
+            one.push_back(E(PageKey(i), "payload"));
+            b.Page(i, one);
+        }
+        b.Write(dir_.File("cache.dat"));
+        test::OpenForTest(&f_, dir_.File("cache.dat"));
+    }
+
+    bool Cached(int i) { return FindCachedPage(&f_, i) != nullptr; }
+
+    test::TempDir dir_;
+    DataFile f_;
+};
+
+TEST_F(CacheFile, LoadsPagesAsClean) {
+    Build(3);
+    CachedPage* p = GetPage(&f_, 2);
+    ASSERT_EQ(PageEntryCount(p), 1u);
+    EXPECT_EQ(KeyOf(FirstEntry(p->tree, &f_.sentinel)), PageKey(2));
+    EXPECT_FALSE(p->dirty);
+    EXPECT_EQ(p->sizeEstimate, 13u + 5 + 5 + 7);
+    EXPECT_TRUE(p->image.empty());
+    EXPECT_EQ(f_.cleanCount, 1u);
+    EXPECT_EQ(GetPage(&f_, 2), p);  // found again, not reloaded
+}
+
+TEST_F(CacheFile, BelowTwentyCleanPagesNothingIsEvicted) {
+    Build(30);
+    for (int i = 0; i < 19; ++i) GetPage(&f_, i);
+    for (int n = 0; n < 5000; ++n) GetPage(&f_, 18);  // pages 0..17 grow very idle
+    EXPECT_EQ(f_.cleanCount, 19u);
+    for (int i = 0; i < 19; ++i) EXPECT_TRUE(Cached(i)) << i;
+    // A twentieth page makes the idle ones eligible: the oldest goes first.
+    GetPage(&f_, 19);
+    GetPage(&f_, 19);
+    EXPECT_FALSE(Cached(0));
+    EXPECT_TRUE(Cached(18));
+    EXPECT_EQ(f_.cleanCount, 19u);
+}
+
+// Loads pages 0..count-1 so that none is ever evicted: every page is used
+// in every round, and a new page is kept busiest until it is old enough for
+// the idle rule (its idle time below four times its age per cached page).
+void LoadHot(DataFile* f, int count) {
+    for (int k = 0; k < count; ++k) {
+        GetPage(f, k);
+        if (k == count - 1) break;  // more rounds at 100 pages would evict, as they should
+        for (int round = 0; round <= k / 2 + 1; ++round)
+            for (int j = 0; j <= k; ++j) {
+                GetPage(f, j);
+                GetPage(f, k);
+            }
+        ASSERT_EQ(f->cleanCount, uint32_t(k + 1));
+    }
+    ASSERT_EQ(f->cleanCount, uint32_t(count));
+}
+
+TEST_F(CacheFile, AtOneHundredTheLeastRecentlyUsedGoesFirst) {
+    Build(120);
+    LoadHot(&f_, 100);
+    ASSERT_EQ(f_.cleanCount, 100u);
+    ASSERT_EQ(f_.cleanHead->pageNumber, 0);  // least recently used
+    GetPage(&f_, 100);
+    EXPECT_FALSE(Cached(0));
+    EXPECT_TRUE(Cached(1));
+    EXPECT_TRUE(Cached(100));
+    EXPECT_EQ(f_.cleanCount, 100u);
+    EXPECT_TRUE(CheckCache(&f_).empty());
+}
+
+TEST_F(CacheFile, BetweenTheThresholdsTheIdleQuotaDecides) {
+    Build(60);
+    LoadHot(&f_, 50);
+    ASSERT_EQ(f_.cleanCount, 50u);  // busy pages all stayed
+    // Using one page only: the least recently used page goes exactly when
+    // its idle time reaches four times its age per cached page.
+    for (int n = 0; n < 20000 && f_.cleanCount > 19; ++n) {
+        CachedPage* lru = f_.cleanHead;
+        int32_t lruNumber = lru->pageNumber;
+        uint32_t idle = f_.accessTick - lru->lastUse;
+        uint32_t quota = 4 * ((f_.accessTick - lru->loadedAt) / f_.cleanCount);
+        bool due = lruNumber != 49 && idle >= quota;
+        GetPage(&f_, 49);
+        ASSERT_EQ(!Cached(lruNumber), due) << "step " << n;
+    }
+    EXPECT_EQ(f_.cleanCount, 19u);
+    EXPECT_FALSE(Cached(0));   // oldest first
+    EXPECT_TRUE(Cached(48));
+}
+
+TEST_F(CacheFile, DirtyPagesNeitherMoveNorLeave) {
+    Build(200);
+    CachedPage* a = GetPage(&f_, 5);
+    CachedPage* b = GetPage(&f_, 6);
+    MarkDirty(&f_, a);
+    MarkDirty(&f_, b);
+    EXPECT_EQ(f_.dirtyPageCount, 2u);
+    for (int i = 0; i < 200; ++i) GetPage(&f_, i);  // floods the clean list
+    EXPECT_EQ(GetPage(&f_, 5), a);
+    EXPECT_EQ(f_.dirtyHead, a);        // a use does not move a dirty page
+    EXPECT_EQ(f_.dirtyHead->next, b);
+    EXPECT_EQ(f_.dirtyPageCount, 2u);
+    EXPECT_LE(f_.cleanCount, 100u);
+    EXPECT_TRUE(CheckCache(&f_).empty());
+
+    DropCache(&f_);
+    EXPECT_EQ(f_.dirtyPageCount, 0u);
+    EXPECT_EQ(f_.cleanCount, 0u);
+    EXPECT_EQ(f_.dirtyHead, nullptr);
+    EXPECT_EQ(f_.pageHash.pageCount, 0u);
+}
+
+TEST_F(CacheFile, LoggedCopiesAreReadInsteadOfTheHome) {
+    test::FileBuilder b;
+    b.Regions({{1, {0, 2}}});
+    b.header.rootPage = 0;
+    std::vector<EntryPtr> home, logged, older;
+    home.push_back(E("home"));
+    logged.push_back(E("logged"));
+    older.push_back(E("older"));
+    b.Page(0, home);
+    b.Page(1, home);
+    int64_t logStart = DataEnd(b.header);
+    std::vector<uint8_t> img = test::ImageOf(older, 0);
+    b.Put(logStart, img);
+    img = test::ImageOf(logged, 0);
+    b.Put(logStart + 256, img);
+    b.Write(dir_.File("log.dat"));
+    test::OpenForTest(&f_, dir_.File("log.dat"));
+    AddLogMapping(&f_, PageOffset(0), logStart);
+    AddLogMapping(&f_, PageOffset(0), logStart + 256);  // the newer copy wins
+    EXPECT_EQ(MapLogged(&f_, PageOffset(0)), logStart + 256);
+    EXPECT_EQ(MapLogged(&f_, PageOffset(1)), PageOffset(1));
+    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "logged");
+    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 1)->tree, &f_.sentinel)), "home");
+    DropCache(&f_);
+    EXPECT_TRUE(f_.logMap.empty());
+    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "home");
+}
+
+TEST_F(CacheFile, ImagesThatDoNotFitTheirSlotAreRefused) {
+    test::FileBuilder b;
+    b.Regions({{1, {0, 1}}, {2, {1, 3}}});
+    b.header.rootPage = 0;
+    std::vector<EntryPtr> small;
+    small.push_back(E("small"));
+    b.Page(0, small);
+    b.Page(1, small);  // a one-unit image in a two-unit slot
+    b.Put(PageOffset(2), std::vector<uint8_t>(256, 0));
+    b.Write(dir_.File("slot.dat"));
+    test::OpenForTest(&f_, dir_.File("slot.dat"));
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), ErrorText(check::kSlotMismatch));
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 7); }), ErrorText(check::kSlotMismatch));  // in no region
+    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "small");
+}
+
+}  // namespace
+}  // namespace zvl

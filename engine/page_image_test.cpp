@@ -1,0 +1,173 @@
+// Page images: the field layout SerializePage writes, prefix sharing,
+// when compression is used, round trips through ParsePage, and every kind
+// of damaged image ParsePage must refuse without touching memory it does
+// not own.
+#include "page_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "btree_test_support.h"
+#include "format.h"
+#include "run_length.h"
+
+namespace zvl {
+namespace {
+
+using test::E;
+using test::ErrorText;
+using test::ImageOf;
+
+std::vector<EntryPtr> Two() {
+    std::vector<EntryPtr> v;
+    v.push_back(E("apple", "pay1"));
+    v.push_back(E("apricot", "pay2"));
+    return v;
+}
+
+TEST(PageImage, LeafLayout) {
+    std::vector<uint8_t> img = ImageOf(Two(), 0);
+    ASSERT_EQ(img.size(), 256u);
+    EXPECT_EQ(Get32(img.data()), 0u);         // imageOffset left for the writer
+    EXPECT_EQ(Get16(img.data() + 4), 41u);    // stored
+    EXPECT_EQ(Get16(img.data() + 6), 41u);    // unpacked
+    EXPECT_EQ(Get16(img.data() + 8), 13u + 14 + 16);
+    EXPECT_EQ(Get16(img.data() + 10), 2u);
+    EXPECT_EQ(img[12], 0);
+    const uint8_t first[] = {0xC0, 9, 0, 5, 0, 'a', 'p', 'p', 'l', 'e', 'p', 'a', 'y', '1'};
+    EXPECT_EQ(std::vector<uint8_t>(img.begin() + 13, img.begin() + 27), std::vector<uint8_t>(first, first + 14));
+    // "ap" shared, both lengths differ from the previous entry's
+    const uint8_t second[] = {0xC2, 11, 0, 7, 0, 'r', 'i', 'c', 'o', 't', 'p', 'a', 'y', '2'};
+    EXPECT_EQ(std::vector<uint8_t>(img.begin() + 27, img.begin() + 41), std::vector<uint8_t>(second, second + 14));
+    for (size_t i = 41; i < img.size(); ++i) ASSERT_EQ(img[i], 0xB0) << i;
+}
+
+TEST(PageImage, SharedPrefixIsCappedAt63WithoutLengths) {
+    std::string common(70, 'x');
+    std::vector<EntryPtr> v;
+    v.push_back(E(common + "a", "12"));
+    v.push_back(E(common + "b", "34"));
+    std::vector<uint8_t> img = ImageOf(v, 0);
+    size_t second = 13 + 5 + 73;
+    EXPECT_EQ(img[second], 0x3F);
+    EXPECT_EQ(img[second + 1], 'x');  // bytes resume at position 63
+    EXPECT_EQ(Get16(img.data() + 6), second + 1 + (73 - 63));
+    ParsedPage back = ParsePage(img.data(), img.size());
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(test::KeyOf(back.entries[1].get()), common + "b");
+}
+
+TEST(PageImage, CompressionOnlyWhenItSavesAUnit) {
+    // One entry whose image is 300 bytes; a 45-byte run compresses it to
+    // 260, still two units, so it is stored as it is.
+    std::string payload;
+    for (int i = 0; i < 200; ++i) payload += static_cast<char>(i % 2 ? 'a' + i % 26 : 'A' + i % 26);
+    payload += std::string(45, '\xAA');
+    for (int i = 0; i < 36; ++i) payload += static_cast<char>('a' + i % 26);
+    std::vector<EntryPtr> v;
+    v.push_back(E("k", payload));
+    std::vector<uint8_t> img = ImageOf(v, 0);
+    ASSERT_EQ(Get16(img.data() + 6), 300u);
+    std::vector<uint8_t> packed(300);
+    size_t c = CompressRuns(img.data() + 13, 287, packed.data());
+    ASSERT_EQ(13 + c, 260u);
+    EXPECT_EQ(Get16(img.data() + 4), 300u);
+    EXPECT_EQ(img.size(), 512u);
+
+    // With a long run the image shrinks by units and still parses back.
+    v[0] = E("k", std::string(2000, 'z') + "end");
+    img = ImageOf(v, 0);
+    EXPECT_LT(Get16(img.data() + 4), Get16(img.data() + 6));
+    EXPECT_EQ(img.size(), 256u);
+    ParsedPage back = ParsePage(img.data(), img.size());
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(test::PayloadOf(back.entries[0].get()), std::string(2000, 'z') + "end");
+}
+
+TEST(PageImage, InteriorRoundTrip) {
+    std::vector<EntryPtr> v;
+    v.push_back(E(""));
+    v.push_back(E("m"));
+    v.push_back(E("t"));
+    v[0]->child = 7;
+    v[1]->child = 0;
+    v[2]->child = 1234567;
+    std::vector<uint8_t> img = ImageOf(v, 2);
+    EXPECT_EQ(Get32(img.data() + 13), 7u);
+    EXPECT_EQ(Get32(img.data() + 21), 1234567u);
+    ParsedPage back = ParsePage(img.data(), img.size());
+    EXPECT_EQ(back.level, 2);
+    ASSERT_EQ(back.entries.size(), 3u);
+    EXPECT_EQ(back.entries[0]->child, 7);
+    EXPECT_EQ(test::KeyOf(back.entries[2].get()), "t");
+    EXPECT_EQ(back.entries[2]->child, 1234567);
+    EXPECT_EQ(back.storedEstimate, 13u + 9 + 10 + 10);
+}
+
+TEST(PageImage, OverlongPagesAreInternalErrors) {
+    std::vector<EntryPtr> v = Two();
+    std::vector<const Entry*> raw = {v[0].get(), v[1].get()};
+    EXPECT_EQ(test::FatalTextOf([&] { SerializeEntries(raw.data(), 2, 0, 40); }), ErrorText(check::kOverEstimate));
+    // 15093-byte entries cannot be compressed into one slot.
+    std::string noise;
+    for (int i = 0; i < 15000; ++i) noise += static_cast<char>(i * 7 % 251);
+    std::vector<EntryPtr> big;
+    big.push_back(E("a", noise));
+    big.push_back(E("b", noise));
+    std::vector<const Entry*> rawBig = {big[0].get(), big[1].get()};
+    EXPECT_EQ(test::FatalTextOf([&] { SerializeEntries(rawBig.data(), 2, 0, 60000); }),
+              ErrorText(check::kSlotTooLarge));
+}
+
+TEST(PageImage, DamagedImagesAreRefused) {
+    using Edit = std::function<void(std::vector<uint8_t>&)>;
+    std::vector<EntryPtr> interior;
+    interior.push_back(E(""));
+    interior.push_back(E("q"));
+    interior[1]->child = 3;
+    std::vector<EntryPtr> runs;
+    runs.push_back(E("k", std::string(3000, 'z')));
+    struct Case {
+        const char* what;
+        int expected;
+        Edit edit;
+        const std::vector<EntryPtr>* entries = nullptr;
+        uint8_t level = 0;
+        size_t length = 0;  // 0: the whole image
+    } cases[] = {
+        {"shared prefix longer than the previous entry", check::kBadStream, [](auto& i) { i[27] = 0xC0 | 0x3F; }},
+        {"first entry without lengths", check::kBadStream, [](auto& i) { i[13] = 0x00; }},
+        {"key longer than the entry", check::kBadStream, [](auto& i) { Put16(i.data() + 16, 20); }},
+        {"more entries than the stream holds", check::kBadStream, [](auto& i) { Put16(i.data() + 10, 3); }},
+        {"no entries at all", check::kBadStream, [](auto& i) { Put16(i.data() + 10, 0); }},
+        {"huge entry count on an interior page", check::kBadStream,
+         [](auto& i) { i[12] = 1; Put16(i.data() + 10, 0xFFFF); }},
+        {"stream ends before the unpacked length", check::kBadStream,
+         [](auto& i) { Put16(i.data() + 4, 45); Put16(i.data() + 6, 45); }},
+        {"unpacked length ends inside an entry", check::kBadStream,
+         [](auto& i) { Put16(i.data() + 4, 40); Put16(i.data() + 6, 40); }},
+        {"entry length past the stream", check::kBadStream, [](auto& i) { Put16(i.data() + 28, 200); }},
+        {"stored longer than unpacked", check::kBadStream, [](auto& i) { Put16(i.data() + 4, 60); }},
+        {"keys out of order", check::kBadStream, [](auto& i) { i[32] = 'a'; }},
+        {"stored length beyond the slot", check::kSlotMismatch, [](auto& i) { Put16(i.data() + 4, 300); }},
+        {"buffer shorter than a page header", check::kSlotMismatch, [](auto&) {}, nullptr, 0, 10},
+        {"negative child", check::kBadStream, [](auto& i) { Put32(i.data() + 17, 0xFFFFFFF0u); }, &interior, 1},
+        {"compressed literal past the end", check::kBadStream, [](auto& i) { i[13] = 0xFF; i[14] = 0x7F; }, &runs},
+        {"compressed repeat past the length", check::kBadStream, [](auto& i) { i[13 + 1 + 7] = 0xFF; }, &runs},
+    };
+    std::vector<EntryPtr> two = Two();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> img = ImageOf(c.entries ? *c.entries : two, c.entries ? c.level : 0);
+        if (c.entries == &runs) {
+            ASSERT_LT(Get16(img.data() + 4), Get16(img.data() + 6));
+        }
+        c.edit(img);
+        size_t length = c.length ? c.length : img.size();
+        EXPECT_EQ(test::FatalTextOf([&] { ParsePage(img.data(), length); }), ErrorText(c.expected)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,107 @@
+// Run-length compression of entry streams. Only runs of four or more equal
+// bytes are worth a segment: a shorter run stays in the pending literal,
+// because a segment costs at least a length and a count.
+#include "run_length.h"
+
+#include <cstring>
+
+#include "format.h"
+#include "os_file.h"
+
+namespace zvl {
+
+namespace {
+
+// Writes a variable-length number; the caller guarantees room (at most 10 bytes).
+uint8_t* PutVarint(uint8_t* out, size_t v) {
+    while (v >= 0x80) {
+        *out++ = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    *out++ = static_cast<uint8_t>(v);
+    return out;
+}
+
+// Reads a variable-length number from [*p, end); false when it runs off the
+// end or exceeds 32 bits (no page stream comes near that).
+bool GetVarint(const uint8_t** p, const uint8_t* end, size_t* v) {
+    size_t value = 0;
+    for (int shift = 0; shift <= 28; shift += 7) {
+        if (*p == end) return false;
+        uint8_t b = *(*p)++;
+        value |= size_t{b & 0x7Fu} << shift;
+        if ((b & 0x80) == 0) {
+            *v = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
+    // A segment's varints cost at most one byte more than the three or more
+    // repeated bytes it saves, and only when its literal is 16384 bytes or
+    // longer; with the final length that keeps a stream of up to 65535 bytes
+    // within n + 10. Output starts only once a run has been found, so dst is
+    // untouched when nothing compresses.
+    size_t litStart = 0;
+    uint8_t* out = dst;
+    size_t i = 0;
+    while (i < n) {
+        // Skip eight positions at a time while no byte equals its right
+        // neighbour: no run can start there, and i stays at a run's start.
+        while (i + 9 <= n) {
+            uint64_t a, b;
+            std::memcpy(&a, src + i, 8);
+            std::memcpy(&b, src + i + 1, 8);
+            uint64_t x = a ^ b;
+            if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;  // some byte of x is 0
+            i += 8;
+        }
+        size_t j = i + 1;
+        while (j < n && src[j] == src[i]) ++j;
+        if (j - i >= 4) {
+            size_t literal = i + 1 - litStart;
+            out = PutVarint(out, literal);
+            std::memcpy(out, src + litStart, literal);
+            out += literal;
+            out = PutVarint(out, j - i - 1);
+            litStart = j;
+        }
+        i = j;
+    }
+    if (litStart == 0) return n;
+    size_t literal = n - litStart;
+    out = PutVarint(out, literal);
+    if (literal != 0) std::memcpy(out, src + litStart, literal);
+    out += literal;
+    return static_cast<size_t>(out - dst);
+}
+
+void ExpandRuns(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t n) {
+    const uint8_t* p = src;
+    const uint8_t* end = src + srcLength;
+    size_t done = 0;
+    while (done < n) {
+        size_t literal;
+        if (!GetVarint(&p, end, &literal)) InternalError(check::kBadStream);
+        if (literal > n - done || literal > static_cast<size_t>(end - p)) InternalError(check::kBadStream);
+        if (literal != 0) std::memcpy(dst + done, p, literal);
+        p += literal;
+        done += literal;
+        if (done == n) break;
+        size_t repeat;
+        if (!GetVarint(&p, end, &repeat)) InternalError(check::kBadStream);
+        if (repeat > n - done) InternalError(check::kBadStream);
+        if (repeat != 0) {
+            // The byte repeated is the last one produced; there must be one.
+            if (done == 0) InternalError(check::kBadStream);
+            std::memset(dst + done, dst[done - 1], repeat);
+            done += repeat;
+        }
+    }
+}
+
+}  // namespace zvl

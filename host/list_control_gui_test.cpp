@@ -1,0 +1,219 @@
+// The list control in a window of a procedure: it shows exactly the rows
+// it is given, laid out by its format, and turns keys, wheel and scroll bar
+// into requests for the procedure instead of scrolling by itself.
+#include "list_control.h"
+#include "test_hooks.h"
+#include "tsrun_window.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace t = tsrun::test;
+
+namespace {
+
+enum { FLD_LIST = 1 };
+const TesControlDecl kList[] = {
+    {TES_CTL_LIST, FLD_LIST, 0, 4, 4, 240, 80, nullptr,
+     "100L|M~Book~@s25@[27C|M~Chapter~@n3@24C|M~Verse~@n6@]|M~From~", "Browsing Records", 0, TES_CF_VSCROLL},
+};
+
+struct Requests {
+    std::mutex mutex;
+    std::vector<int> events, values, keys;
+    std::atomic<int> visibleRows{0};
+    std::atomic<bool> done{false};
+    size_t count() {
+        std::lock_guard<std::mutex> g(mutex);
+        return events.size();
+    }
+};
+Requests* requests = nullptr;
+
+// Feeds a page of five rows, then records every request.
+void listProcedure(void*) {
+    TesWindowDecl d{};
+    d.name = "LIST$WINDOW";
+    d.title = "List";
+    d.kind = TES_WK_DIALOG;
+    d.width = 250;
+    d.height = 90;
+    d.controls = kList;
+    d.controlCount = 1;
+    TesWindow w = Tes_OPENwindow(&d);
+    Tes_ALERT(w, FLD_LIST, TES_KEY_INSERT);
+    Tes_ALERT(w, FLD_LIST, TES_KEY_MOUSELEFT2);
+    Tes_ALERT(w, FLD_LIST, TES_KEY_CTRLENTER);
+    Tes_ListClear(w, FLD_LIST);
+    const char* books[] = {"Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy"};
+    for (int i = 0; i < 5; ++i) {
+        std::string ch = std::to_string(i + 1), verse = std::to_string((i + 1) * 10);
+        const char* cells[] = {books[i], ch.c_str(), verse.c_str(), "hidden token"};
+        Tes_ListAppend(w, FLD_LIST, cells, 4);
+    }
+    Tes_SetPropL(w, FLD_LIST, TES_PROP_SELECTED, 2);
+    Tes_SetPropL(w, FLD_LIST, TES_PROP_THUMB, 50);
+    requests->visibleRows = Tes_GetPropL(w, FLD_LIST, TES_PROP_ITEMS);
+    while (Tes_NextEvent(w)) {
+        if (Tes_FIELD() != FLD_LIST || Tes_EVENT() == TES_EV_SELECTED) continue;
+        std::lock_guard<std::mutex> g(requests->mutex);
+        requests->events.push_back(Tes_EVENT());
+        requests->values.push_back(Tes_EventValue());
+        requests->keys.push_back(Tes_KEYCODE());
+    }
+    Tes_CLOSEwindow(w);
+    requests->done = true;
+}
+
+class ListControlGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t::startGui(); }
+    void SetUp() override {
+        requests = &requests_;
+        ASSERT_EQ(Tes_START(listProcedure, nullptr, 25000), 0);
+        ASSERT_TRUE(t::waitForWindow("LIST$WINDOW"));
+        window_ = t::findWindow("LIST$WINDOW");
+        ASSERT_TRUE(t::waitForIdle(window_));
+        list_ = t::list(window_, FLD_LIST);
+        ASSERT_NE(list_, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(t::closeEverything());
+        requests = nullptr;
+    }
+    // Waits for the next request and returns it as event code.
+    int nextRequest(size_t& seen) {
+        EXPECT_TRUE(t::waitUntil([&] { return requests_.count() > seen; }));
+        std::lock_guard<std::mutex> g(requests_.mutex);
+        return seen < requests_.events.size() ? requests_.events[seen++] : 0;
+    }
+
+    Requests requests_;
+    TesWindow window_ = 0;
+    tsrun::ListControl* list_ = nullptr;
+};
+
+TEST_F(ListControlGui, ShowsExactlyTheGivenRowsThroughTheFormat) {
+    EXPECT_EQ(list_->rowCount(), 5);
+    EXPECT_EQ(list_->selectedRow(), 2);
+    EXPECT_EQ(t::property(window_, FLD_LIST, TES_PROP_SELECTED), "2");
+    EXPECT_EQ(list_->cellText(1, 1), "Genesis");
+    EXPECT_EQ(list_->cellText(3, 2), "  3") << "numbers shown through @n3";
+    EXPECT_EQ(list_->cellText(5, 3), "    50");
+    EXPECT_EQ(list_->cellText(1, 4), "") << "cells beyond the format's columns are not shown";
+    EXPECT_EQ(list_->format().groups.size(), 1u);
+    EXPECT_GT(list_->headerHeight(), list_->rowHeight()) << "a grouped header takes two lines";
+    // The declared height in rows: what fits below the header.
+    int expectedRows = (list_->height() - list_->headerHeight() - 2) / list_->rowHeight();
+    EXPECT_EQ(requests_.visibleRows.load(), expectedRows);
+    EXPECT_EQ(list_->thumb(), 50);
+    // Nothing scrolled: still the same five rows after requests.
+    size_t seen = 0;
+    list_->setFocus();
+    t::key(list_, Qt::Key_Down);
+    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLDOWN);
+    EXPECT_EQ(list_->selectedRow(), 2) << "the procedure moves the selection, not the control";
+    EXPECT_EQ(list_->cellText(1, 1), "Genesis");
+}
+
+TEST_F(ListControlGui, KeysWheelAndScrollBarBecomeRequests) {
+    size_t seen = 0;
+    struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int expected;
+    } keys[] = {
+        {Qt::Key_Up, Qt::NoModifier, TES_EV_SCROLLUP},       {Qt::Key_Down, Qt::NoModifier, TES_EV_SCROLLDOWN},
+        {Qt::Key_PageUp, Qt::NoModifier, TES_EV_PAGEUP},     {Qt::Key_PageDown, Qt::NoModifier, TES_EV_PAGEDOWN},
+        {Qt::Key_Home, Qt::NoModifier, TES_EV_SCROLLTOP},    {Qt::Key_End, Qt::NoModifier, TES_EV_SCROLLBOTTOM},
+        {Qt::Key_Insert, Qt::NoModifier, TES_EV_ALERTKEY},   {Qt::Key_Return, Qt::ControlModifier, TES_EV_ALERTKEY},
+    };
+    for (const auto& k : keys) {
+        t::key(list_, k.key, k.mods);
+        EXPECT_EQ(nextRequest(seen), k.expected) << k.key;
+    }
+    {
+        std::lock_guard<std::mutex> g(requests_.mutex);
+        EXPECT_EQ(requests_.keys[6], TES_KEY_INSERT);
+        EXPECT_EQ(requests_.keys[7], TES_KEY_CTRLENTER);
+    }
+    t::key(list_, Qt::Key_Delete);  // not alerted: nothing for the procedure
+    t::key(list_, Qt::Key_Down);
+    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLDOWN);
+
+    QPointF at(20, 40);
+    QWheelEvent up(at, list_->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list_, &up);
+    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLUP);
+    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLUP) << "one request per wheel step";
+
+    auto* bar = list_->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    struct {
+        QAbstractSlider::SliderAction action;
+        int expected;
+    } actions[] = {{QAbstractSlider::SliderSingleStepAdd, TES_EV_SCROLLDOWN},
+                   {QAbstractSlider::SliderSingleStepSub, TES_EV_SCROLLUP},
+                   {QAbstractSlider::SliderPageStepAdd, TES_EV_PAGEDOWN},
+                   {QAbstractSlider::SliderPageStepSub, TES_EV_PAGEUP},
+                   {QAbstractSlider::SliderToMinimum, TES_EV_SCROLLTOP},
+                   {QAbstractSlider::SliderToMaximum, TES_EV_SCROLLBOTTOM}};
+    for (const auto& a : actions) {
+        bar->triggerAction(a.action);
+        EXPECT_EQ(nextRequest(seen), a.expected);
+        EXPECT_EQ(bar->value(), 50) << "the thumb stays where the procedure put it";
+    }
+    bar->setSliderDown(true);
+    bar->setSliderPosition(37);
+    bar->setSliderDown(false);
+    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLDRAG);
+    std::lock_guard<std::mutex> g(requests_.mutex);
+    EXPECT_EQ(requests_.values.back(), 37);
+}
+
+TEST_F(ListControlGui, ClicksSelectAndReportWhichMouseKey) {
+    size_t seen = 0;
+    int y = list_->headerHeight() + 1 + 3 * list_->rowHeight() + list_->rowHeight() / 2;  // row 4
+    QPoint at(30, y);
+    QMouseEvent right(QEvent::MouseButtonPress, at, list_->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list_, &right);
+    EXPECT_EQ(nextRequest(seen), TES_EV_NEWSELECTION);
+    EXPECT_EQ(list_->selectedRow(), 4);
+    {
+        std::lock_guard<std::mutex> g(requests_.mutex);
+        EXPECT_EQ(requests_.keys.back(), TES_KEY_MOUSERIGHT);
+        EXPECT_EQ(requests_.values.back(), 4);
+    }
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, list_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(list_, &dbl);
+    EXPECT_EQ(nextRequest(seen), TES_EV_ALERTKEY);
+    std::lock_guard<std::mutex> g(requests_.mutex);
+    EXPECT_EQ(requests_.keys.back(), TES_KEY_MOUSELEFT2);
+}
+
+TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
+    int before = list_->columnWidth(0);
+    int edge = 1 + before;
+    QPoint press(edge, 3), to(edge + 25, 3);
+    QMouseEvent p(QEvent::MouseButtonPress, press, list_->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QMouseEvent m(QEvent::MouseMove, to, list_->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent r(QEvent::MouseButtonRelease, to, list_->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(list_, &p);
+    QApplication::sendEvent(list_, &m);
+    QApplication::sendEvent(list_, &r);
+    EXPECT_EQ(list_->columnWidth(0), before + 25);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The window layer driven through its real widgets: procedure threads,
+// events, bindings, modality per thread, the runtime lock, message boxes,
+// popups and the fatal report.
+#include "list_control.h"
+#include "test_hooks.h"
+#include "tsrun_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace t = tsrun::test;
+
+namespace {
+
+enum { FLD_ENTRY = 1, FLD_OK = 2, FLD_CHECK = 3, FLD_LIST = 4 };
+
+const TesControlDecl kControls[] = {
+    {TES_CTL_ENTRY, FLD_ENTRY, 0, 8, 8, 80, 0, nullptr, "@s20", "Type a name", 0, 0},
+    {TES_CTL_BUTTON, FLD_OK, 0, 8, 30, 40, 14, "&OK", nullptr, nullptr, 0, TES_CF_DEFAULT},
+    {TES_CTL_CHECK, FLD_CHECK, 0, 60, 30, 60, 0, "&Done", nullptr, nullptr, 0, 0},
+};
+
+TesWindowDecl windowDecl(const char* name, int kind = TES_WK_DIALOG) {
+    TesWindowDecl d{};
+    d.name = name;
+    d.title = name;
+    d.kind = kind;
+    d.x = 10;
+    d.y = 10;
+    d.width = 160;
+    d.height = 60;
+    d.flags = TES_WF_RESIZE;
+    d.controls = kControls;
+    d.controlCount = 3;
+    return d;
+}
+
+// What a test procedure saw, read by the test after waiting.
+struct Seen {
+    std::mutex mutex;
+    std::vector<int> events;
+    std::vector<int> fields;
+    char name[20];
+    int32_t done = 0;
+    std::atomic<int> result{-1};
+    std::atomic<bool> finished{false};
+    void add(int e, int f) {
+        std::lock_guard<std::mutex> g(mutex);
+        events.push_back(e);
+        fields.push_back(f);
+    }
+    bool saw(int e, int f) {
+        std::lock_guard<std::mutex> g(mutex);
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i] == e && fields[i] == f) return true;
+        return false;
+    }
+};
+
+// Opens "FORM$WINDOW", binds the entry and the check box, and closes on OK.
+void formProcedure(void* arg) {
+    auto* seen = static_cast<Seen*>(arg);
+    std::memset(seen->name, ' ', sizeof seen->name);
+    std::memcpy(seen->name, "first", 5);
+    TesWindowDecl decl = windowDecl("FORM$WINDOW");
+    TesWindow w = Tes_OPENwindow(&decl);
+    Tes_BindString(w, FLD_ENTRY, seen->name, sizeof seen->name);
+    Tes_BindLong(w, FLD_CHECK, &seen->done);
+    while (Tes_NextEvent(w)) {
+        seen->add(Tes_EVENT(), Tes_FIELD());
+        if (Tes_EVENT() == TES_EV_OPENWINDOW) Tes_DISPLAY(w, 0);
+        if (Tes_ACCEPTED() == FLD_OK) Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
+    }
+    Tes_CLOSEwindow(w);
+    seen->finished = true;
+}
+
+class WindowGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t::startGui(); }
+    void TearDown() override { EXPECT_TRUE(t::closeEverything()); }
+    // What procedures write into outlives them: the fixture ends after
+    // TearDown has closed every window and every procedure has returned.
+    Seen& seen() { return seens_.emplace_back(); }
+
+private:
+    std::deque<Seen> seens_;
+};
+
+TEST_F(WindowGui, ProcedureLoopSeesUserActionsAndBoundValues) {
+    Seen& seen = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &seen, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+    TesWindow w = t::findWindow("FORM$WINDOW");
+    ASSERT_TRUE(t::waitUntil([&] { return t::value(w, FLD_ENTRY) == "first"; }));
+
+    t::typeInto(w, FLD_ENTRY, "Advent");
+    qobject_cast<QAbstractButton*>(t::control(w, FLD_CHECK))->click();
+    t::click(w, FLD_OK);
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+    EXPECT_TRUE(t::waitForWindowCount("FORM$WINDOW", 0));
+
+    EXPECT_TRUE(seen.saw(TES_EV_OPENWINDOW, 0));
+    EXPECT_TRUE(seen.saw(TES_EV_ACCEPTED, FLD_ENTRY));
+    EXPECT_TRUE(seen.saw(TES_EV_ACCEPTED, FLD_OK));
+    EXPECT_TRUE(seen.saw(TES_EV_CLOSEWINDOW, 0));
+    EXPECT_EQ(std::string(seen.name, sizeof seen.name), "Advent              ");
+    EXPECT_EQ(seen.done, 1);
+}
+
+TEST_F(WindowGui, UserClosingTheWindowEndsTheLoop) {
+    Seen& seen = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &seen, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+    t::closeByUser(t::findWindow("FORM$WINDOW"));
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+    EXPECT_TRUE(seen.saw(TES_EV_CLOSEWINDOW, 0));
+}
+
+// A procedure that waits in its event loop, or in a message box, leaves the
+// GUI thread free: other procedures open and close windows meanwhile.
+TEST_F(WindowGui, WaitingProcedureNeverBlocksTheGuiThread) {
+    Seen& blocked = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &blocked, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+
+    static std::atomic<int> answer;
+    answer = -1;
+    Tes_START([](void*) { answer = Tes_MessageBox("Carry on?", "Question", TES_ICON_QUESTION,
+                                                  TES_BUTTON_YES | TES_BUTTON_NO, TES_BUTTON_NO); },
+              nullptr, 25000);
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }));
+
+    for (int i = 0; i < 3; ++i) {
+        Seen& other = this->seen();
+        ASSERT_EQ(Tes_START(formProcedure, &other, 25000), 0);
+        ASSERT_TRUE(t::waitForWindowCount("FORM$WINDOW", 2));
+        t::click(t::windowsNamed("FORM$WINDOW").back(), FLD_OK);
+        ASSERT_TRUE(t::waitUntil([&] { return other.finished.load(); }));
+    }
+    EXPECT_FALSE(blocked.finished.load());
+    EXPECT_EQ(answer.load(), -1);
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_YES));
+    ASSERT_TRUE(t::waitUntil([] { return answer.load() == TES_BUTTON_YES; }));
+}
+
+TEST_F(WindowGui, MessageBoxAnswersTable) {
+    struct Case {
+        int buttons, def, press, expected;
+    } cases[] = {
+        {TES_BUTTON_OK, TES_BUTTON_OK, TES_BUTTON_OK, TES_BUTTON_OK},
+        {TES_BUTTON_YES | TES_BUTTON_NO | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_NO, TES_BUTTON_NO},
+        {TES_BUTTON_YES | TES_BUTTON_NO | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_CANCEL},
+        {TES_BUTTON_OK | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, 0, TES_BUTTON_CANCEL},  // closed: Cancel
+    };
+    static std::atomic<int> got;
+    static int buttons, def;
+    for (const Case& c : cases) {
+        got = -1;
+        buttons = c.buttons;
+        def = c.def;
+        Tes_START([](void*) { got = Tes_MessageBox("Text", "Caption", TES_ICON_INFORMATION, buttons, def); },
+                  nullptr, 25000);
+        ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Text");
+        EXPECT_EQ(box->windowTitle(), "Caption");
+        if (c.press)
+            ASSERT_TRUE(t::pressMessageBoxButton(c.press));
+        else
+            box->close();
+        ASSERT_TRUE(t::waitUntil([] { return got.load() != -1; }));
+        EXPECT_EQ(got.load(), c.expected) << "buttons " << c.buttons << " press " << c.press;
+        ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() == nullptr; }));
+    }
+}
+
+// Opening a second window makes the thread's first window unusable until
+// the second one closes; the first then gets the focus event.
+void twoWindowProcedure(void* arg) {
+    auto* seen = static_cast<Seen*>(arg);
+    TesWindowDecl first = windowDecl("OUTER$WINDOW", TES_WK_CHILD);
+    TesWindow w1 = Tes_OPENwindow(&first);
+    while (Tes_NextEvent(w1)) {
+        seen->add(Tes_EVENT(), Tes_FIELD());
+        if (Tes_ACCEPTED() == FLD_OK) {
+            TesWindowDecl second = windowDecl("INNER$WINDOW", TES_WK_CHILD);
+            TesWindow w2 = Tes_OPENwindow(&second);
+            while (Tes_NextEvent(w2))
+                if (Tes_ACCEPTED() == FLD_OK) Tes_POST(w2, TES_EV_CLOSEWINDOW, 0);
+            Tes_CLOSEwindow(w2);
+        }
+    }
+    Tes_CLOSEwindow(w1);
+    seen->finished = true;
+}
+
+TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
+    static std::atomic<bool> frameDone;
+    frameDone = false;
+    // A frame on its own thread, so children open inside it.
+    Tes_START([](void*) {
+        TesWindowDecl d{};
+        d.name = "TEST$FRAME";
+        d.title = "Frame";
+        d.kind = TES_WK_FRAME;
+        d.width = 300;
+        d.height = 200;
+        d.flags = TES_WF_RESIZE;
+        TesWindow f = Tes_OPENwindow(&d);
+        while (Tes_NextEvent(f)) {
+        }
+        Tes_CLOSEwindow(f);
+        frameDone = true;
+    }, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+
+    Seen& seen = this->seen();
+    Tes_START(twoWindowProcedure, &seen, 25000);
+    ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
+    TesWindow outer = t::findWindow("OUTER$WINDOW");
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(t::topWidget(outer)), nullptr) << "a child lives in the frame";
+    t::click(outer, FLD_OK);
+    ASSERT_TRUE(t::waitForWindow("INNER$WINDOW"));
+    EXPECT_FALSE(t::topWidget(outer)->isEnabled());
+    t::click(t::findWindow("INNER$WINDOW"), FLD_OK);
+    ASSERT_TRUE(t::waitForWindowCount("INNER$WINDOW", 0));
+    EXPECT_TRUE(t::topWidget(outer)->isEnabled());
+    EXPECT_TRUE(t::waitUntil([&] { return seen.saw(TES_EV_GAINFOCUS, 0); }));
+}
+
+// Procedure code runs one thread at a time: the runtime lock is held while
+// code runs and given up only while a thread waits.
+TEST_F(WindowGui, RuntimeLockLetsOneProcedureRunAtATime) {
+    static std::atomic<int> inside, most, ended;
+    inside = most = ended = 0;
+    auto worker = [](void*) {
+        for (int i = 0; i < 2000; ++i) {
+            int now = ++inside;
+            int seenMost = most.load();
+            while (now > seenMost && !most.compare_exchange_weak(seenMost, now)) {
+            }
+            for (int spin = 0; spin < 200; ++spin) asm volatile("");
+            --inside;
+            if (i % 50 == 0)
+                Tes_Sleep(0);
+            else
+                Tes_PeekMessage();
+        }
+        ++ended;
+    };
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Tes_START(worker, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return ended.load() == 4; }, 30000));
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST_F(WindowGui, PopupReturnsTheChosenItemNumber) {
+    static std::atomic<int> chosen;
+    auto proc = [](void*) {
+        TesWindowDecl decl = windowDecl("POPUP$WINDOW");
+        TesWindow w = Tes_OPENwindow(&decl);
+        chosen = Tes_POPUP("&Insert|~&Change|&Delete|-|&Select");
+        Tes_CLOSEwindow(w);
+    };
+    struct Case {
+        int choose, expected;
+    } cases[] = {{4, 4}, {1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        chosen = -1;
+        Tes_START(proc, nullptr, 25000);
+        ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+        QMenu* m = t::openPopup();
+        ASSERT_EQ(m->actions().size(), 5);
+        EXPECT_FALSE(m->actions()[1]->isEnabled());
+        EXPECT_TRUE(m->actions()[3]->isSeparator());
+        ASSERT_TRUE(t::choosePopupItem(c.choose));
+        ASSERT_TRUE(t::waitUntil([] { return chosen.load() != -1; }));
+        EXPECT_EQ(chosen.load(), c.expected);
+        ASSERT_TRUE(t::waitForWindowCount("POPUP$WINDOW", 0));
+    }
+}
+
+TEST_F(WindowGui, FatalReportShowsAMessageBoxThenEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            t::startGui();
+            Tes_START([](void*) {
+                TesWindowDecl decl = windowDecl("DOOMED$WINDOW");
+                Tes_OPENwindow(&decl);
+                Tes_rterr(0, "Internal error : zvlbt line 7");
+            }, nullptr, 25000);
+            bool shown = t::waitUntil([] { return t::openMessageBox() != nullptr; });
+            auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+            if (!shown || !box || box->text() != "Internal error : zvlbt line 7") _exit(9);
+            t::pressMessageBoxButton(TES_BUTTON_OK);
+            t::waitUntil([] { return false; }, 5000);
+            _exit(8);
+        },
+        ::testing::ExitedWithCode(3), "Internal error : zvlbt line 7");
+}
+
+TEST_F(WindowGui, HaltShowsItsTextAndEndsWithTheStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            t::startGui();
+            Tes_START([](void*) {
+                TesWindowDecl decl = windowDecl("HALT$WINDOW");
+                Tes_OPENwindow(&decl);
+                Tes_HALT(0, "Disk Error");
+            }, nullptr, 25000);
+            bool shown = t::waitUntil([] { return t::openMessageBox() != nullptr; });
+            auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+            if (!shown || !box || box->text() != "Disk Error") _exit(9);
+            t::pressMessageBoxButton(TES_BUTTON_OK);
+            t::waitUntil([] { return false; }, 5000);
+            _exit(8);
+        },
+        ::testing::ExitedWithCode(0), "Disk Error");
+}
+
+}  // namespace
