@@ -206,7 +206,7 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
     if (inv.values.count("tcf") != 0) {
         inv.tcf = inv.values["tcf"];
         if (inv.tcf.empty()) return UsageError(io, command, "--tcf needs a path");
-        const int32_t code = SetControlFile(inv.tcf);
+        const int32_t code = command->usesDriver ? SetControlFile(inv.tcf) : 0;
         if (code != 0) {
             io.err << "zvl: --tcf " << inv.tcf << ": error " << code << " (" << ErrorMeaningOf(code) << ")\n";
             return kExitCannotStart;

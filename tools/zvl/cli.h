@@ -56,6 +56,9 @@ struct CommandInfo {
     const char* details;     // paragraphs for `zvl COMMAND --help`
     std::vector<OptionInfo> options;  // besides the common ones
     CommandRun run;          // null: not available yet
+    // Whether the command makes driver calls; --tcf is handed to the
+    // driver only for those that do.
+    bool usesDriver = true;
 };
 
 // The streams a command uses (std::cin/cout/cerr in the program, string

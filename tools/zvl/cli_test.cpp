@@ -16,6 +16,9 @@
 #include <sstream>
 
 #include "errors.h"
+#include "file_header.h"
+#include "format.h"
+#include "os_file.h"
 #include "password.h"
 #include "progress.h"
 #include "table_argument.h"
@@ -31,12 +34,14 @@ struct Result {
 };
 
 // Runs the built zvl with the arguments and extra environment entries,
-// standard input empty.
+// standard input empty, in a session of its own (so without a controlling
+// terminal).
 Result RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        setsid();
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         const int null = open("/dev/null", O_RDONLY);
@@ -151,6 +156,37 @@ TEST(Cli, OwnerPasswordNeverAppearsInAnyOutput) {
     // From the environment, the value is used but never shown.
     const Result env = RunProgram({"export", "x!T"}, {"ZVL_OWNER=" + secret});
     EXPECT_EQ((env.out + env.err).find(secret), std::string::npos);
+}
+
+TEST(Cli, InfoReadsAnEncipheredFileWithThePasswordFromTheEnvironmentOnly) {
+    char tmpl[] = "/tmp/zvl-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/secret.zvl";
+    const std::string secret = "Pa55-phrase";
+    {
+        OsFile f;
+        InitOsFile(&f);
+        ASSERT_EQ(OpenOsFile(&f, path.c_str(), kModeCreate, secret.c_str()), 0);
+        FileHeader h;
+        SetMagic(h);
+        h.logStart = h.logEnd = static_cast<int32_t>(kHeaderSize);
+        uint8_t bytes[kHeaderSize];
+        EncodeFileHeader(h, bytes);
+        WriteAt(&f, 0, bytes, kHeaderSize);
+        CloseOsFile(&f);
+    }
+    const Result with = RunProgram({"info", path}, {"ZVL_OWNER=" + secret});
+    EXPECT_EQ(with.status, kExitOk) << with.err;
+    EXPECT_NE(with.out.find("enciphered:     yes\n"), std::string::npos) << with.out;
+    EXPECT_EQ((with.out + with.err).find(secret), std::string::npos);
+    const Result without = RunProgram({"info", path});
+    EXPECT_EQ(without.status, kExitFailed);
+    // Asked for on a terminal, but there is none.
+    const Result asked = RunProgram({"info", path, "--ask-owner"});
+    EXPECT_EQ(asked.status, kExitCannotStart);
+    EXPECT_EQ(asked.err, "zvl: --ask-owner needs a terminal to ask on\n");
+    unlink(path.c_str());
+    rmdir(tmpl);
 }
 
 TEST(Password, AskedOnTheTerminalWithoutEcho) {

@@ -12,7 +12,6 @@
 //   create                             OPEN, CREATE
 //   import                             OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT,
 //                                      BLOBSETPROPERTY/BLOBSET
-//   info                               the engine's header code
 //   check                              the engine's integrity checker
 //   build, pack, empty, remove         BUILD/BUILDKEY, PACK, EMPTY, REMOVE
 //   copy, rename                       COPY, RENAME
@@ -66,10 +65,15 @@ const std::vector<CommandInfo>& Commands() {
          {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
         {"info", "FILE", 1, 1, "show the header facts of a data file",
          "Shows the change count, the last id, the root page, the data end, the\n"
-         "regions in use, the number of pages, whether a log is pending, whether\n"
-         "the file is enciphered (its header check fails without the owner\n"
-         "password), and the tables with their record counts. Never changes FILE.\n",
-         {}, nullptr},
+         "regions in use, the number of pages, whether a log is pending (an\n"
+         "interrupted commit the next open completes), whether the file is\n"
+         "enciphered (its header check fails without the owner password), and\n"
+         "whether the header passes its check. Never changes FILE and takes no lock.\n"
+         "(The tables with their record counts follow once the tool reads the\n"
+         "file's tree.) Exit status 0 for a sound header or an empty file, 1 for a\n"
+         "file that is not a data file, cannot be read with the password given, or\n"
+         "fails the check, 2 when it cannot be opened.\n",
+         {}, RunInfo, false},
         {"check", "FILE", 1, 1, "check a data file's integrity",
          "Runs the engine's integrity checker over FILE (pages, separators, levels,\n"
          "counts, size classes, slots, data end) and the table-level checks (every\n"

@@ -14,6 +14,8 @@
 
 namespace zvl::tool {
 
+int RunInfo(Invocation& invocation);    // the header through the engine's OS file layer
+
 // Written and tested against the driver's dispatcher; entered in the table
 // once the driver performs the operations they use (see commands.cpp).
 int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE
