@@ -8,6 +8,7 @@
 #include <set>
 
 #include "declaration.h"
+#include "entry_layout.h"
 #include "errors.h"
 #include "table_handle.h"
 #include "zarvelin.h"
@@ -465,6 +466,23 @@ bool SchemaFromJson(const JsonValue& json, TableSchema& out, std::string& error)
     for (const KeySchema& k : s.keys) {
         if (!keyNames.insert(Lower(k.name)).second) {
             error = "the key name \"" + k.name + "\" is used twice";
+            return false;
+        }
+    }
+    // What one entry of the file's tree can hold bounds records and keys.
+    if (s.recordLength > kMaxStoredRecordLength) {
+        error = "the record is " + std::to_string(s.recordLength) + " bytes long; a data file holds records of at most " +
+                std::to_string(kMaxStoredRecordLength) + " bytes";
+        return false;
+    }
+    for (const KeySchema& k : s.keys) {
+        uint64_t length = 0;
+        for (const KeyComponentSchema& c : k.components) length += s.fields[c.field].size;
+        const uint32_t limit = k.duplicates ? kMaxDuplicateKeyValue : kMaxUniqueKeyValue;
+        if (length > limit) {
+            error = "key \"" + k.name + "\" is " + std::to_string(length) + " bytes long; a " +
+                    (k.duplicates ? "key allowing duplicates" : "unique key") + " holds at most " +
+                    std::to_string(limit);
             return false;
         }
     }
