@@ -31,7 +31,7 @@ int OnOpenTable(Invocation& inv, int32_t operation, const char* done) {
         inv.Error(error);
         return kExitCannotStart;
     }
-    if (!SchemaForTable(inv, schema)) return kExitCannotStart;
+    if (!SchemaForTable(inv, name, schema)) return kExitCannotStart;
     int key = -1;
     if (inv.values.count("key") != 0) {
         key = FindKey(schema, inv.value("key"));
@@ -89,7 +89,7 @@ int CopyOrRename(Invocation& inv, int32_t operation, const char* done) {
     TableSchema schema;
     // A table is attached by the driver and must be declared; a whole file
     // is copied or renamed as it stands.
-    if ((!source.table.empty() || destinationIsTable) && !SchemaForTable(inv, schema)) return kExitCannotStart;
+    if ((!source.table.empty() || destinationIsTable) && !SchemaForTable(inv, source, schema)) return kExitCannotStart;
     DriverTable table(schema, source, inv.owner.value(), false);
     const int32_t code = table.Call(operation, {}, {destination}).code;
     if (code != 0) {

@@ -133,9 +133,10 @@ TEST_F(Maintenance, CopyAndRenameHandTheDriverTheDestination) {
     EXPECT_EQ(g_newName, "backup/vot.zvl");
     EXPECT_EQ(g_fields, 0u);
     EXPECT_EQ(out, "vot.zvl copied to backup/vot.zvl\n");
-    // Tables do, and the destination takes the driver's form.
-    EXPECT_EQ(Run(RunRename, "rename", {"all.zvl!OLD", "all.zvl!NEW"}, {}, {}, out, err), kExitCannotStart);
-    EXPECT_EQ(err, "zvl: give the table's schema with --schema SCHEMA.json\n");
+    // Tables do (from the file, or --schema), and the destination takes the
+    // driver's form.
+    EXPECT_EQ(Run(RunRename, "rename", {dir_ + "/all.zvl!OLD", "all.zvl!NEW"}, {}, {}, out, err), kExitCannotStart);
+    EXPECT_EQ(err, "zvl: " + dir_ + "/all.zvl: No such file or directory\n");
     EXPECT_EQ(Run(RunRename, "rename", {"all.zvl!OLD", "all.zvl!NEW"}, {{"schema", schema_}}, {}, out, err), kExitOk);
     EXPECT_EQ(g_newName, "all.zvl\\!NEW");
     EXPECT_EQ(g_fields, 2u);

@@ -47,17 +47,6 @@ bool KeyOption(Invocation& inv, const TableSchema& schema, int& key) {
 
 }  // namespace
 
-bool SchemaForTable(Invocation& inv, TableSchema& schema) {
-    std::string error;
-    if (inv.values.count("schema") == 0) {
-        inv.Error("give the table's schema with --schema SCHEMA.json");
-        return false;
-    }
-    if (LoadSchemaFile(inv.value("schema"), inv.io.in, schema, error)) return true;
-    inv.Error(error);
-    return false;
-}
-
 int RunImport(Invocation& inv) {
     TableName name;
     TableSchema schema;
@@ -66,7 +55,7 @@ int RunImport(Invocation& inv) {
         inv.Error("standard input cannot hold both the schema and the records");
         return kExitCannotStart;
     }
-    if (!TableArgument(inv, name) || !SchemaForTable(inv, schema)) return kExitCannotStart;
+    if (!TableArgument(inv, name) || !SchemaForTable(inv, name, schema)) return kExitCannotStart;
     std::ifstream file;
     if (source != "-") {
         file.open(source, std::ios::binary);
@@ -89,7 +78,7 @@ int RunExport(Invocation& inv) {
     TableName name;
     TableSchema schema;
     int key;
-    if (!TableArgument(inv, name) || !SchemaForTable(inv, schema) || !KeyOption(inv, schema, key))
+    if (!TableArgument(inv, name) || !SchemaForTable(inv, name, schema) || !KeyOption(inv, schema, key))
         return kExitCannotStart;
     DriverTable table(schema, name, inv.owner.value(), false);
     if (!OpenTable(inv, table, kModeReadOnly | kShareDenyNone)) return kExitCannotStart;
@@ -107,7 +96,7 @@ int RunCount(Invocation& inv) {
     TableName name;
     TableSchema schema;
     int key;
-    if (!TableArgument(inv, name) || !SchemaForTable(inv, schema) || !KeyOption(inv, schema, key))
+    if (!TableArgument(inv, name) || !SchemaForTable(inv, name, schema) || !KeyOption(inv, schema, key))
         return kExitCannotStart;
     DriverTable table(schema, name, inv.owner.value(), false);
     if (!OpenTable(inv, table, kModeReadOnly | kShareDenyNone)) return kExitCannotStart;

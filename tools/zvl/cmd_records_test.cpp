@@ -145,8 +145,9 @@ TEST_F(Records, FailuresNameTheTableAndTheCode) {
     EXPECT_EQ(err, "zvl: " + dir_ + "/none.csv: cannot be opened\n");
     EXPECT_EQ(Run(RunImport, "import", {"occ.zvl"}, {{"schema", "-"}}, {}, "", out, err), kExitCannotStart);
     EXPECT_EQ(err, "zvl: standard input cannot hold both the schema and the records\n");
-    EXPECT_EQ(Run(RunImport, "import", {"occ.zvl"}, {}, {}, "", out, err), kExitCannotStart);
-    EXPECT_EQ(err, "zvl: give the table's schema with --schema SCHEMA.json\n");
+    // Without --schema the stored definition is read from the file.
+    EXPECT_EQ(Run(RunImport, "import", {dir_ + "/occ.zvl"}, {}, {}, "", out, err), kExitCannotStart);
+    EXPECT_EQ(err, "zvl: " + dir_ + "/occ.zvl: No such file or directory\n");
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 // are written, in cmd_create.cpp and cmd_records.cpp, and tested through
 // the dispatcher; entering RunCreate, RunImport, RunExport, RunCount below
 // makes them available):
-//   tables, schema                     the stored definitions and table names
-//                                      read through the engine's tree
 //   count, export                      OPEN, RECORDS/KEYRECORDS, SETFILE/SETKEY,
 //                                      NEXT, BLOBSIZE/BLOBGET
 //   create                             OPEN, CREATE
@@ -22,14 +20,18 @@ namespace zvl::tool {
 const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> table = {
         {"tables", "FILE", 1, 1, "list the tables of a data file with their record counts",
-         "Prints one line per table of FILE: its name and its number of records.\n", {}, nullptr},
+         "Prints one line per table of FILE: its name and its number of records.\n"
+         "Reads the file without changing it and takes no lock: run it while no\n"
+         "program is changing the file.\n",
+         {}, RunTables, false},
         {"schema", "FILE!TABLE", 1, 1, "print a table's stored definition as JSON",
          "Prints the definition the data file keeps for the table: its fields\n"
          "(name, type, offset, size, elements, overlay, decimals, picture), memos\n"
          "(name, label, size, binary) and keys (name, label, components with their\n"
          "direction, duplicates, case_insensitive, omit_blank, index,\n"
-         "runtime_index), in the form 'zvl create' reads.\n",
-         {}, nullptr},
+         "runtime_index), in the form 'zvl create' reads. Reads the file without\n"
+         "changing it and takes no lock.\n",
+         {}, RunSchema, false},
         {"create", "FILE!TABLE SCHEMA.json", 2, 2, "create a table from a JSON schema",
          "Reads the schema (the form 'zvl schema' prints), checks it completely -\n"
          "every field, memo and key, and the declaration the driver builds from it -\n"
@@ -47,7 +49,7 @@ const std::vector<CommandInfo>& Commands() {
          "line is 'N added, M refused'; the exit status is 0 when nothing was\n"
          "refused, 1 otherwise.\n",
          {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
-          {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"},
+          {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"},
           {"transaction", nullptr, "add inside one transaction, committed together at the end"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},
          nullptr},
@@ -57,12 +59,12 @@ const std::vector<CommandInfo>& Commands() {
          "in record order, or in the order of the key with --key. Text is UTF-8;\n"
          "binary memos are base64.\n",
          {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"},
-          {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}},
+          {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}},
          nullptr},
         {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",
          "Prints the table's number of records, or with --key the number of entries\n"
          "of that key.\n",
-         {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
+         {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
         {"info", "FILE", 1, 1, "show the header facts of a data file",
          "Shows the change count, the last id, the root page, the data end, the\n"
          "regions in use, the number of pages, whether a log is pending (an\n"
@@ -75,22 +77,24 @@ const std::vector<CommandInfo>& Commands() {
          "fails the check, 2 when it cannot be opened.\n",
          {}, RunInfo, false},
         {"check", "FILE", 1, 1, "check a data file's integrity",
-         "Runs the engine's integrity checker over FILE (pages, separators, levels,\n"
-         "counts, size classes, slots, data end) and the table-level checks (every\n"
-         "table's entries against its keys and record counts), listing each fault.\n"
+         "Runs the engine's tree checker over FILE (key order, page links and\n"
+         "counts, separators, levels, size estimates) and the table-level checks\n"
+         "(each table's definition, its record count, each kept key's entries\n"
+         "against its count and the records), listing each fault.\n"
          "Exit status 0 when the file is sound, 1 when faults were found, 2 when it\n"
-         "cannot be opened.\n",
-         {}, nullptr},
+         "cannot be opened. Reads the file without changing it and takes no lock:\n"
+         "run it while no program is changing the file.\n",
+         {}, RunCheck, false},
         {"build", "FILE!TABLE", 1, 1, "rebuild a table's keys",
          "Rebuilds every key of the table from its records, or only the key given\n"
          "with --key.\n",
-         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
+         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
         {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
-         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
+         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
         {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
          "Deletes every record of the table and keeps its definition. Since the\n"
          "records cannot be brought back, --yes must be given.\n",
-         {{"yes", nullptr, "confirm that the records are to be deleted"}, {"schema", "SCHEMA.json", "declare the table with this schema (its date marks apply)"}}, nullptr},
+         {{"yes", nullptr, "confirm that the records are to be deleted"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
         {"remove", "FILE!TABLE", 1, 1, "remove a table (the data file with its last table)",
          "Removes the table from its data file; removing the last table deletes\n"
          "the data file. Since this cannot be undone, --yes must be given.\n",

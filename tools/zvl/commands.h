@@ -11,10 +11,14 @@
 
 #include "cli.h"
 #include "schema.h"
+#include "table_argument.h"
 
 namespace zvl::tool {
 
 int RunInfo(Invocation& invocation);    // the header through the engine's OS file layer
+int RunTables(Invocation& invocation);  // the tree read through the engine (stored_tables.h)
+int RunSchema(Invocation& invocation);
+int RunCheck(Invocation& invocation);   // the engine's tree checker and the table-level checks
 
 // Written and tested against the driver's dispatcher; entered in the table
 // once the driver performs the operations they use (see commands.cpp).
@@ -30,9 +34,8 @@ int RunCopy(Invocation& invocation);    // COPY
 int RunRename(Invocation& invocation);  // RENAME
 
 // The schema a command on an existing table declares it with: the file
-// given with --schema. (The table's stored definition is the default once
-// the tool reads it from the data file; until then --schema is needed.)
-bool SchemaForTable(Invocation& invocation, TableSchema& schema);
+// given with --schema, or else the table's stored definition.
+bool SchemaForTable(Invocation& invocation, const TableName& name, TableSchema& schema);
 
 }  // namespace zvl::tool
 

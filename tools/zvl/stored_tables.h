@@ -1,0 +1,60 @@
+// The tables a data file holds, read from its tree for `zvl tables`,
+// `zvl schema` and `zvl check`.
+//
+// The file is opened for reading only, its header checked first (a damaged
+// header or a pending log stops the reading before any page is touched:
+// until the next open completes an interrupted commit, the pages on disk
+// are not what the file means), then its tree is read through the engine:
+// the name entries give each table's name and id, the table's record-count
+// entry its number of records, its definition chunks the stored
+// definition. Pages the engine cannot read end in its internal error.
+#ifndef ZVL_TOOL_STORED_TABLES_H
+#define ZVL_TOOL_STORED_TABLES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zvl {
+struct DataFile;
+}
+
+namespace zvl::tool {
+
+struct StoredTable {
+    std::string name;                 // as stored (upper case)
+    uint8_t id[4] = {0, 0, 0, 0};
+    bool hasCount = false;
+    uint32_t records = 0;
+    std::vector<uint8_t> definition;  // the stored definition stream
+};
+
+// The data file's name as the driver completes it (".ZVL" added to a name
+// without an extension).
+bool ResolveDataFile(const std::string& file, std::string& path, std::string& error);
+
+// An open data file for reading; closed when it goes.
+class ReadOnlyDataFile {
+public:
+    ReadOnlyDataFile();
+    ~ReadOnlyDataFile();
+    ReadOnlyDataFile(const ReadOnlyDataFile&) = delete;
+    ReadOnlyDataFile& operator=(const ReadOnlyDataFile&) = delete;
+
+    // Returns kExitOk, or kExitFailed / kExitCannotStart with error set:
+    // the exit status the command ends with.
+    int Open(const std::string& path, const std::string& password, std::string& error);
+    DataFile* file() { return file_; }
+    bool empty() const { return empty_; }  // a file with no header yet
+
+private:
+    DataFile* file_;
+    bool empty_ = false;
+};
+
+// Every table of an open file, in name order.
+std::vector<StoredTable> ReadStoredTables(DataFile* file);
+
+}  // namespace zvl::tool
+
+#endif
