@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "data_file.h"
 #include "entry.h"
+#include "engine_guard.h"
 #include "entry_layout.h"
 #include "format.h"
 #include "schema_file.h"
@@ -57,7 +58,12 @@ bool StoredSchema(Invocation& inv, const TableName& name, TableSchema& schema, i
         inv.Error(error);
         return false;
     }
-    const std::vector<StoredTable> tables = file.empty() ? std::vector<StoredTable>{} : ReadStoredTables(file.file());
+    std::vector<StoredTable> tables;
+    if (!file.empty() && !RunGuarded([&] { tables = ReadStoredTables(file.file()); }, error)) {
+        inv.Error(path + ": the tree cannot be read: " + error);
+        status = kExitFailed;
+        return false;
+    }
     const StoredTable* t = FindTable(tables, StoredName(name));
     if (t == nullptr) {
         inv.Error(path + ": no table " + StoredName(name) + " (tables: " + TableList(tables) + ")");
@@ -152,12 +158,6 @@ void CheckTable(DataFile* f, const StoredTable& t, std::vector<std::string>& fau
     }
 }
 
-struct EngineFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void ThrowFault(int32_t, const char* text) { throw EngineFault(text); }
-
 }  // namespace
 
 bool SchemaForTable(Invocation& inv, const TableName& name, TableSchema& schema) {
@@ -184,7 +184,12 @@ int RunTables(Invocation& inv) {
         return status;
     }
     if (file.empty()) return kExitOk;
-    for (const StoredTable& t : ReadStoredTables(file.file())) {
+    std::vector<StoredTable> tables;
+    if (!RunGuarded([&] { tables = ReadStoredTables(file.file()); }, error)) {
+        inv.Error(path + ": the tree cannot be read: " + error);
+        return kExitFailed;
+    }
+    for (const StoredTable& t : tables) {
         std::string line = t.name;
         if (line.size() < 20) line.append(20 - line.size(), ' ');
         inv.io.out << line << " " << (t.hasCount ? std::to_string(t.records) : "?") << "\n";
@@ -226,17 +231,18 @@ int RunCheck(Invocation& inv) {
     TreeReport tree;
     // A page the engine cannot read at all ends in its internal error; here
     // that is one more fault to report, not the end of the tool.
-    const TesFatalHook before = Tes_SetFatalHook(ThrowFault);
-    try {
-        tree = CheckTree(file.file());
-        faults = tree.problems;
-        if (tree.ok()) {
-            for (const StoredTable& t : ReadStoredTables(file.file())) CheckTable(file.file(), t, faults);
-        }
-    } catch (const EngineFault& e) {
-        faults.push_back(std::string("the tree cannot be read: ") + e.what());
+    std::string fault;
+    if (!RunGuarded(
+            [&] {
+                tree = CheckTree(file.file());
+                faults = tree.problems;
+                if (tree.ok()) {
+                    for (const StoredTable& t : ReadStoredTables(file.file())) CheckTable(file.file(), t, faults);
+                }
+            },
+            fault)) {
+        faults.push_back("the tree cannot be read: " + fault);
     }
-    Tes_SetFatalHook(before);
     for (const std::string& f : faults) inv.io.out << path << ": " << f << "\n";
     if (!faults.empty()) {
         inv.io.out << path << ": " << faults.size() << (faults.size() == 1 ? " fault\n" : " faults\n");

@@ -123,6 +123,15 @@ TEST_F(Stored, TablesAndSchemaComeFromTheTree) {
     EXPECT_EQ(err, "zvl: " + path_ + ": no table HYMNS (tables: SERMONS, UNNAMED)\n");
 }
 
+TEST_F(Stored, InfoEndsWithTheTablesAndTheirRecords) {
+    WriteFile(SoundEntries());
+    std::string out, err;
+    EXPECT_EQ(Run(RunInfo, "info", path_, out, err), kExitOk) << err;
+    EXPECT_NE(out.find("header check:   sound\ntables:         2\n  SERMONS: 2 records\n  UNNAMED: 0 records\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(Stored, CheckFindsASoundFileSound) {
     WriteFile(SoundEntries());
     std::string out, err;
