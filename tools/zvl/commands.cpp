@@ -70,9 +70,9 @@ const std::vector<CommandInfo>& Commands() {
          "regions in use, the number of pages, whether a log is pending (an\n"
          "interrupted commit the next open completes), whether the file is\n"
          "enciphered (its header check fails without the owner password), and\n"
-         "whether the header passes its check. Never changes FILE and takes no lock.\n"
-         "(The tables with their record counts follow once the tool reads the\n"
-         "file's tree.) Exit status 0 for a sound header or an empty file, 1 for a\n"
+         "whether the header passes its check, then the tables with their record\n"
+         "counts. Never changes FILE and takes no lock. Exit status 0 for a sound\n"
+         "header or an empty file, 1 for a\n"
          "file that is not a data file, cannot be read with the password given, or\n"
          "fails the check, 2 when it cannot be opened.\n",
          {}, RunInfo, false},
