@@ -72,9 +72,9 @@ const std::vector<CommandInfo>& Commands() {
          "enciphered (its header check fails without the owner password), and\n"
          "whether the header passes its check, then the tables with their record\n"
          "counts. Never changes FILE and takes no lock. Exit status 0 for a sound\n"
-         "header or an empty file, 1 for a\n"
-         "file that is not a data file, cannot be read with the password given, or\n"
-         "fails the check, 2 when it cannot be opened.\n",
+         "header or an empty file, 1 for a file that is not a data file, cannot be\n"
+         "read with the password given, or fails the check, 2 when it cannot be\n"
+         "opened.\n",
          {}, RunInfo, false},
         {"check", "FILE", 1, 1, "check a data file's integrity",
          "Runs the engine's tree checker over FILE (key order, page links and\n"
