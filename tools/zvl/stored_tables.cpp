@@ -58,13 +58,14 @@ int ReadOnlyDataFile::Open(const std::string& path, const std::string& password,
             return kExitOk;
         }
         error = path + ": too short for a header: not a data file";
-        return kExitFailed;
+        return kExitCannotStart;
     }
     FileHeader h;
     DecodeFileHeader(bytes, &h);
     if (!HasMagic(h)) {
+        // Foreign, or enciphered with another password: it cannot be opened.
         error = DescribeError(path, "", ZVL_ERR_NOT_A_DATA_FILE);
-        return kExitFailed;
+        return kExitCannotStart;
     }
     if (const int failed = CheckFileHeader(h, st.st_size)) {
         error = path + ": the header is damaged (check " + std::to_string(failed) + "; see zvl info)";
@@ -77,7 +78,7 @@ int ReadOnlyDataFile::Open(const std::string& path, const std::string& password,
     }
     if (BeginAccess(file_) != 0) {
         error = DescribeError(path, "", ZVL_ERR_NOT_A_DATA_FILE);
-        return kExitFailed;
+        return kExitCannotStart;
     }
     return kExitOk;
 }

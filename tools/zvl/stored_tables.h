@@ -41,8 +41,10 @@ public:
     ReadOnlyDataFile(const ReadOnlyDataFile&) = delete;
     ReadOnlyDataFile& operator=(const ReadOnlyDataFile&) = delete;
 
-    // Returns kExitOk, or kExitFailed / kExitCannotStart with error set:
-    // the exit status the command ends with.
+    // Returns kExitOk, or with error set the status the command ends with:
+    // kExitCannotStart for a file that is missing, not a data file, or not
+    // readable with the password given; kExitFailed for a damaged header
+    // or a pending log.
     int Open(const std::string& path, const std::string& password, std::string& error);
     DataFile* file() { return file_; }
     bool empty() const { return empty_; }  // a file with no header yet

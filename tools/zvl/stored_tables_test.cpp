@@ -173,7 +173,7 @@ TEST_F(Stored, CheckReportsDamageItCannotReadAndFilesItCannotOpen) {
     EXPECT_EQ(Run(RunTables, "tables", dir_, out, err), kExitCannotStart);
     // A foreign file.
     test::WriteWholeFile(path_, std::string(4096, 'x'));
-    EXPECT_EQ(Run(RunTables, "tables", path_, out, err), kExitFailed);
+    EXPECT_EQ(Run(RunTables, "tables", path_, out, err), kExitCannotStart);
     EXPECT_EQ(err, "zvl: " + path_ + ": error 36 (not a data file of this format, or the owner password is wrong)\n");
 }
 
