@@ -122,7 +122,7 @@ const OutcomeCase kOutcomes[] = {
     {"SKIP failure clears current", ZVL_OP_SKIP, O | Q | C, true, 33, O | Q, 33, false},
     {"EOF success leaves the earlier error", ZVL_OP_EOF, O | Q, true, 0, O | Q, 99, false},
     {"POINTER success leaves the earlier error", ZVL_OP_POINTER, O | C, true, 0, O | C, 99, false},
-    {"an operation without a handler answers 80", ZVL_OP_BYTES, O, false, 0, O, 80, false},
+    {"a reserved code without a handler answers 80", 68, O, false, 0, O, 80, false},
     {"a reserved code with an access row answers 80", 53, O | C, false, 0, O, 80, false},
 };
 

@@ -98,7 +98,11 @@ TEST_F(Dispatch, EveryCodeKeepsTheStringStackDisciplineOnEveryPath) {
             // The property string of BLOBSETPROPERTY is taken only once its
             // access check passes, which needs an open FILE.
             if (op == ZVL_OP_BLOBSETPROPERTY && path == Path::Open) ++taken;
-            const int pushed = Pushes(op) ? 1 : 0;
+            // BLOBSET takes its string and BLOBGET pushes its bytes inside
+            // their handlers, which run only on an open FILE.
+            if (op == ZVL_OP_BLOBSET && path == Path::Open) ++taken;
+            int pushed = Pushes(op) ? 1 : 0;
+            if (op == ZVL_OP_BLOBGET && path == Path::Open) ++pushed;
             EXPECT_EQ(int(Tes_StringStackDepth()), 3 - taken + pushed)
                 << "operation " << op << " path " << int(path);
         }
@@ -205,8 +209,8 @@ TEST_F(Dispatch, AnyThirtySevenOnAClosedFileDiscards) {
 }
 
 TEST_F(Dispatch, AFailedOpenLeavesNoHandle) {
-    Call(ZVL_OP_OPEN, 0x42);  // no handler yet: 80
-    EXPECT_EQ(Tes_ERRCODE(), 80);
+    Call(ZVL_OP_OPEN, 0x42);  // the data file does not exist
+    EXPECT_EQ(Tes_ERRCODE(), 2);
     EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr);
     EXPECT_EQ(Tes_ActiveFileCount(table.decl()), 0);
 }
@@ -242,7 +246,7 @@ TEST_F(Dispatch, OperationsCarryingDiscardBuildAndDiscardOnAClosedFile) {
     for (int32_t op : {ZVL_OP_COPY, ZVL_OP_CREATE, ZVL_OP_REMOVE, ZVL_OP_RENAME}) {
         Tes_PushString("new.dat", 7);
         Call(op);
-        EXPECT_EQ(Tes_ERRCODE(), 80) << op;  // their handlers come later
+        EXPECT_NE(Tes_ERRCODE(), 0) << op;  // no such table, or no create permission
         EXPECT_EQ(test::Copy(table.raw().driverObject), nullptr) << op;
     }
     // With success too.
@@ -327,8 +331,8 @@ TEST_F(Dispatch, OtherMessagesGoToTheMessageHandler) {
     seen.clear();
     Tes_PushString("register", 8);
     EXPECT_EQ(Call(ZVL_OP_SEND), 0);
-    EXPECT_EQ(Tes_ERRCODE(), 80);  // no message handler yet
-    EXPECT_EQ(PopString(), "");
+    EXPECT_EQ(Tes_ERRCODE(), 0);  // the driver's own handler: SEND sets no error
+    EXPECT_EQ(PopString(), "SEND arg not recognised");
     ReplaceMessageHandlerForTesting([](zvl::Call& c, const char* m) {
         seen = m;
         static const char reply[] = "SEND arg not recognised";

@@ -128,6 +128,105 @@ int32_t HandleName(Call& call);        // 23
 int32_t HandleSend(Call& call);        // 60
 int32_t HandleKeyNumber(Call& call);   // 73
 
+// Table lifecycle (ops_lifecycle.cpp, ops_copy.cpp).
+int32_t HandleOpen(Call& call);        // 25, 48
+int32_t HandleCreate(Call& call);      // 10
+int32_t HandleClose(Call& call);       // 7
+int32_t HandleRemove(Call& call);      // 37
+int32_t HandleCopy(Call& call);        // 9
+int32_t HandleRename(Call& call);      // 38
+
+// Direct reads and queries (ops_read.cpp).
+int32_t HandleGetByKey(Call& call);       // 15
+int32_t HandleGetByPointer(Call& call);   // 16
+int32_t HandleGetKeyPointer(Call& call);  // 17
+int32_t HandleRegetFile(Call& call);      // 66
+int32_t HandleRegetKey(Call& call);       // 67
+int32_t HandlePointer(Call& call);        // 27, 28
+int32_t HandlePosition(Call& call);       // 61, 62
+int32_t HandleRecords(Call& call);        // 32
+int32_t HandleKeyRecords(Call& call);     // 33
+int32_t HandleBytes(Call& call);          // 52
+int32_t HandleNoMemo(Call& call);         // 65
+
+// Sequences (ops_sequence.cpp).
+int32_t HandleSetFile(Call& call);             // 41
+int32_t HandleSetFileKey(Call& call);          // 42
+int32_t HandleSetFilePointer(Call& call);      // 43
+int32_t HandleSetKey(Call& call);              // 44
+int32_t HandleSetKeyValue(Call& call);         // 45
+int32_t HandleSetKeyPointer(Call& call);       // 46
+int32_t HandleSetKeyValuePointer(Call& call);  // 47
+int32_t HandleResetFile(Call& call);           // 63
+int32_t HandleResetKey(Call& call);            // 64
+int32_t HandleNext(Call& call);                // 24
+int32_t HandlePrevious(Call& call);            // 31
+int32_t HandleSkip(Call& call);                // 49
+int32_t HandleEof(Call& call);                 // 14
+int32_t HandleBof(Call& call);                 // 2
+
+// Record changes (ops_write.cpp).
+int32_t HandleAdd(Call& call);           // 1
+int32_t HandleAppend(Call& call);        // 4
+int32_t HandlePut(Call& call);           // 30
+int32_t HandlePutPointer(Call& call);    // 54
+int32_t HandleDelete(Call& call);        // 11
+int32_t HandleDuplicate(Call& call);     // 12
+int32_t HandleKeyDuplicate(Call& call);  // 57
+
+// BLOB values (ops_memo.cpp).
+int32_t HandleBlobGet(Call& call);          // 75
+int32_t HandleBlobSet(Call& call);          // 76
+int32_t HandleBlobSize(Call& call);         // 77
+int32_t HandleBlobSetProperty(Call& call);  // 78
+int32_t HandleBlobGetProperty(Call& call);  // 79
+
+// Locks, holds, watches, transactions, streaming (ops_lock.cpp,
+// ops_hold.cpp, ops_transaction.cpp).
+int32_t HandleLock(Call& call);        // 20
+int32_t HandleLockWait(Call& call);    // 21
+int32_t HandleUnlock(Call& call);      // 50
+int32_t HandleHold(Call& call);        // 18
+int32_t HandleHoldWait(Call& call);    // 19
+int32_t HandleRelease(Call& call);     // 36
+int32_t HandleWatch(Call& call);       // 58
+int32_t HandleLogout(Call& call);      // 22
+int32_t HandleCommit(Call& call);      // 8
+int32_t HandleRollback(Call& call);    // 40
+int32_t HandleStream(Call& call);      // 56
+int32_t HandleFlush(Call& call);       // 29
+
+// SEND messages "TCF=", "PNM=" and the reply to any other (ops_send.cpp).
+int32_t HandleDriverMessage(Call& call, const char* message);
+
+// The hold wait of the reading operations. StartHoldClock starts the clock
+// of a HOLDWAIT request; HoldTimedOut is true once more than its seconds
+// have passed (never for HOLD), and then also clears the one-shot read
+// requests. ReadWhileHeld runs a reading handler again while it answers 43
+// and the wait is not over; ReadRetrying<read> is that wrapper as a handler.
+// PauseBeforeRetry is the pause of every waiting loop: the runtime's process
+// lock is released for a moment and the thread's window events are seen.
+void StartHoldClock(TableHandle& h);
+bool HoldTimedOut(TableHandle& h);
+void PauseBeforeRetry();
+// Pauses made by waiting loops so far in this process (tests and
+// diagnostics: a waiting thread is seen to wait).
+uint32_t WaitPauseCount();
+int32_t ReadWhileHeld(Call& call, Handler read);
+template <Handler read>
+int32_t ReadRetrying(Call& call) {
+    return ReadWhileHeld(call, read);
+}
+
+// Key builds, runtime indexes, EMPTY and PACK (ops_build.cpp, ops_empty.cpp,
+// ops_pack.cpp; the build itself in build_key.cpp).
+int32_t HandleBuild(Call& call);          // 3
+int32_t HandleBuildKey(Call& call);       // 6
+int32_t HandleBuildIndex(Call& call);     // 5
+int32_t HandleBuildFiltered(Call& call);  // 34
+int32_t HandleEmpty(Call& call);          // 13
+int32_t HandlePack(Call& call);           // 26
+
 }  // namespace zvl
 
 #endif

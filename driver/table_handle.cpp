@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "entry.h"
 #include "entry_layout.h"
 #include "field_list.h"
 #include "heap.h"
+#include "table_entries.h"
 
 namespace zvl {
 namespace {
@@ -196,6 +198,7 @@ void DiscardHandle(ZvlDeclaration* declaration) {
             m.block->buffer = nullptr;
         }
         std::free(m.buffer);
+        FreeBlob(m);
     }
     std::free(h->fields);
     std::free(h->keys);
@@ -203,7 +206,7 @@ void DiscardHandle(ZvlDeclaration* declaration) {
     std::free(h->name);
     std::free(h->owner);
     std::free(h->driverString);
-    std::free(h->position);
+    FreeEntry(h->position);
     std::free(h->positionBuffer);
     std::free(h->savedRecord);
     std::free(h);

@@ -142,7 +142,7 @@ struct TableHandle {
     uint8_t tableId[4];
     uint32_t sequenceMode;
     KeyInfo* sequenceKey;
-    Entry* position;            // owned (C heap) or null
+    Entry* position;            // owned (an engine entry, FreeEntry) or null
     uint8_t currentId[4];
     char* positionBuffer;       // owned (C heap) or null
     int32_t holdSeconds;

@@ -116,10 +116,7 @@ void AddParentPointer(DataFile* f, CachedPage* page) {
 }
 
 void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
-    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
-    PageTreeChanged(p);
-    MarkDirty(f, p);
-    p->sizeEstimate -= EntrySize(e, p->level);
+    UnlinkFromPage(f, p, e);
     DetachCursors(f, p);
 }
 
@@ -233,12 +230,26 @@ void InsertEntry(DataFile* f, EntryPtr e) {
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
-    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);
-    PageTreeChanged(p);
-    Entry* inserted = e.release();  // the page owns it from here on
-    MarkDirty(f, p);
-    p->sizeEstimate += EntrySize(inserted, level);
+    LinkIntoPage(f, p, std::move(e));
     SplitPage(f, p);
+}
+
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e) {
+    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);  // an equal key fails before linking
+    Entry* linked = e.release();  // the page owns it from here on
+    PageTreeChanged(p);
+    MarkDirty(f, p);
+    p->sizeEstimate += EntrySize(linked, p->level);
+    f->changed = 1;
+    return linked;
+}
+
+void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e) {
+    p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
+    PageTreeChanged(p);
+    MarkDirty(f, p);
+    p->sizeEstimate -= EntrySize(e, p->level);
+    f->changed = 1;
 }
 
 void DeleteEntry(DataFile* f, Entry* e) {

@@ -50,7 +50,17 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below,
 void InsertEntry(DataFile* f, EntryPtr e);
 void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null (nothing happens)
 
-// Internal steps, exposed for the commit and the checker.
+// Internal steps, exposed for the commit, the cursors and the checker.
+
+// The only ways an entry joins or leaves a page's tree outside a split. Both
+// raise the page's change stamp (which retires its search index), mark the
+// page dirty, keep its size estimate and set the file's changed flag; neither
+// splits, repairs separators or touches cursors, which stay the caller's job.
+// LinkIntoPage takes the entry over once it is linked (an equal key is an
+// internal error before anything changes) and returns it.
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e);
+void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
+
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
 bool SplitPage(DataFile* f, CachedPage* p);
 bool NeedsSplit(const CachedPage* p);

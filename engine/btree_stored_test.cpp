@@ -10,6 +10,8 @@
 #include "btree.h"
 #include "btree_test_support.h"
 #include "data_file.h"
+#include "file_header.h"
+#include "integrity_check.h"
 #include "page_cache.h"
 #include "page_tree.h"
 #include "regions.h"
@@ -97,7 +99,17 @@ TEST(StoredFile, HeaderPointingOutsideIsRefusedWhenRead) {
     b.Write(dir.File("bad.dat"));
     DataFile f;
     ASSERT_EQ(OpenOsFile(&f.osFile, dir.File("bad.dat").c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
-    EXPECT_EQ(test::FatalTextOf([&] { BeginAccess(&f); }), test::ErrorText(check::kHeaderRoot));
+    // The bracket refuses the header rather than following its root: the
+    // in-memory header stays unvalidated and the tree is never reached.
+    EXPECT_EQ(BeginAccess(&f), 1);
+    EXPECT_FALSE(HasMagic(f.header));
+    f.accessOpen = 0;
+    EXPECT_EQ(test::FatalTextOf([&] { FindEntry(&f, E("a").get()); }), test::ErrorText(check::kBadAccess));
+    EXPECT_EQ(f.cleanCount + f.dirtyPageCount, 0u);
+    // The checker names the fault.
+    IntegrityReport report = CheckDataFileAt(dir.File("bad.dat").c_str(), nullptr);
+    ASSERT_FALSE(report.ok());
+    EXPECT_NE(report.problems[0].find("root page lies outside every region"), std::string::npos) << report.problems[0];
 }
 
 TEST_F(StoredTree, DeletingAFirstEntryRewritesItsSeparator) {

@@ -53,6 +53,9 @@ struct DataFile {
     int32_t oldDataEnd = 0;
     int32_t nextTempPage = 0;      // last temporary page number handed out; counts down
     FileHeader header;             // its magic doubles as "validated"
+    // The header of the state on disk that the cache started from: what the
+    // tree operations change (regions shrink as pages go) is only in header.
+    FileHeader committedHeader;
     PageHash pageHash;
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;
@@ -63,6 +66,10 @@ struct DataFile {
     // Set by the cursor layer: called before a page's entries are freed,
     // moved to another page or removed, so its cursors keep a copy of their key.
     void (*detachCursors)(CachedPage* page) = nullptr;
+    uint32_t openMode = 0;         // the open mode word the file was opened with
+    // Test builds: the running commit's record of its writes and flushes,
+    // checked against the durability invariants (commit.h).
+    struct CommitTrace* commitTrace = nullptr;
 
     DataFile();   // fresh: no file open (handle -1), empty cache, header in its new state
     ~DataFile();  // frees the cache and closes the OS file if one is open
@@ -70,13 +77,10 @@ struct DataFile {
     DataFile& operator=(const DataFile&) = delete;
 };
 
-// Opens the access bracket if it is not open. Without a validated header in
-// memory it reads the header at offset 0: nothing there (a new, empty file)
-// sets the in-memory magic; a header of another format returns 1; a header
-// of this format is checked (ValidateFileHeader) and becomes the in-memory
-// copy. The locks between stations, the detection of other stations'
-// commits and the completion of a pending log belong to the commit code,
-// which takes this routine over.
+// Opens the access bracket if it is not open (access.cpp): takes the lock
+// of the open mode, notices other stations' commits and completes or maps a
+// pending log. 0, or 1 when the header on disk is not one of this format
+// (wrong magic, wrong owner password, or bounds that do not fit the file).
 int BeginAccess(DataFile* f);
 
 }  // namespace zvl

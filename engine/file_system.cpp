@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zvl {
@@ -63,6 +64,13 @@ public:
 
     int Ftruncate(int fd, int64_t length) override {
         return ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    }
+
+    int Size(int fd, int64_t* length) override {
+        struct stat st{};
+        if (fstat(fd, &st) != 0) return errno;
+        *length = static_cast<int64_t>(st.st_size);
+        return 0;
     }
 
     int Lock(int fd, int64_t offset, int64_t length) override {

@@ -25,6 +25,7 @@
 #ifndef ZVL_FILE_SYSTEM_H
 #define ZVL_FILE_SYSTEM_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,12 @@ public:
     virtual int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) = 0;
     virtual int Fsync(int fd) = 0;
     virtual int Ftruncate(int fd, int64_t length) = 0;
+    // Current length of the file; an instance that cannot tell returns
+    // ENOSYS and the engine then skips the checks that need it.
+    virtual int Size(int fd, int64_t* length) {
+        *length = -1;
+        return ENOSYS;
+    }
     // No waiting: EAGAIN when another open holds a conflicting lock.
     virtual int Lock(int fd, int64_t offset, int64_t length) = 0;
     virtual int Unlock(int fd, int64_t offset, int64_t length) = 0;

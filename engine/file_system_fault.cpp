@@ -13,6 +13,7 @@ void FaultFileSystem::Reset(FaultPlan plan) {
     flushes_ = 0;
     crashed_ = false;
     images_.clear();
+    unflushed_.clear();
 }
 
 std::string* FaultFileSystem::ImageOf(int fd) {
@@ -46,6 +47,7 @@ int FaultFileSystem::Pwrite(int fd, const void* buffer, size_t length, int64_t o
         std::string* image = ImageOf(fd);  // taken before the torn bytes land
         if (!crashed_) {
             crashed_ = true;
+            if (plan_.loseUnflushed) LoseUnflushed();
             size_t torn = std::min(plan_.tornBytes, length);
             size_t ignored = 0;
             if (torn > 0) base_.Pwrite(fd, buffer, torn, offset, &ignored);
@@ -62,14 +64,37 @@ int FaultFileSystem::Pwrite(int fd, const void* buffer, size_t length, int64_t o
         *done = 0;
         return plan_.failWriteErrno;
     }
+    if (plan_.loseUnflushed) {
+        Undo undo{fd, offset, std::string(length, '\0'), -1};
+        size_t got = 0;
+        if (base_.Size(fd, &undo.lengthBefore) != 0 || base_.Pread(fd, undo.before.data(), length, offset, &got) != 0)
+            return EIO;
+        undo.before.resize(got);
+        unflushed_.push_back(std::move(undo));
+    }
     return base_.Pwrite(fd, buffer, length, offset, done);
+}
+
+void FaultFileSystem::LoseUnflushed() {
+    // The process keeps seeing its writes: take its view of every file first.
+    for (const Undo& u : unflushed_) ImageOf(u.fd);
+    for (auto it = unflushed_.rbegin(); it != unflushed_.rend(); ++it) {
+        size_t ignored = 0;
+        base_.Pwrite(it->fd, it->before.data(), it->before.size(), it->offset, &ignored);
+        int64_t now = 0;
+        if (base_.Size(it->fd, &now) == 0 && now > it->lengthBefore) base_.Ftruncate(it->fd, it->lengthBefore);
+    }
+    unflushed_.clear();
 }
 
 int FaultFileSystem::Fsync(int fd) {
     const int64_t number = ++flushes_;
     if (crashed_) return 0;
     if (plan_.failFlushAt > 0 && number == plan_.failFlushAt) return plan_.failFlushErrno;
-    return base_.Fsync(fd);
+    int err = base_.Fsync(fd);
+    if (err == 0)
+        std::erase_if(unflushed_, [fd](const Undo& u) { return u.fd == fd; });
+    return err;
 }
 
 int FaultFileSystem::Ftruncate(int fd, int64_t length) {
@@ -77,6 +102,14 @@ int FaultFileSystem::Ftruncate(int fd, int64_t length) {
     std::string* image = ImageOf(fd);
     if (image == nullptr) return EIO;
     image->resize(static_cast<size_t>(length), '\0');
+    return 0;
+}
+
+int FaultFileSystem::Size(int fd, int64_t* length) {
+    if (!crashed_) return base_.Size(fd, length);
+    std::string* image = ImageOf(fd);
+    if (image == nullptr) return EIO;
+    *length = static_cast<int64_t>(image->size());
     return 0;
 }
 

@@ -18,6 +18,10 @@
  *                    end as it would have without the crash.
  *   tornBytes        with a crash, this many leading bytes of the first
  *                    dropped write still reach the disk (a torn write).
+ *   loseUnflushed    with a crash, the writes made since the last flush of
+ *                    their file are undone as well: the disk keeps only
+ *                    what a flush made durable (a write cache that lost
+ *                    everything it had not yet written out).
  *
  * Typical crash test: run the scenario once under a plan-less instance to
  * learn writes(); then for every k in 0..writes() rerun it on a fresh file
@@ -35,6 +39,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zvl {
 
@@ -46,6 +51,7 @@ struct FaultPlan {
     int failFlushErrno = EIO;
     int64_t crashAfterWrite = -1;
     size_t tornBytes = 0;
+    bool loseUnflushed = false;
 };
 
 class FaultFileSystem final : public FileSystem {
@@ -65,6 +71,7 @@ public:
     int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override;
     int Fsync(int fd) override;
     int Ftruncate(int fd, int64_t length) override;
+    int Size(int fd, int64_t* length) override;
     int Lock(int fd, int64_t offset, int64_t length) override;
     int Unlock(int fd, int64_t offset, int64_t length) override;
     int Close(int fd) override;
@@ -75,7 +82,18 @@ private:
     // the crash plus every later write and truncation.
     std::string* ImageOf(int fd);
 
+    // Undoes the unflushed writes on the disk (loseUnflushed).
+    void LoseUnflushed();
+
+    struct Undo {
+        int fd;
+        int64_t offset;
+        std::string before;   // the bytes the write replaced (shorter at the end of the file)
+        int64_t lengthBefore;  // the file's length before the write
+    };
+
     FaultPlan plan_;
+    std::vector<Undo> unflushed_;
     FileSystem& base_;
     int64_t writes_ = 0;
     int64_t flushes_ = 0;

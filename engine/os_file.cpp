@@ -133,6 +133,13 @@ void TruncateOsFile(OsFile* f, int64_t end) {
     CurrentFileSystem().Ftruncate(f->handle, end);  // only shortens the file: a failure loses nothing
 }
 
+int64_t OsFileLength(OsFile* f) {
+    if (f->handle == -1) return -1;
+    int64_t length = -1;
+    if (CurrentFileSystem().Size(f->handle, &length) != 0) return -1;
+    return length;
+}
+
 int DeleteOsFile(OsFile* f, const char* path) {
     lastOsError = 0;
     CloseHandleOnly(f);

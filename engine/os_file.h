@@ -86,6 +86,9 @@ void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
 // A failed flush is recorded in writeError like a failed write and returned.
 int FlushOsFile(OsFile* f);
 void TruncateOsFile(OsFile* f, int64_t end);
+// The file's current length, or -1 when no file is open or the length
+// cannot be had.
+int64_t OsFileLength(OsFile* f);
 int DeleteOsFile(OsFile* f, const char* path);
 void CloseOsFile(OsFile* f);
 int TakeLastOsError();

@@ -117,7 +117,7 @@ private:
         // are kept because fetching children may evict this page when clean.
         std::vector<EntryPtr> separators;
         std::vector<int32_t> children;
-        const uint8_t childLevel = static_cast<uint8_t>(p->level - 1);
+        const auto childLevel = static_cast<uint8_t>(p->level - 1);  // p may be evicted below
         for (Entry* e : entries) {
             separators.push_back(CopyEntryKey(e));
             children.push_back(e->child);

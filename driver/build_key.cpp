@@ -1,0 +1,295 @@
+// BuildKey: completing one key in batches (see build_key.h), with the
+// optional record filter, and the private files of runtime indexes.
+//
+// Steps of one build:
+//   1. attach a closed FILE (read/write, deny write) for the build's length;
+//   2. parse and bind the filter, before anything changes, so that a bad text
+//      leaves the key as it was;
+//   3. the start: a runtime index gets a fresh private file and starts at
+//      record 1, any other key at its build-from number (0: complete);
+//   4. the running count: an index key keeps (and counts) its entries below
+//      the start and deletes the others, a normal key takes its count;
+//   5. batches from the start: the records of one batch, in record-number
+//      order, give key entries sorted in a temporary in-memory file, which
+//      are then moved into the key's file in key order;
+//   6. flushes: the count and build-from number are written and the key's
+//      file committed whenever it holds 40 dirty pages, and at the end;
+//   7. a duplicate in a unique key makes the result 40.
+//
+// Insert rule (entry, target): a unique key, or a key with duplicates that is
+// not an index key when the target is the key's own file, looks the entry up
+// first; when present the new entry is dropped, and for a unique key whose
+// present entry names another record the new record is noted as a duplicate
+// (the lowest number is kept). Otherwise the entry goes in, and an insert
+// into the key's own file adds one to the running count.
+//
+// The build-from number written by a flush in the middle of moving a batch is
+// that batch's first record, not the next batch's: should the build stop
+// there, the next one repeats the batch, and the insert rule (or, for an
+// index key, step 4) makes the repetition add nothing twice.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "build_key.h"
+#include "driver.h"
+#include "entry_layout.h"
+#include "key_value.h"
+#include "record_image.h"
+#include "table_entries.h"
+#include "table_ops.h"
+#include "tsrun_expr.h"
+
+namespace zvl {
+namespace {
+
+constexpr uint32_t kOpenBuild = 0x22;  // read/write, deny write
+
+EntryPtr CountKey(const uint8_t tableId[4], uint8_t indexByte) {
+    uint8_t key[kCountKeyLength];
+    WriteCountKey(key, tableId, indexByte);
+    return SearchEntry(key, kCountKeyLength);
+}
+
+bool ReadCountIn(DataFile* f, const uint8_t tableId[4], uint8_t indexByte, RecordCount* count) {
+    EntryPtr search = CountKey(tableId, indexByte);
+    const Entry* e = FindEntry(f, search.get());
+    return e != nullptr && ReadCountPayload(e->payload(), e->payloadLength(), count);
+}
+
+// Replaces (or makes) the count entry.
+void WriteCountIn(DataFile* f, const uint8_t tableId[4], uint8_t indexByte, RecordCount count) {
+    EntryPtr e = NewEntry(kCountKeyLength, kCountPayloadLength);
+    WriteCountKey(e->bytes(), tableId, indexByte);
+    WriteCountPayload(e->bytes() + kCountKeyLength, count);
+    DeleteEntry(f, FindEntry(f, e.get()));
+    InsertEntry(f, std::move(e));
+}
+
+bool IsTableData(const TableHandle& h, const Entry* e) {
+    return e != nullptr && e->keyLength == kDataKeyLength &&
+           EntryKind(e->bytes(), e->keyLength) == kKindData && HasTableId(e->bytes(), e->keyLength, h.tableId);
+}
+
+// The first data entry of the table with a record number not below number.
+const Entry* DataEntryFrom(TableHandle& h, uint32_t number) {
+    uint8_t id[4];
+    IdImage(number, id);
+    EntryPtr search = DataSearchEntry(h, id);
+    const Entry* e = FindEntry(h.file, search.get());
+    if (e == nullptr) e = FindNextEntry(h.file, search.get());
+    return IsTableData(h, e) ? e : nullptr;
+}
+
+uint32_t LowerNonZero(uint32_t a, uint32_t b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return a < b ? a : b;
+}
+
+struct BuildContext {
+    // First word: the callback table the expression service calls while it
+    // binds the filter's names.
+    const TesAnnotateCallbacks* callbacks;
+    TableHandle* handle;
+    KeyInfo* key;
+    int32_t error = 0;
+    uint32_t count = 0;
+    uint32_t firstDuplicate = 0;
+    uint32_t continueFrom = 0;
+    TesParsed* filter = nullptr;
+
+    ~BuildContext() { Tes_FreeParsed(filter); }
+};
+
+int32_t VariableInRecord(void* context, TesExprVariable* variable) {
+    const auto* c = static_cast<const BuildContext*>(context);
+    const auto at = reinterpret_cast<uintptr_t>(Tes_AddressUfo(variable));
+    const auto start = reinterpret_cast<uintptr_t>(c->handle->record);
+    return at - start < c->handle->recordLength ? 1 : 0;
+}
+
+void ReleaseVariable(TesExprVariable* variable) { Tes_FreeUfo(variable); }
+
+const TesAnnotateCallbacks kCallbacks{VariableInRecord, ReleaseVariable};
+
+// The record's scalar fields under their declared names, read from the
+// record buffer at every evaluation. Arrays are left out: a name stands for
+// one value.
+std::vector<TesBinding> FieldBindings(const TableHandle& h) {
+    std::vector<TesBinding> bindings;
+    const auto* record = static_cast<const uint8_t*>(h.record);
+    for (uint32_t i = 0; i < h.fieldCount; ++i) {
+        const FieldInfo& f = h.fields[i];
+        if (f.name == nullptr || f.elementCount != 1 || f.type == ZVL_TYPE_GROUP) continue;
+        bindings.push_back(TesBinding{f.name, f.type, f.size, f.decimalPlaces, record + f.offset});
+    }
+    return bindings;
+}
+
+int32_t PrepareFilter(BuildContext& c, const char* text) {
+    if (text == nullptr) return 0;
+    c.filter = Tes_ParseCString(text);
+    if (c.filter == nullptr) return ZVL_ERR_NO_MEMORY;
+    if (Tes_ExprError(c.filter) != 0) return kFilterInvalid;
+    std::vector<TesBinding> bindings = FieldBindings(*c.handle);
+    if (Tes_AnnotateParsedWith(c.filter, bindings.data(), bindings.size(), &c) != 0) return kFilterInvalid;
+    return 0;
+}
+
+bool IsRuntime(const KeyInfo& key) { return (key.flags & kKeyRuntimeIndex) != 0; }
+
+void Place(BuildContext& c, EntryPtr e, DataFile* target) {
+    const KeyInfo& key = *c.key;
+    const bool own = target == key.keyFile;
+    const bool unique = !(key.flags & kKeyDuplicates);
+    if (unique || (!(key.flags & kKeyIndex) && own)) {
+        const Entry* present = FindEntry(target, e.get());
+        if (present != nullptr) {
+            if (unique && std::memcmp(KeyEntryRecordId(present), KeyEntryRecordId(e.get()), 4) != 0) {
+                c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(KeyEntryRecordId(e.get())));
+            }
+            return;
+        }
+    }
+    InsertEntry(target, std::move(e));
+    if (own) ++c.count;
+}
+
+// Step 6. buildFrom: where the key is incomplete from, besides duplicates.
+void Flush(BuildContext& c, uint32_t buildFrom) {
+    TableHandle& h = *c.handle;
+    KeyInfo& key = *c.key;
+    const uint8_t keyNumber = static_cast<uint8_t>(key.keyNumber);
+    RecordCount count{c.count, IsRuntime(key) ? 0 : LowerNonZero(c.firstDuplicate, buildFrom)};
+    WriteCountIn(key.keyFile, h.tableId, keyNumber, count);
+    // A runtime index lives only in memory: there is nothing to commit.
+    if (IsRuntime(key)) return;
+    const int32_t error = CommitDataFile(key.keyFile);
+    if (error != 0 && c.error == 0) c.error = error;
+}
+
+// Step 4 for an index key: entries of records from the start on go.
+void KeepEntriesBelow(BuildContext& c, uint32_t start) {
+    TableHandle& h = *c.handle;
+    KeyInfo& key = *c.key;
+    uint8_t prefix[5];
+    std::memcpy(prefix, h.tableId, 4);
+    prefix[4] = static_cast<uint8_t>(key.keyNumber);
+    EntryPtr at = SearchEntry(prefix, 5);
+    for (;;) {
+        Entry* e = FindNextEntry(key.keyFile, at.get());
+        if (!SameIndex(e, prefix)) break;
+        at = CopyEntryKey(e);
+        if (IdNumber(KeyEntryRecordId(e)) < start) {
+            ++c.count;
+        } else {
+            DeleteEntry(key.keyFile, e);
+        }
+    }
+}
+
+// Whether the record now in the buffer gives an entry.
+bool Counts(BuildContext& c) {
+    if (IsBlankKey(*c.key, c.handle->record)) return false;
+    return c.filter == nullptr || Tes_EvalS(c.filter, 1) != 1;
+}
+
+// Step 5: one batch from record number start.
+void Batch(BuildContext& c, uint32_t start) {
+    TableHandle& h = *c.handle;
+    KeyInfo& key = *c.key;
+    const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
+    auto sorted = std::make_unique<DataFile>();
+    const Entry* data = DataEntryFrom(h, start);
+    for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
+        uint8_t id[4];
+        std::memcpy(id, data->bytes() + 5, 4);
+        if (LoadRecordImage(h, data->payload(), data->payloadLength(), h.record) && Counts(c)) {
+            Place(c, MakeKeyEntry(h, key, h.record, id), sorted.get());
+        }
+        const Entry* next = FindNextEntry(h.file, data);
+        data = IsTableData(h, next) ? next : nullptr;
+    }
+    c.continueFrom = data != nullptr ? IdNumber(data->bytes() + 5) : 0;
+
+    EntryPtr at = NewEntry(0, 0);
+    for (;;) {
+        const Entry* e = FindNextEntry(sorted.get(), at.get());
+        if (e == nullptr) break;
+        at = CopyEntryKey(e);
+        Place(c, CopyEntry(e), key.keyFile);
+        if (key.keyFile->dirtyPageCount >= kStreamDirtyPageLimit) {
+            Flush(c, start);
+            if (c.error != 0) return;
+        }
+    }
+}
+
+int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
+    LeaveReadMode(h.file);
+    if (key.componentCount == 0) return 0;
+    BuildContext c{&kCallbacks, &h, &key};
+    int32_t error = PrepareFilter(c, filterText);
+    if (error != 0) return error;
+
+    uint32_t start = 1;
+    if (IsRuntime(key)) {
+        FreeRuntimeIndex(key);
+        key.keyFile = new DataFile;
+        WriteCountIn(key.keyFile, h.tableId, static_cast<uint8_t>(key.keyNumber), RecordCount{0, 0});
+    } else {
+        RecordCount count{};
+        if (!ReadCountIn(key.keyFile, h.tableId, static_cast<uint8_t>(key.keyNumber), &count)) return 0;
+        start = count.buildFrom;
+        if (start == 0) return 0;
+        if (key.flags & kKeyIndex) {
+            KeepEntriesBelow(c, start);
+        } else {
+            c.count = count.entries;
+        }
+    }
+    while (start != 0 && c.error == 0) {
+        Batch(c, start);
+        start = c.continueFrom;
+    }
+    if (c.error == 0) Flush(c, c.continueFrom);
+    if (c.error != 0) return c.error;
+    return c.firstDuplicate != 0 ? ZVL_ERR_DUPLICATE_KEY : 0;
+}
+
+}  // namespace
+
+bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count) {
+    if (key.keyFile == nullptr || (key.keyFile == h.file && !FileUsable(h))) return false;
+    return ReadCountIn(key.keyFile, h.tableId, static_cast<uint8_t>(key.keyNumber), count);
+}
+
+void FreeRuntimeIndex(KeyInfo& key) {
+    if (!IsRuntime(key)) return;
+    delete key.keyFile;
+    key.keyFile = nullptr;
+}
+
+void FreeRuntimeIndexes(TableHandle& h) {
+    for (uint32_t i = 0; i < h.keyCount; ++i) FreeRuntimeIndex(h.keys[i]);
+}
+
+int32_t BuildKey(TableHandle& h, KeyInfo& key, const char* filter) {
+    const bool attachHere = !(h.openFlags & kAttached);
+    if (attachHere) {
+        const int32_t error = AttachTable(h, kOpenBuild, false);
+        if (error != 0) {
+            DetachTable(h);
+            return error;
+        }
+    }
+    int32_t error = FileUsable(h) ? Build(h, key, filter) : ZVL_ERR_NOT_OPEN;
+    if (attachHere) {
+        const int32_t detached = DetachTable(h);
+        if (error == 0) error = detached;
+    }
+    return error;
+}
+
+}  // namespace zvl

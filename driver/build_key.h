@@ -1,0 +1,50 @@
+// Key builds: the batched build every build operation runs, the component
+// lists of runtime indexes, and the private in-memory files those indexes
+// keep their entries in.
+//
+//   BuildKey          completes one key from its build-from number (a runtime
+//                     index: from record 1 into a fresh private file), with an
+//                     optional filter that leaves records out. Records are read
+//                     in record-number order in batches of about a megabyte of
+//                     key entries; each batch is sorted in a temporary
+//                     in-memory data file and then moved into the key's file in
+//                     key order, which is committed whenever it holds
+//                     kStreamDirtyPageLimit dirty pages, so memory stays near
+//                     one batch whatever the size of the table.
+//   SetComponents     a runtime index's components from a text such as
+//                     "-SER:DATE,SER:TITLE".
+//   FreeRuntimeIndex  drops a runtime index's private file (detach, EMPTY).
+//
+// Codes: 0; 40 a unique key met a value twice (the lowest-numbered record
+// keeps it, the key stays incomplete from the first duplicate); 76 an
+// unknown field name, 8 memory, 47 a component list whose key value is too
+// long to store; kFilterInvalid a filter text that does not parse or names
+// something unknown; a commit error of the key's file; an attach error when
+// the FILE was closed and could not be opened.
+#ifndef ZVL_BUILD_KEY_H
+#define ZVL_BUILD_KEY_H
+
+#include <cstdint>
+
+#include "entry_layout.h"
+#include "table_handle.h"
+
+namespace zvl {
+
+constexpr int32_t kFilterInvalid = 90;
+
+// filter: a NUL-terminated expression text, or null for none.
+int32_t BuildKey(TableHandle& h, KeyInfo& key, const char* filter);
+int32_t SetComponents(TableHandle& h, KeyInfo& key, const char* text, uint32_t length);
+void FreeRuntimeIndex(KeyInfo& key);
+// The key's entry count and build-from number, from the file its entries are
+// in (a runtime index's private file). False when there is none.
+bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count);
+void FreeRuntimeIndexes(TableHandle& h);
+
+// The number of key entries per batch for a key value of that length.
+inline uint32_t BuildBatchSize(uint32_t keyValueLength) { return 1000000u / (keyValueLength + 38u); }
+
+}  // namespace zvl
+
+#endif

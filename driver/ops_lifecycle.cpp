@@ -1,0 +1,224 @@
+// The table lifecycle: attaching a handle to its table inside a data file
+// (finding, creating or dropping it, storing and checking its definition),
+// detaching it, and the operations OPEN, OPENALT, CREATE, CLOSE, REMOVE;
+// also the binding of the end-of-operation flush to the engine.
+//
+// A table lives in its data file as a name entry (the table name, carrying
+// the table id), its definition chunks and its count entries; CREATE writes
+// them, OPEN reads them, REMOVE deletes them and deletes the data file with
+// its last table.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "build_key.h"
+#include "definition.h"
+#include "driver.h"
+#include "entry_layout.h"
+#include "heap.h"
+#include "table_entries.h"
+#include "table_name.h"
+#include "table_ops.h"
+
+namespace zvl {
+namespace {
+
+uint32_t DirtyPages(TableHandle& h) { return h.file == nullptr ? 0 : h.file->dirtyPageCount; }
+
+int32_t CommitAndEnterReadMode(TableHandle& h) {
+    if (!FileUsable(h)) return 0;
+    const int32_t error = CommitDataFile(h.file);
+    EnterReadMode(h.file);
+    return error;
+}
+
+void BindEngineFlush() { BindFlushServices(FlushServices{DirtyPages, CommitAndEnterReadMode}); }
+
+void WriteDefinitionChunks(TableHandle& h, const DefinitionBytes& stream) {
+    for (uint32_t c = 0; c < stream.ChunkCount(); ++c) {
+        const uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        stream.Chunk(c, &bytes, &length);
+        EntryPtr e = NewEntry(kDefinitionKeyLength, length);
+        WriteDefinitionKey(e->bytes(), h.tableId, static_cast<uint16_t>(c));
+        std::memcpy(e->bytes() + kDefinitionKeyLength, bytes, length);
+        InsertEntry(h.file, std::move(e));
+    }
+}
+
+// Chunks are read by number (their numbers are little-endian, so key order
+// is not chunk order past chunk 255) until one is missing.
+int32_t CheckStoredDefinition(TableHandle& h) {
+    DefinitionBytes stored;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+        uint8_t key[kDefinitionKeyLength];
+        WriteDefinitionKey(key, h.tableId, static_cast<uint16_t>(c));
+        EntryPtr search = SearchEntry(key, kDefinitionKeyLength);
+        const Entry* e = FindEntry(h.file, search.get());
+        if (e == nullptr) break;
+        const int32_t error = stored.AppendChunk(e->payload(), e->payloadLength());
+        if (error == ZVL_ERR_NO_MEMORY) return error;
+        if (error != 0) return ZVL_ERR_INVALID_DECLARATION;
+    }
+    const int32_t result = CheckDefinition(h, stored.data(), stored.length());
+    return result == 2 ? ZVL_ERR_INVALID_DECLARATION : 0;
+}
+
+void InsertCountEntries(TableHandle& h) {
+    InsertCountEntry(h, kTableCountIndex);
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        if (!(h.keys[i].flags & kKeyRuntimeIndex)) {
+            InsertCountEntry(h, static_cast<uint8_t>(h.keys[i].keyNumber));
+        }
+    }
+}
+
+// Gives the table a new id and writes its name, definition and counts.
+int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
+    DefinitionBytes stream;
+    const int32_t error = WriteDefinition(h, &stream);
+    if (error != 0) return error;
+    const IdBytes id = NextId(h.file);
+    std::memcpy(h.tableId, id.data(), 4);
+    std::memcpy(name->bytes() + name->keyLength, h.tableId, 4);
+    InsertEntry(h.file, std::move(name));
+    WriteDefinitionChunks(h, stream);
+    InsertCountEntries(h);
+    return 0;
+}
+
+bool HasWriteAccess(uint32_t mode) { return (mode & kOpenCreate) != 0 || (mode & 3) != 0; }
+
+}  // namespace
+
+bool FileUsable(const TableHandle& h) { return h.file != nullptr && h.file->openedOk; }
+
+int32_t RewriteTableContents(TableHandle& h) {
+    DefinitionBytes stream;
+    const int32_t error = WriteDefinition(h, &stream);
+    if (error != 0) return error;
+    WriteDefinitionChunks(h, stream);
+    InsertCountEntries(h);
+    return 0;
+}
+
+int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
+    std::vector<char> name(h.name == nullptr ? 1 : std::strlen(h.name) + 1, '\0');
+    if (h.name != nullptr) std::memcpy(name.data(), h.name, name.size());
+    char path[kPathBufferSize];
+    const char* tableName = nullptr;
+    int32_t error = NormaliseName(name.data(), path, &tableName);
+    if (error != 0) return error;
+
+    BindEngineFlush();
+    h.openFlags |= kAttached;
+    h.openMode = mode;
+    const int acquired = AcquireDataFile(path, h.owner, mode, &h.file);
+    if (h.recordLength > 0 && h.savedRecord == nullptr) {
+        h.savedRecord = static_cast<uint8_t*>(AllocZeroed(h.recordLength, 1));
+        if (h.savedRecord == nullptr && acquired == 0) return ZVL_ERR_NO_MEMORY;
+    }
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        KeyInfo& k = h.keys[i];
+        k.keyNumber = i;
+        // A runtime index keeps its entries in a private file made by its
+        // build; until then it has none.
+        k.keyFile = (k.flags & kKeyRuntimeIndex) ? nullptr : h.file;
+    }
+    if (acquired != 0) return acquired;
+
+    EntryPtr nameEntry = MakeNameEntry(tableName);
+    Entry* found = FindEntry(h.file, nameEntry.get());
+    const bool exists = found != nullptr && found->payloadLength() == kIdLength;
+    if (exists) std::memcpy(h.tableId, found->payload(), kIdLength);
+    if (found != nullptr && dropName) DeleteEntry(h.file, found);
+
+    if (mode & kOpenCreate) {
+        if (exists) DropTableEntries(h.file, h.tableId);
+        error = CreateTableEntries(h, std::move(nameEntry));
+    } else if (!exists) {
+        error = found != nullptr ? ZVL_ERR_INVALID_DECLARATION : ZVL_ERR_FILE_NOT_FOUND;
+    } else {
+        error = CheckStoredDefinition(h);
+    }
+    if (error != 0) return error;
+
+    char* pathCopy = CopyCountedString(path, static_cast<uint32_t>(std::strlen(path)));
+    if (pathCopy == nullptr) return ZVL_ERR_NO_MEMORY;
+    std::free(h.name);
+    h.name = pathCopy;
+    return 0;
+}
+
+int32_t DetachTable(TableHandle& h) {
+    if (!(h.openFlags & kAttached)) return 0;
+    h.openFlags &= ~(kAttached | kHeld | kWatched | kHoldRequested | kWatchRequested);
+    SetPosition(h, nullptr);
+    std::free(h.savedRecord);
+    h.savedRecord = nullptr;
+    std::free(h.positionBuffer);
+    h.positionBuffer = nullptr;
+    std::memset(h.currentId, 0, 4);
+    int32_t error = 0;
+    if (FileUsable(h)) {
+        error = CommitDataFile(h.file);
+        if (error == 0 && HasWriteAccess(h.openMode)) {
+            LeaveReadMode(h.file);
+            TruncateDataFile(h.file);
+        }
+    }
+    FreeRuntimeIndexes(h);
+    for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].keyFile = nullptr;
+    for (uint32_t i = 0; i < h.memoCount; ++i) FreeBlob(h.memos[i]);
+    if (h.file != nullptr) ReleaseDataFile(h.file);
+    h.file = nullptr;
+    return error;
+}
+
+void SetPosition(TableHandle& h, EntryPtr position) {
+    FreeEntry(h.position);
+    h.position = position.release();
+}
+
+// OPEN and OPENALT: the open mode is in slot 0.
+int32_t HandleOpen(Call& call) {
+    TableHandle& h = *call.handle;
+    const uint32_t mode = static_cast<uint32_t>(NumberArgument(call, 0)) & ~kOpenCreate;
+    int32_t error = AttachTable(h, mode, false);
+    if (error != 0) DetachTable(h);
+    return error;
+}
+
+int32_t HandleCreate(Call& call) {
+    TableHandle& h = *call.handle;
+    if (!(h.flags & kFlagCreate)) return ZVL_ERR_NO_CREATE;
+    int32_t error = AttachTable(h, kOpenCreateReadWriteShared, true);
+    const int32_t detached = DetachTable(h);
+    return error != 0 ? error : detached;
+}
+
+int32_t HandleClose(Call& call) { return DetachTable(*call.handle); }
+
+// The data file goes with its last table: when no name entry is left after
+// this table's, the whole file is deleted.
+int32_t HandleRemove(Call& call) {
+    TableHandle& h = *call.handle;
+    int32_t error = AttachTable(h, kOpenReadWriteShared, true);
+    // A table whose declaration no longer matches can still be removed.
+    if (error == ZVL_ERR_INVALID_DECLARATION && FileUsable(h)) error = 0;
+    if (error == 0) {
+        const uint8_t prefix = kNamePrefix;
+        EntryPtr search = SearchEntry(&prefix, 1);
+        const Entry* next = FindNextEntry(h.file, search.get());
+        if (next == nullptr || next->keyLength == 0 || next->bytes()[0] != kNamePrefix) {
+            error = DeleteDataFile(h.file);
+        } else {
+            DropTableEntries(h.file, h.tableId);
+        }
+    }
+    const int32_t detached = DetachTable(h);
+    return error != 0 ? error : detached;
+}
+
+}  // namespace zvl

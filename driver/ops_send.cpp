@@ -1,0 +1,63 @@
+// Driver messages of SEND other than "REGISTER" (which the dispatcher
+// answers): "TCF=" names the transaction control file, "PNM=" enumerates
+// the tables of the FILE's data file, anything else is answered with
+// "SEND arg not recognised". SEND never sets an error of its own.
+//
+//   message contains   effect                                     reply
+//   "TCF=" anywhere    the text after it (to the end) becomes     empty
+//                      the process's control-file path
+//   "PNM=" anywhere    -                                          the name of the table
+//                                                                 after the given one in
+//                                                                 byte order ("" = first),
+//                                                                 empty when none or when
+//                                                                 the FILE is closed
+//   anything else      -                                          "SEND arg not recognised"
+#include <cstring>
+#include <string>
+
+#include "driver.h"
+#include "entry_layout.h"
+#include "table_entries.h"
+#include "table_ops.h"
+
+namespace zvl {
+namespace {
+
+constexpr char kNotRecognised[] = "SEND arg not recognised";
+
+// The reply outlives the call (the dispatcher pushes it afterwards); the
+// runtime hands the driver one call at a time, so one buffer serves all.
+std::string& ReplyBuffer() {
+    static std::string reply;
+    return reply;
+}
+
+// The table name following `after` among the data file's name entries.
+void NextTableName(TableHandle& h, const char* after, std::string* out) {
+    out->clear();
+    EntryPtr search = MakeNameEntry(after);
+    const Entry* next = FindNextEntry(h.file, search.get());
+    if (next == nullptr || next->keyLength < 1 || next->bytes()[0] != kNamePrefix) return;
+    out->assign(reinterpret_cast<const char*>(next->bytes()) + 1, next->keyLength - 1);
+}
+
+}  // namespace
+
+int32_t HandleDriverMessage(Call& call, const char* message) {
+    TableHandle& h = *call.handle;
+    const bool open = (h.state & kStateOpen) != 0;
+    if (!open) h.postActions |= kPostDiscard;
+    std::string& reply = ReplyBuffer();
+    reply.clear();
+    if (const char* tcf = std::strstr(message, "TCF=")) {
+        SetControlFilePath(ProcessTransactionSet(), tcf + 4);
+    } else if (const char* pnm = std::strstr(message, "PNM=")) {
+        if (open && FileUsable(h)) NextTableName(h, pnm + 4, &reply);
+    } else {
+        reply = kNotRecognised;
+    }
+    SetResultString(call, reply.data(), static_cast<uint32_t>(reply.size()));
+    return 0;
+}
+
+}  // namespace zvl

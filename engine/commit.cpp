@@ -1,0 +1,181 @@
+// The two-phase commit of one data file.
+//
+// Phase 1 gives every changed page a slot of its class, writes pages whose
+// slots lie beyond the old data end straight to their homes (no committed
+// data lives there), appends copies of all the others and of the new header
+// to a log beyond both data ends, flushes, and then publishes the log with
+// one 512-byte write of the old header carrying the log pointers: the
+// commit point. Phase 2 copies the logged pages home, writes the new header
+// and resets the log. The numbered invariants this keeps are in commit.h.
+#include "commit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "allocation.h"
+#include "btree.h"
+#include "data_file.h"
+#include "file_header.h"
+#include "format.h"
+#include "os_errors.h"
+#include "os_file.h"
+#include "page_cache.h"
+#include "page_image.h"
+#include "regions.h"
+
+namespace zvl {
+
+namespace {
+
+std::vector<CachedPage*> DirtyPages(const DataFile* f) {
+    std::vector<CachedPage*> pages;
+    pages.reserve(f->dirtyPageCount);
+    if (CachedPage* p = f->dirtyHead) {
+        do {
+            pages.push_back(p);
+            p = p->next;
+        } while (p != f->dirtyHead);
+    }
+    return pages;
+}
+
+void Write(DataFile* f, int64_t offset, int64_t home, uint8_t* bytes, uint32_t length, bool log) {
+    WriteAt(&f->osFile, offset, bytes, length);
+    TraceWrite(f, offset, home, bytes, length, log);
+}
+
+void Flush(DataFile* f) {
+    FlushOsFile(&f->osFile);
+    TraceFlush(f);
+}
+
+// A log left pending by a failed replay is completed before anything new is
+// written; its images are what the cache already shows.
+int FinishMappedLog(DataFile* f) {
+    if (f->denyWrite) LockRegion(&f->osFile, 0, false, true);
+    f->osFile.writeError = 0;
+    ApplyLog(f);
+    ResetLog(f);
+    if (f->denyWrite) UnlockRegion(&f->osFile, 0, false);
+    if (f->osFile.writeError != 0) return static_cast<int>(f->osFile.writeError);
+    FreeLogMap(f);
+    return 0;
+}
+
+int FailPhaseOne(DataFile* f) {
+    int error = static_cast<int>(f->osFile.writeError);
+    AbandonChanges(f);
+    EndTrace(f);
+    return error != 0 ? error : kOsAccessDenied;
+}
+
+}  // namespace
+
+void WritePage(DataFile* f, CachedPage* page, WriteMode mode) {
+    if (page->image.empty()) page->image = SerializePage(f, page);
+    const uint32_t slot = static_cast<uint32_t>(page->image.size());
+    if (mode == WriteMode::kPlace) {
+        ResizeSlot(f, page->pageNumber, static_cast<int>(slot / kUnitSize));
+        return;
+    }
+    if (page->pageNumber < 0) InternalError(check::kUnplacedPage);
+    const int64_t home = PageOffset(page->pageNumber);
+    if (mode == WriteMode::kLog) FillChildArray(page->image, f, page);
+    Put32(page->image.data() + kImageOffsetAt, static_cast<uint32_t>(home));
+    if (mode == WriteMode::kLog && home < f->oldDataEnd) {
+        Write(f, f->header.logEnd, home, page->image.data(), slot, true);
+        f->header.logEnd += static_cast<int32_t>(slot);
+        return;  // stays cached and dirty until phase 2 writes it home
+    }
+    Write(f, home, home, page->image.data(), slot, false);
+    DiscardPage(f, page);
+}
+
+int CommitPhase(DataFile* f, int phase) {
+    if (!f->changed) return 0;
+    if (!f->openedOk) {
+        AbandonChanges(f);
+        return static_cast<int>(f->osFile.writeError);
+    }
+    OsFile* os = &f->osFile;
+
+    if (phase == 2) {
+        if (f->denyWrite) LockRegion(os, 0, false, true);
+        BeginTrace(f, 2);
+        for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kHome);
+        uint8_t header[kHeaderSize];
+        EncodeFileHeader(f->header, header);
+        Write(f, 0, 0, header, kHeaderSize, false);
+        ResetLog(f);
+        if (f->denyWrite) UnlockRegion(os, 0, false);
+        f->changed = 0;
+        if (os->writeError != 0) {
+            // The log stays published on disk; what this station cached may
+            // not match the homes any more, so it re-reads, and its next
+            // bracket completes the log.
+            DropCache(f);
+            std::memset(f->header.magic, 0, sizeof f->header.magic);
+        } else {
+            f->committedHeader = f->header;
+            CheckPhaseTwo(f);
+        }
+        EndTrace(f);
+        return 0;
+    }
+
+    if (!f->logMap.empty())
+        if (int error = FinishMappedLog(f)) {
+            AbandonChanges(f);
+            return error;
+        }
+    if (f->header.changeCount == 0) GetRoot(f);  // a file that only took ids still gets its empty tree
+
+    // The old state is the one on disk: the tree operations may already have
+    // shrunk regions in memory as emptied pages gave their slots back.
+    FileHeader old = f->committedHeader;
+    f->oldDataEnd = static_cast<int32_t>(std::max(DataEnd(old), DataEnd(f->header)));
+    for (CachedPage* p : DirtyPages(f)) std::vector<uint8_t>().swap(p->image);
+    for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kPlace);
+    CompactClasses(f);
+
+    f->header.logStart = static_cast<int32_t>(std::max<int64_t>(DataEnd(f->header), f->oldDataEnd));
+    f->header.logEnd = f->header.logStart;
+    ++f->header.changeCount;
+    os->writeError = 0;
+    BeginTrace(f, 1);
+
+    for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kLog);
+    const int64_t headerAt = f->header.logEnd;
+    f->header.logEnd += static_cast<int32_t>(kHeaderSize);
+    uint8_t image[kHeaderSize];
+    EncodeFileHeader(f->header, image);
+    Write(f, headerAt, 0, image, kHeaderSize, true);
+    if (os->writeError != 0) return FailPhaseOne(f);
+
+    Flush(f);
+    if (os->writeError != 0) return FailPhaseOne(f);
+    old.logStart = f->header.logStart;
+    old.logEnd = f->header.logEnd;
+    EncodeFileHeader(old, image);
+    Write(f, 0, 0, image, kHeaderSize, false);
+    Flush(f);
+    if (os->writeError != 0) return FailPhaseOne(f);
+    CheckPhaseOne(f);
+    return 0;
+}
+
+int CommitDataFile(DataFile* f) {
+    int r = CommitPhase(f, 1);
+    if (r == 0) CommitPhase(f, 2);
+    return r;
+}
+
+void AbandonChanges(DataFile* f) {
+    if (!f->changed) return;
+    f->changed = 0;
+    std::memset(f->header.magic, 0, sizeof f->header.magic);
+    DropCache(f);
+    f->nextTempPage = 0;
+}
+
+}  // namespace zvl

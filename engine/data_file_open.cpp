@@ -1,0 +1,108 @@
+// Opening and closing a data file, and its id counter.
+#include "data_file_open.h"
+
+#include "access.h"
+#include "commit.h"
+#include "data_file.h"
+#include "file_header.h"
+#include "os_file.h"
+#include "page_cache.h"
+#include "page_tree.h"
+
+namespace zvl {
+
+namespace {
+
+bool OpenedForWriting(const DataFile* f) {
+    return (f->openMode & kModeCreate) != 0 || (f->openMode & 3) != kModeReadOnly;
+}
+
+}  // namespace
+
+void InitDataFile(DataFile* f) {
+    DropCache(f);
+    CloseOsFile(&f->osFile);
+    InitOsFile(&f->osFile);
+    InitSentinel(&f->sentinel);
+    f->path.clear();
+    f->shared = f->denyWrite = f->readMode = 0;
+    f->openedOk = f->changed = f->accessOpen = 0;
+    f->oldDataEnd = 0;
+    f->nextTempPage = 0;
+    f->header = FileHeader{};
+    f->accessTick = 0;
+    f->openMode = 0;
+    f->nextInSet = nullptr;
+    f->enlisted = 0;
+}
+
+int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password) {
+    f->path = path;
+    f->openMode = mode;
+    const uint32_t sharing = mode & 0x70;
+    f->shared = (sharing & 0x30) == 0;
+    f->denyWrite = sharing == kShareDenyWrite;
+    f->readMode = (mode & 3) == kModeReadOnly && (mode & kModeCreate) == 0;
+    int result = OpenOsFile(&f->osFile, path, mode, password);
+    if (result == 0 && BeginAccess(f) != 0) {
+        // Not a file of this format: nothing this object does may touch it.
+        if (f->accessOpen && f->shared) UnlockRegion(&f->osFile, 0, f->readMode != 0);
+        f->accessOpen = 0;
+        CloseOsFile(&f->osFile);
+        InitOsFile(&f->osFile);
+        result = kBadDataFile;
+    }
+    f->openedOk = result == 0;
+    return result;
+}
+
+void CloseDataFile(DataFile* f) {
+    if (f->openedOk && OpenedForWriting(f)) {
+        // Cut off the log area and stale bytes; inside a writer's bracket, so
+        // no other station is writing a log there.
+        LeaveReadMode(f);
+        TruncateDataFile(f);
+    }
+    EndAccess(f);
+    CommitDataFile(f);
+    DropCache(f);
+    CloseOsFile(&f->osFile);
+    f->openedOk = 0;
+}
+
+int DeleteDataFile(DataFile* f) {
+    f->changed = 0;
+    DropCache(f);
+    f->accessOpen = 0;  // closing the handle drops its locks
+    f->openedOk = 0;
+    return DeleteOsFile(&f->osFile, f->path.c_str());
+}
+
+void TruncateDataFile(DataFile* f) {
+    if (BeginAccess(f) != 0) InternalError(check::kTruncateBadFile);
+    // A reader's bracket does not keep writers out, and a log that could not
+    // be completed still holds the newest state: neither may be cut.
+    if (f->readMode || f->changed || !f->logMap.empty() || f->header.logStart != f->header.logEnd) return;
+    TruncateOsFile(&f->osFile, DataEnd(f->header));
+}
+
+IdBytes NextId(DataFile* f) {
+    if (f->readMode) InternalError(check::kIdInReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kIdBadFile);
+    f->changed = 1;
+    uint8_t* id = f->header.lastId;
+    for (int i = 3; i >= 0; --i)
+        if (++id[i] != 0) break;
+    if (id[0] >= 0xFE) InternalError(check::kIdOverflow);
+    return IdBytes{id[0], id[1], id[2], id[3]};
+}
+
+void SetLastId(DataFile* f, const IdBytes& id) {
+    for (int i = 0; i < 4; ++i) f->header.lastId[i] = id[static_cast<size_t>(i)];
+}
+
+int LockId(DataFile* f, uint32_t n, bool wait) { return LockRegion(&f->osFile, n, false, wait); }
+
+void UnlockId(DataFile* f, uint32_t n) { UnlockRegion(&f->osFile, n, false); }
+
+}  // namespace zvl

@@ -1,0 +1,59 @@
+/*
+ * data_file_open.h — opening, closing, deleting and truncating one data
+ * file, and the file's id counter.
+ *
+ * Contract
+ *   Job:      OpenDataFile opens the OS file with the open mode's access and
+ *             sharing, derives the lock rules from the mode and validates the
+ *             header in a first access bracket; CloseDataFile commits, cuts
+ *             the file back to its data end (when it was opened for writing)
+ *             and closes it; NextId / SetLastId work the header's big-endian
+ *             id counter; LockId / UnlockId hold the byte of one id between
+ *             stations.
+ *   Owns:     nothing beyond the DataFile it is handed.
+ *   Threads:  none; one call at a time per process.
+ *   Codes:    OpenDataFile 0, the OS open error (Windows-compatible number),
+ *             or kBadDataFile when the header is not of this format (or the
+ *             owner password is wrong) or names offsets outside the file.
+ *             Internal errors: 1132 truncating a file whose header failed,
+ *             1153 NextId in read mode, 1154 NextId on a file whose header
+ *             failed, 1163 the id counter reached its reserved top values.
+ */
+#ifndef ZVL_DATA_FILE_OPEN_H
+#define ZVL_DATA_FILE_OPEN_H
+
+#include <array>
+#include <cstdint>
+
+namespace zvl {
+
+struct DataFile;
+
+constexpr int kBadDataFile = 36;
+
+namespace check {
+constexpr int kTruncateBadFile = 1132;
+constexpr int kIdInReadMode = 1153;
+constexpr int kIdBadFile = 1154;
+constexpr int kIdOverflow = 1163;
+}  // namespace check
+
+using IdBytes = std::array<uint8_t, 4>;  // most significant byte first
+
+// Returns a closed DataFile to its fresh state (no file, empty cache).
+void InitDataFile(DataFile* f);
+int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password);
+void CloseDataFile(DataFile* f);
+int DeleteDataFile(DataFile* f);
+void TruncateDataFile(DataFile* f);
+
+IdBytes NextId(DataFile* f);
+void SetLastId(DataFile* f, const IdBytes& id);
+// The byte of id n (n > 0) above the lock base; 0 or the OS lock error
+// (33 when another open holds it and wait is clear).
+int LockId(DataFile* f, uint32_t n, bool wait);
+void UnlockId(DataFile* f, uint32_t n);
+
+}  // namespace zvl
+
+#endif
