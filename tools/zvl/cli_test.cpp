@@ -82,7 +82,7 @@ Result RunProgram(const std::vector<std::string>& args, const std::vector<std::s
     return r;
 }
 
-TEST(Cli, HelpDescribesEveryCommandAndMarksTheComingOnes) {
+TEST(Cli, HelpDescribesEveryCommandAsAvailable) {
     const Result r = RunProgram({"--help"});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.err, "");
@@ -92,11 +92,10 @@ TEST(Cli, HelpDescribesEveryCommandAndMarksTheComingOnes) {
         EXPECT_EQ(one.status, kExitOk) << c.name;
         EXPECT_EQ(one.out.rfind(std::string("usage: zvl ") + c.name, 0), 0u) << one.out;
         EXPECT_NE(one.out.find("--ask-owner"), std::string::npos);
-        if (c.run == nullptr) {
-            EXPECT_NE(one.out.find("(Not yet available in this build.)"), std::string::npos);
-        }
+        EXPECT_EQ(one.out.find("Not yet available"), std::string::npos) << c.name;
     }
     EXPECT_NE(r.out.find("ZVL_OWNER"), std::string::npos);
+    EXPECT_EQ(r.out.find("Coming"), std::string::npos);
     EXPECT_EQ(RunProgram({"help", "import"}).out, RunProgram({"import", "--help"}).out);
 }
 
@@ -115,7 +114,7 @@ TEST(Cli, UsageErrorsExitTwoWithAMessageOnStandardError) {
         {{"export", "a", "--key", "K", "--key=L"}, "zvl: option \"--key\" is given twice\n"},
         {{"export", "a", "--stream"}, "zvl: unknown option \"--stream\"\n"},
         {{"export", "a", "-x"}, "zvl: unknown option \"-x\"\n"},
-        {{"export", "a"}, "zvl: \"export\" is not available in this build yet\n"},
+        {{"export", "/nonexistent-dir/a"}, "zvl: /nonexistent-dir/a.ZVL: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         std::istringstream in;
@@ -125,12 +124,13 @@ TEST(Cli, UsageErrorsExitTwoWithAMessageOnStandardError) {
         EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
         EXPECT_EQ(out.str(), "");
     }
-    // "--" ends the options; "-" is an argument.
+    // "--" ends the options: "--json" is import's CSV file, not an option
+    // import lacks; the missing table is what stops it.
     std::istringstream in;
     std::ostringstream out, err;
     Streams io{in, out, err};
-    EXPECT_EQ(RunZvl({"import", "a", "--", "--json"}, io), kExitCannotStart);
-    EXPECT_EQ(err.str(), "zvl: \"import\" is not available in this build yet\n");
+    EXPECT_EQ(RunZvl({"import", "/nonexistent-dir/a", "--", "--json"}, io), kExitCannotStart);
+    EXPECT_EQ(err.str(), "zvl: /nonexistent-dir/a.ZVL: No such file or directory\n");
 }
 
 TEST(Cli, OwnerPasswordNeverAppearsInAnyOutput) {

@@ -1,16 +1,14 @@
 // The command table: names, arguments, options and help texts of every
 // command, and the run function of each one that is available.
 //
-// What each waiting command is built on (create, import, export and count
-// are written, in cmd_create.cpp and cmd_records.cpp, and tested through
-// the dispatcher; entering RunCreate, RunImport, RunExport, RunCount below
-// makes them available):
+// What each command is built on:
 //   count, export                      OPEN, RECORDS/KEYRECORDS, SETFILE/SETKEY,
 //                                      NEXT, BLOBSIZE/BLOBGET
 //   create                             OPEN, CREATE
-//   import                             OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT,
-//                                      BLOBSETPROPERTY/BLOBSET
-//   check                              the engine's integrity checker
+//   import                             OPEN, ADD, STREAM/FLUSH,
+//                                      LOGOUT/COMMIT/ROLLBACK, BLOBSETPROPERTY/BLOBSET
+//   info, tables, schema, check        the engine, read under a reader's access
+//                                      bracket; check adds the integrity checker
 //   build, pack, empty, remove         BUILD/BUILDKEY, PACK, EMPTY, REMOVE
 //   copy, rename                       COPY, RENAME
 #include "commands.h"
@@ -38,7 +36,7 @@ const std::vector<CommandInfo>& Commands() {
          "and only then creates the table; 'zvl schema' of the new table prints an\n"
          "equal JSON. An existing table of that name is left alone unless --replace\n"
          "is given, because creating a table over it empties it.\n",
-         {{"replace", nullptr, "re-create an existing table, discarding its records"}}, nullptr},
+         {{"replace", nullptr, "re-create an existing table, discarding its records"}}, RunCreate},
         {"import", "FILE!TABLE [CSV]", 1, 2, "add the records of a CSV file to a table",
          "Reads CSV (RFC 4180) from the file CSV, or from standard input when it is\n"
          "left out or \"-\". The first row names the columns (field and memo names,\n"
@@ -52,7 +50,7 @@ const std::vector<CommandInfo>& Commands() {
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"},
           {"transaction", nullptr, "add inside one transaction, committed together at the end"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},
-         nullptr},
+         RunImport},
         {"export", "FILE!TABLE", 1, 1, "write a table's records as CSV or JSON lines",
          "Writes every record with its memos to standard output: CSV with a header\n"
          "row of column names, or with --json one JSON object per line. Records come\n"
@@ -60,11 +58,11 @@ const std::vector<CommandInfo>& Commands() {
          "binary memos are base64.\n",
          {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}},
-         nullptr},
+         RunExport},
         {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",
          "Prints the table's number of records, or with --key the number of entries\n"
          "of that key.\n",
-         {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
+         {{"key", "LABEL", "count the entries of this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunCount},
         {"info", "FILE", 1, 1, "show the header facts of a data file",
          "Shows the change count, the last id, the root page, the data end, the\n"
          "regions in use, the number of pages, whether a log is pending (an\n"
@@ -88,27 +86,27 @@ const std::vector<CommandInfo>& Commands() {
         {"build", "FILE!TABLE", 1, 1, "rebuild a table's keys",
          "Rebuilds every key of the table from its records, or only the key given\n"
          "with --key.\n",
-         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
+         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
         {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
-         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
+         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunPack},
         {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
          "Deletes every record of the table and keeps its definition. Since the\n"
          "records cannot be brought back, --yes must be given.\n",
-         {{"yes", nullptr, "confirm that the records are to be deleted"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, nullptr},
+         {{"yes", nullptr, "confirm that the records are to be deleted"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunEmpty},
         {"remove", "FILE!TABLE", 1, 1, "remove a table (the data file with its last table)",
          "Removes the table from its data file; removing the last table deletes\n"
          "the data file. Since this cannot be undone, --yes must be given.\n",
-         {{"yes", nullptr, "confirm the removal"}}, nullptr},
+         {{"yes", nullptr, "confirm the removal"}}, RunRemove},
         {"copy", "SOURCE DEST", 2, 2, "copy a data file or a table",
          "Copies the data file SOURCE to DEST, or, when either names a table\n"
          "(FILE!TABLE), the table into DEST's data file, replacing a table of that\n"
          "name there.\n",
-         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, nullptr},
+         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, RunCopy},
         {"rename", "SOURCE DEST", 2, 2, "rename a data file or a table",
          "Renames the data file SOURCE to DEST, or the table SOURCE to DEST (moving\n"
          "it into DEST's data file when that is another file); a table named DEST\n"
          "that exists already is an error.\n",
-         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, nullptr},
+         {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, RunRename},
     };
     return table;
 }

@@ -20,8 +20,7 @@ int RunTables(Invocation& invocation);  // the tree read through the engine (sto
 int RunSchema(Invocation& invocation);
 int RunCheck(Invocation& invocation);   // the engine's tree checker and the table-level checks
 
-// Written and tested against the driver's dispatcher; entered in the table
-// once the driver performs the operations they use (see commands.cpp).
+// The commands over the driver's entry point.
 int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE
 int RunImport(Invocation& invocation);  // OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT, BLOB operations
 int RunExport(Invocation& invocation);  // OPEN, SETFILE/SETKEY, NEXT, BLOB operations

@@ -48,8 +48,18 @@ bool DriverSink::Begin(std::string& error) {
     return true;
 }
 
-bool DriverSink::End(bool, std::string& error) {
+bool DriverSink::End(bool completed, std::string& error) {
     int32_t code = 0;
+    if (transaction_ && !completed) {
+        // A stopped import under a transaction keeps nothing.
+        code = table_.Call(ZVL_OP_ROLLBACK).code;
+        if (code != 0) {
+            error = table_.Describe(code) + " (rolling the transaction back)";
+            return false;
+        }
+        discarded_ = true;
+        return true;
+    }
     if (transaction_) code = table_.Call(ZVL_OP_COMMIT).code;
     else if (stream_) code = table_.Call(ZVL_OP_FLUSH).code;
     if (code != 0) {

@@ -33,13 +33,15 @@ public:
     DriverSink(DriverTable& table, bool stream, bool transaction)
         : table_(table), stream_(stream), transaction_(transaction) {}
     bool Begin(std::string& error) override;
-    bool End(bool allAdded, std::string& error) override;
+    bool End(bool completed, std::string& error) override;
     bool Add(const uint8_t* record, const std::vector<std::string>& memoValues, std::string& error) override;
+    bool discarded() const override { return discarded_; }
 
 private:
     DriverTable& table_;
     bool stream_;
     bool transaction_;
+    bool discarded_ = false;
 };
 
 class DriverSource : public RecordSource {

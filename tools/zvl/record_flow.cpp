@@ -81,9 +81,13 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
         }
         if (progress != nullptr) progress->Update(o.added + o.refused);
     }
-    if (!sink.End(o.refused == 0 && !o.stopped, error)) {
+    if (!sink.End(!o.stopped, error)) {
         report << error << "\n";
         o.stopped = true;
+    }
+    if (sink.discarded()) {
+        report << "the transaction was rolled back: none of the " << o.added << " records added was kept\n";
+        o.added = 0;
     }
     return summary();
 }

@@ -33,10 +33,15 @@ class RecordSink {
 public:
     virtual ~RecordSink() = default;
     // Called once before the first record and once after the last (also
-    // after a stop): the place for STREAM/FLUSH or LOGOUT/COMMIT. A
-    // non-empty error from Begin stops the import; from End it is reported.
+    // after a stop): the place for STREAM/FLUSH or LOGOUT/COMMIT/ROLLBACK.
+    // completed is false when the import stopped early (stop-on-error, a
+    // malformed input); a sink working in a transaction then discards
+    // everything and says so through discarded(). A non-empty error from
+    // Begin stops the import; from End it is reported.
     virtual bool Begin(std::string& error) = 0;
-    virtual bool End(bool allAdded, std::string& error) = 0;
+    virtual bool End(bool completed, std::string& error) = 0;
+    // True once End threw away the records added (a rolled-back transaction).
+    virtual bool discarded() const { return false; }
     // Adds one record; false with the reason when it is refused.
     virtual bool Add(const uint8_t* record, const std::vector<std::string>& memoValues, std::string& error) = 0;
 };

@@ -36,9 +36,9 @@ struct MemoryTable : RecordSink, RecordSource {
         ++begins;
         return true;
     }
-    bool End(bool allAdded, std::string&) override {
+    bool End(bool completed, std::string&) override {
         ++ends;
-        endedClean = allAdded;
+        endedClean = completed;
         return true;
     }
     bool Add(const uint8_t* record, const std::vector<std::string>& memos, std::string& error) override {
@@ -101,7 +101,7 @@ TEST(Import, ReportsEachRefusalWithItsLineAndGoesOn) {
     EXPECT_EQ(o.exitStatus, 1);
     EXPECT_EQ(t.begins, 1);
     EXPECT_EQ(t.ends, 1);
-    EXPECT_FALSE(t.endedClean);
+    EXPECT_TRUE(t.endedClean);  // refusals alone do not stop the import
     // Columns left out are blank or zero; the memo keeps its line end.
     const auto& grace = t.rows.at("Grace       ");
     EXPECT_EQ(grace.second[0], "two\nlines" + std::string(11, ' '));
@@ -118,6 +118,7 @@ TEST(Import, StopsWhereAskedAndRefusesUnknownColumnsBeforeAdding) {
         EXPECT_EQ(report, "line 3: S:RATE: \"x\" is not a number\n1 added, 1 refused\n");
         EXPECT_EQ(t.rows.size(), 1u);
         EXPECT_TRUE(o.stopped);
+        EXPECT_FALSE(t.endedClean);
     }
     {
         MemoryTable t(s.recordLength);
