@@ -32,7 +32,8 @@ const char* CheckMeaning(int check) {
     }
 }
 
-// Reads the header with the given password (empty: none). Returns 1 when
+// Reads the header with the given password (empty: none) under the
+// reader's lock. Returns 1 when
 // 512 bytes were read, 0 when the file is shorter; an OS error number
 // (negated) when it cannot be opened.
 int ReadHeader(const std::string& path, const std::string& password, uint8_t (&bytes)[kHeaderSize]) {
@@ -40,7 +41,12 @@ int ReadHeader(const std::string& path, const std::string& password, uint8_t (&b
     const int opened = OpenOsFile(&file.f, path.c_str(), kModeReadOnly | kShareDenyNone,
                                   password.empty() ? nullptr : password.c_str());
     if (opened != 0) return -opened;
-    return ReadAt(&file.f, 0, bytes, kHeaderSize);
+    // Under the lock a reader's access bracket takes, so the header is not
+    // read half written by a committing station.
+    LockRegion(&file.f, 0, true, true);
+    const int got = ReadAt(&file.f, 0, bytes, kHeaderSize);
+    UnlockRegion(&file.f, 0, true);
+    return got;
 }
 
 uint32_t LastId(const FileHeader& h) {

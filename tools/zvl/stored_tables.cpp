@@ -8,6 +8,8 @@
 
 #include "btree.h"
 #include "cli.h"
+#include "data_file_open.h"
+#include "engine_guard.h"
 #include "data_file.h"
 #include "entry.h"
 #include "entry_layout.h"
@@ -30,7 +32,14 @@ bool ResolveDataFile(const std::string& file, std::string& path, std::string& er
 }
 
 ReadOnlyDataFile::ReadOnlyDataFile() : file_(new DataFile) {}
-ReadOnlyDataFile::~ReadOnlyDataFile() { delete file_; }
+ReadOnlyDataFile::~ReadOnlyDataFile() {
+    // Ends the reader's bracket (releasing its lock) and closes the file.
+    if (file_->openedOk) {
+        std::string ignored;
+        RunGuarded([&] { CloseDataFile(file_); }, ignored);
+    }
+    delete file_;
+}
 
 int ReadOnlyDataFile::Open(const std::string& path, const std::string& password, std::string& error) {
     struct stat st{};
@@ -42,49 +51,66 @@ int ReadOnlyDataFile::Open(const std::string& path, const std::string& password,
         error = path + ": not a regular file";
         return kExitCannotStart;
     }
-    const int opened = OpenOsFile(&file_->osFile, path.c_str(), kModeReadOnly | kShareDenyNone,
-                                  password.empty() ? nullptr : password.c_str());
-    if (opened != 0) {
-        error = DescribeError(path, "", opened);
-        return kExitCannotStart;
-    }
-    file_->path = path;
-    // The header is checked here, so that the engine's own validation,
-    // which ends the process on a damaged header, never sees a bad one.
-    uint8_t bytes[kHeaderSize];
-    if (ReadAt(&file_->osFile, 0, bytes, kHeaderSize) == 0) {
-        if (st.st_size == 0) {
-            empty_ = true;
-            return kExitOk;
+    const char* owner = password.empty() ? nullptr : password.c_str();
+    // A first look at the header, under the reader's lock, so that a file
+    // that is not one of this format or has a damaged header is named as
+    // such before the engine, which ends the process on a header it cannot
+    // trust, is handed the file.
+    {
+        DataFile probe;
+        const int opened = OpenOsFile(&probe.osFile, path.c_str(), kModeReadOnly | kShareDenyNone, owner);
+        if (opened != 0) {
+            error = DescribeError(path, "", opened);
+            return kExitCannotStart;
         }
-        error = path + ": too short for a header: not a data file";
-        return kExitCannotStart;
+        uint8_t bytes[kHeaderSize];
+        LockRegion(&probe.osFile, 0, true, true);
+        const int got = ReadAt(&probe.osFile, 0, bytes, kHeaderSize);
+        const int64_t length = OsFileLength(&probe.osFile);
+        UnlockRegion(&probe.osFile, 0, true);
+        if (got == 0) {
+            if (length == 0) {
+                empty_ = true;
+                return kExitOk;
+            }
+            error = path + ": too short for a header: not a data file";
+            return kExitCannotStart;
+        }
+        FileHeader h;
+        DecodeFileHeader(bytes, &h);
+        if (!HasMagic(h)) {
+            // Foreign, or enciphered with another password: it cannot be opened.
+            error = DescribeError(path, "", ZVL_ERR_NOT_A_DATA_FILE);
+            return kExitCannotStart;
+        }
+        if (const int failed = CheckFileHeader(h, length)) {
+            error = path + ": the header is damaged (check " + std::to_string(failed) + "; see zvl info)";
+            return kExitFailed;
+        }
     }
-    FileHeader h;
-    DecodeFileHeader(bytes, &h);
-    if (!HasMagic(h)) {
-        // Foreign, or enciphered with another password: it cannot be opened.
-        error = DescribeError(path, "", ZVL_ERR_NOT_A_DATA_FILE);
-        return kExitCannotStart;
-    }
-    if (const int failed = CheckFileHeader(h, st.st_size)) {
-        error = path + ": the header is damaged (check " + std::to_string(failed) + "; see zvl info)";
+    // The reader's access bracket: shared, read mode. It waits while a
+    // writer commits, keeps writers out while the command reads, and reads
+    // an interrupted commit's log through its map without writing anything.
+    int opened = 0;
+    std::string fault;
+    if (!RunGuarded([&] { opened = OpenDataFile(file_, path.c_str(), kModeReadOnly | kShareDenyNone, owner); }, fault)) {
+        InitDataFile(file_);
+        error = path + ": cannot be read: " + fault;
         return kExitFailed;
     }
-    if (h.logEnd != h.logStart) {
-        error = path + ": a commit was interrupted; its log is completed by the next open through the driver, "
-                       "and the file is read after that";
-        return kExitFailed;
-    }
-    if (BeginAccess(file_) != 0) {
-        error = DescribeError(path, "", ZVL_ERR_NOT_A_DATA_FILE);
-        return kExitCannotStart;
+    if (opened != 0) {
+        InitDataFile(file_);
+        error = DescribeError(path, "", opened == kBadDataFile ? ZVL_ERR_NOT_A_DATA_FILE : opened);
+        return opened == kBadDataFile ? kExitFailed : kExitCannotStart;
     }
     return kExitOk;
 }
 
 std::vector<StoredTable> ReadStoredTables(DataFile* f) {
     std::vector<StoredTable> tables;
+    // A file whose tree was never committed has no tables; in read mode its
+    // empty tree cannot even be made to be searched.
+    if (f->header.changeCount == 0) return tables;
     std::vector<uint8_t> probe = {kNamePrefix};
     for (;;) {
         EntryPtr key = MakeEntry(probe.data(), static_cast<uint32_t>(probe.size()), nullptr, 0);

@@ -1,13 +1,17 @@
 // The tables a data file holds, read from its tree for `zvl tables`,
 // `zvl schema` and `zvl check`.
 //
-// The file is opened for reading only, its header checked first (a damaged
-// header or a pending log stops the reading before any page is touched:
-// until the next open completes an interrupted commit, the pages on disk
-// are not what the file means), then its tree is read through the engine:
-// the name entries give each table's name and id, the table's record-count
-// entry its number of records, its definition chunks the stored
-// definition. Pages the engine cannot read end in its internal error.
+// The file is opened for reading only. Its header is looked at first (a
+// foreign or damaged header stops the reading before any page is touched),
+// then the engine opens it in read mode and holds a reader's access
+// bracket until the file is closed: the reading waits for a writer's
+// commit to end and keeps writers waiting while it runs, so it is safe
+// beside a running program, and an interrupted commit's log is read
+// through, as every reader does, without writing anything. The tree is then
+// read through the engine: the name entries give each table's name and id,
+// the table's record-count entry its number of records, its definition
+// chunks the stored definition. Pages the engine cannot read end in its
+// internal error.
 #ifndef ZVL_TOOL_STORED_TABLES_H
 #define ZVL_TOOL_STORED_TABLES_H
 
@@ -44,7 +48,7 @@ public:
     // Returns kExitOk, or with error set the status the command ends with:
     // kExitCannotStart for a file that is missing, not a data file, or not
     // readable with the password given; kExitFailed for a damaged header
-    // or a pending log.
+    // or a log that cannot be read through.
     int Open(const std::string& path, const std::string& password, std::string& error);
     DataFile* file() { return file_; }
     bool empty() const { return empty_; }  // a file with no header yet
