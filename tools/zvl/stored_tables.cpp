@@ -119,6 +119,7 @@ std::vector<StoredTable> ReadStoredTables(DataFile* f) {
         StoredTable t;
         t.name.assign(reinterpret_cast<const char*>(e->bytes()) + 1, e->keyLength - 1u);
         const bool idOk = e->payloadLength() == kIdLength;
+        t.hasId = idOk;
         if (idOk) std::memcpy(t.id, e->payload(), kIdLength);
         probe.assign(e->bytes(), e->bytes() + e->keyLength);
         if (!idOk) {

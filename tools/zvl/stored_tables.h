@@ -28,6 +28,7 @@ namespace zvl::tool {
 struct StoredTable {
     std::string name;                 // as stored (upper case)
     uint8_t id[4] = {0, 0, 0, 0};
+    bool hasId = false;               // the name entry carries a 4-byte id
     bool hasCount = false;
     uint32_t records = 0;
     std::vector<uint8_t> definition;  // the stored definition stream

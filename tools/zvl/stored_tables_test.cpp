@@ -12,6 +12,7 @@
 #include "declaration.h"
 #include "definition.h"
 #include "entry_layout.h"
+#include "key_value.h"
 #include "table_handle.h"
 
 namespace zvl::tool {
@@ -45,6 +46,24 @@ std::string Definition(const std::string& json, TableSchema* out = nullptr) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.length());
 }
 
+// The key value the driver encodes for key `key` of a SERMONS record image.
+std::string KeyValue(int key, const std::string& image) {
+    JsonValue v;
+    std::string error;
+    EXPECT_TRUE(ParseJson(kSermons, v, error)) << error;
+    TableSchema s;
+    EXPECT_TRUE(SchemaFromJson(v, s, error)) << error;
+    OwnedDeclaration d(s, "x", "", true);
+    EXPECT_EQ(BuildHandle(d.get()), 0);
+    const KeyInfo& k = HandleOf(d.get())->keys[key];
+    std::string out(KeyValueLength(k), '\0');
+    EncodeKeyValue(k, reinterpret_cast<uint8_t*>(out.data()), image.data());
+    return out;
+}
+
+const std::string kImage1 = std::string("alpha   ") + Bytes({1, 0, 0, 0});
+const std::string kImage2 = std::string("Beta    ") + Bytes({2, 0, 0, 0});
+
 // The entries of a file with table SERMONS (id 5, two records) and an
 // empty table UNNAMED (id 7); faults can be planted by editing the map.
 std::map<std::string, std::string> SoundEntries() {
@@ -52,12 +71,15 @@ std::map<std::string, std::string> SoundEntries() {
     const std::string id5 = Bytes({0, 0, 0, 5}), id7 = Bytes({0, 0, 0, 7});
     const std::string r1 = Bytes({0, 0, 0, 0x10}), r2 = Bytes({0, 0, 0, 0x11});
     e[""] = "";
-    e[id5 + Bytes({0}) + "alpha   "] = r1;              // unique key: record number as payload
-    e[id5 + Bytes({0}) + "beta    "] = r2;
-    e[id5 + Bytes({1}) + Bytes({1, 2, 3, 4}) + r1] = "";  // duplicates: record number in the key
-    e[id5 + Bytes({1}) + Bytes({1, 2, 3, 5}) + r2] = "";
-    e[id5 + Bytes({0xF3}) + r1] = std::string("alpha   ") + Bytes({1, 0, 0, 0});
-    e[id5 + Bytes({0xF3}) + r2] = std::string("beta    ") + Bytes({2, 0, 0, 0});
+    e[id5 + Bytes({0}) + KeyValue(0, kImage1)] = r1;  // unique key: record number as payload
+    e[id5 + Bytes({0}) + KeyValue(0, kImage2)] = r2;
+    e[id5 + Bytes({1}) + KeyValue(1, kImage1) + r1] = "";  // duplicates: record number in the key
+    e[id5 + Bytes({1}) + KeyValue(1, kImage2) + r2] = "";
+    e[id5 + Bytes({0xF3}) + r1] = kImage1;
+    e[id5 + Bytes({0xF3}) + r2] = kImage2;
+    // Memo chunks: record 16's notes in two chunks.
+    e[id5 + Bytes({0xFC}) + r1 + Bytes({0, 0, 0})] = std::string(256, 'n');
+    e[id5 + Bytes({0xFC}) + r1 + Bytes({0, 0, 1})] = "end";
     e[id5 + Bytes({0xF6, 0xF3})] = Bytes({2, 0, 0, 0, 0, 0, 0, 0});
     e[id5 + Bytes({0xF6, 0})] = Bytes({2, 0, 0, 0, 0, 0, 0, 0});
     e[id5 + Bytes({0xF6, 1})] = Bytes({2, 0, 0, 0, 0, 0, 0, 0});
@@ -136,29 +158,41 @@ TEST_F(Stored, CheckFindsASoundFileSound) {
     WriteFile(SoundEntries());
     std::string out, err;
     EXPECT_EQ(Run(RunCheck, "check", path_, out, err), kExitOk) << out << err;
-    EXPECT_EQ(out, path_ + ": sound (15 entries in 1 pages)\n");
+    EXPECT_EQ(out, path_ + ": sound (17 entries in 1 pages)\n");
 }
 
 TEST_F(Stored, CheckListsEveryPlantedFault) {
     std::map<std::string, std::string> e = SoundEntries();
     const std::string id5 = Bytes({0, 0, 0, 5});
-    e[id5 + Bytes({0xF6, 0xF3})] = Bytes({3, 0, 0, 0, 0, 0, 0, 0});           // count says 3
-    e.erase(id5 + Bytes({1}) + Bytes({1, 2, 3, 5}) + Bytes({0, 0, 0, 0x11}));  // a key entry lost
-    e[id5 + Bytes({0}) + "ghost   "] = Bytes({0, 0, 0, 0x99});               // one leading nowhere
+    const std::string r1 = Bytes({0, 0, 0, 0x10}), r2 = Bytes({0, 0, 0, 0x11});
+    e[id5 + Bytes({0xF6, 0xF3})] = Bytes({3, 0, 0, 0, 0, 0, 0, 0});  // count says 3
+    e.erase(id5 + Bytes({1}) + KeyValue(1, kImage2) + r2);           // a key entry lost
+    // One leading nowhere, and record 16's entry replaced by one holding
+    // another value (so the key's count still agrees).
+    e[id5 + Bytes({0}) + KeyValue(0, std::string("ghost   ") + Bytes({0, 0, 0, 0}))] = Bytes({0, 0, 0, 0x99});
+    e.erase(id5 + Bytes({0}) + KeyValue(0, kImage1));
+    e[id5 + Bytes({0}) + KeyValue(0, std::string("zulu    ") + Bytes({0, 0, 0, 0}))] = r1;
+    // Memo chunks of a record that does not exist, and a gap.
+    e[id5 + Bytes({0xFC}) + Bytes({0, 0, 0, 0x40}) + Bytes({0, 0, 0})] = "x";
+    e.erase(id5 + Bytes({0xFC}) + r1 + Bytes({0, 0, 0}));
     WriteFile(e);
     std::string out, err;
     EXPECT_EQ(Run(RunCheck, "check", path_, out, err), kExitFailed);
-    EXPECT_EQ(out, path_ + ": table SERMONS: its count says 3 records, the file holds 2\n" +
-                   path_ + ": table SERMONS: key S:KEYTITLE: its count says 2 entries, the file holds 3\n" +
-                   path_ + ": table SERMONS: key S:KEYTITLE: 1 entries lead to no record\n" +
-                   path_ + ": table SERMONS: key S:KEYTITLE: 3 entries for 2 records\n" +
-                   path_ + ": table SERMONS: key S:KEYN: its count says 2 entries, the file holds 1\n" +
-                   path_ + ": table SERMONS: key S:KEYN: 1 entries for 2 records\n" +
-                   path_ + ": 6 faults\n");
+    const std::string t = path_ + ": table SERMONS: ";
+    EXPECT_EQ(out, t + "key S:KEYTITLE: record 16 has no entry\n" +
+                   t + "key S:KEYN: record 17 has no entry\n" +
+                   t + "its count says 3 records, the file holds 2\n" +
+                   t + "key S:KEYTITLE: an entry names record 153, which does not exist\n" +
+                   t + "key S:KEYTITLE: the entry naming record 16 does not hold that record's key value\n" +
+                   t + "key S:KEYTITLE: its count says 2 entries, the file holds 3\n" +
+                   t + "key S:KEYN: its count says 2 entries, the file holds 1\n" +
+                   t + "record 16, memo 1: chunk 1 where chunk 0 was due\n" +
+                   t + "memo chunks of record 64, which does not exist\n" +
+                   path_ + ": 9 faults\n");
 }
 
 TEST_F(Stored, CheckReportsDamageItCannotReadAndFilesItCannotOpen) {
-    // A root page of garbage: the engine's internal error becomes a fault.
+    // A root page of garbage: the engine's checker names it.
     test::FileBuilder b;
     b.Regions({{1, {0, 1}}});
     b.header.rootPage = 0;
@@ -166,7 +200,7 @@ TEST_F(Stored, CheckReportsDamageItCannotReadAndFilesItCannotOpen) {
     b.Write(path_);
     std::string out, err;
     EXPECT_EQ(Run(RunCheck, "check", path_, out, err), kExitFailed);
-    EXPECT_NE(out.find(path_ + ": the tree cannot be read: Internal error : zvlbt line "), std::string::npos) << out;
+    EXPECT_NE(out.find(path_ + ": page 0 (root): "), std::string::npos) << out;
 
     EXPECT_EQ(Run(RunCheck, "check", dir_ + "/none.zvl", out, err), kExitCannotStart);
     EXPECT_EQ(err, "zvl: " + dir_ + "/none.zvl: No such file or directory\n");
