@@ -19,8 +19,8 @@ const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> table = {
         {"tables", "FILE", 1, 1, "list the tables of a data file with their record counts",
          "Prints one line per table of FILE: its name and its number of records.\n"
-         "Reads the file without changing it and takes no lock: run it while no\n"
-         "program is changing the file.\n",
+         "Reads the file without changing it, inside a reader's access bracket, so\n"
+         "it is safe beside a running program.\n",
          {}, RunTables, false},
         {"schema", "FILE!TABLE", 1, 1, "print a table's stored definition as JSON",
          "Prints the definition the data file keeps for the table: its fields\n"
@@ -28,7 +28,7 @@ const std::vector<CommandInfo>& Commands() {
          "(name, label, size, binary) and keys (name, label, components with their\n"
          "direction, duplicates, case_insensitive, omit_blank, index,\n"
          "runtime_index), in the form 'zvl create' reads. Reads the file without\n"
-         "changing it and takes no lock.\n",
+         "changing it, inside a reader's access bracket.\n",
          {}, RunSchema, false},
         {"create", "FILE!TABLE SCHEMA.json", 2, 2, "create a table from a JSON schema",
          "Reads the schema (the form 'zvl schema' prints), checks it completely -\n"
@@ -43,9 +43,10 @@ const std::vector<CommandInfo>& Commands() {
          "ignoring case); columns left out are blank or zero; a column the table\n"
          "does not have is an error before anything is added. Each record is added\n"
          "with one ADD. A refused record is reported with its line number and the\n"
-         "reason and the import goes on unless --stop-on-error is given. The last\n"
-         "line is 'N added, M refused'; the exit status is 0 when nothing was\n"
-         "refused, 1 otherwise.\n",
+         "reason and the import goes on unless --stop-on-error is given. With\n"
+         "--transaction an import that stops early is rolled back and keeps none\n"
+         "of its records. The last line is 'N added, M refused'; the exit status\n"
+         "is 0 when nothing was refused, 1 otherwise.\n",
          {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"},
           {"transaction", nullptr, "add inside one transaction, committed together at the end"},
@@ -69,26 +70,33 @@ const std::vector<CommandInfo>& Commands() {
          "interrupted commit the next open completes), whether the file is\n"
          "enciphered (its header check fails without the owner password), and\n"
          "whether the header passes its check, then the tables with their record\n"
-         "counts. Never changes FILE and takes no lock. Exit status 0 for a sound\n"
-         "header or an empty file, 1 for a file that is not a data file, cannot be\n"
-         "read with the password given, or fails the check, 2 when it cannot be\n"
-         "opened.\n",
+         "counts. Never changes FILE; reads under the reader's lock. Exit status\n"
+         "0 for a sound header or an empty file, 1 for a file that is not a data\n"
+         "file, cannot be read with the password given, or fails the check, 2 when\n"
+         "it cannot be opened.\n",
          {}, RunInfo, false},
         {"check", "FILE", 1, 1, "check a data file's integrity",
-         "Runs the engine's tree checker over FILE (key order, page links and\n"
-         "counts, separators, levels, size estimates) and the table-level checks\n"
-         "(each table's definition, its record count, each kept key's entries\n"
-         "against its count and the records), listing each fault.\n"
+         "Runs the engine's integrity checker over FILE (header, regions, pending\n"
+         "log, every page and slot, and the tree: key order, separators, levels,\n"
+         "counts, size estimates), then the table-level checks: each table's record\n"
+         "count against its records; every entry of every maintained key naming an\n"
+         "existing record and holding that record's encoded key value; every record\n"
+         "in every maintained key (blank values of omit-blank keys, and records from\n"
+         "a key's build-from number on, excepted); each key's count; memo chunks\n"
+         "belonging to existing records, numbered without gaps. Prints every fault.\n"
          "Exit status 0 when the file is sound, 1 when faults were found, 2 when it\n"
-         "cannot be opened. Reads the file without changing it and takes no lock:\n"
-         "run it while no program is changing the file.\n",
+         "cannot be opened. Reads the file without changing it, inside a reader's\n"
+         "access bracket, so it is safe beside a running program.\n",
          {}, RunCheck, false},
-        {"build", "FILE!TABLE", 1, 1, "rebuild a table's keys",
-         "Rebuilds every key of the table from its records, or only the key given\n"
-         "with --key.\n",
-         {{"key", "LABEL", "rebuild only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
+        {"build", "FILE!TABLE", 1, 1, "complete a table's keys",
+         "Completes every key of the table (BUILD), or only the key given with\n"
+         "--key (BUILDKEY): a key is built from its build-from number on (records\n"
+         "APPEND added without entries, an index key's changed records); a\n"
+         "complete key is left as it is.\n",
+         {{"key", "LABEL", "complete only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
         {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
-         "Rebuilds the table's keys and shrinks the data file.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunPack},
+         "Completes the table's keys as build does and cuts the data file back to\n"
+         "its data end.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunPack},
         {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
          "Deletes every record of the table and keeps its definition. Since the\n"
          "records cannot be brought back, --yes must be given.\n",
