@@ -5,7 +5,9 @@
 # table (title unique and case-insensitive, date, occasion, theme, file name,
 # disk number; keys on title, occasion, theme and date), then times
 #   zvl create + zvl import --stream    against  sqlite3 CREATE TABLE + indexes + .import
-#   zvl export (CSV)                    against  sqlite3 .mode csv SELECT * (in rowid order)
+#   zvl export --stream (CSV)           against  sqlite3 .mode csv SELECT * (in rowid order)
+# and, for reference, zvl import --transaction (a single commit) against the
+# same sqlite3 import.
 # on the same CSV, and prints the times and the ratios zvl/sqlite3 (lower is
 # better; 1.0 is parity). Both write to files in one scratch directory; the
 # sqlite3 side runs with its default journal (rollback journal, synchronous
@@ -64,24 +66,33 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# For comparison only: the same import as one transaction (one commit at
+# the end, as sqlite3's .import makes it).
+"$zvl" create once.dat!sermon sermon.json > /dev/null
+ta=$(now)
+"$zvl" import --transaction --tcf "$work/zarvelin.tcf" once.dat!sermon sermons.csv 2> zvl_once.log
+tb=$(now)
+
 t0=$(now)
 "$zvl" create sermon.dat!sermon sermon.json > /dev/null
 "$zvl" import --stream sermon.dat!sermon sermons.csv 2> zvl_import.log
 t1=$(now)
 sqlite3 sermon.db < sqlite_import.sql
 t2=$(now)
-"$zvl" export sermon.dat!sermon > zvl_export.csv 2> /dev/null
+"$zvl" export --stream sermon.dat!sermon > zvl_export.csv 2> /dev/null
 t3=$(now)
 sqlite3 -csv -header sermon.db "SELECT * FROM sermon ORDER BY rowid" > sqlite_export.csv
 t4=$(now)
 
+tail -n 1 zvl_once.log | grep -q "^$n added, 0 refused$" || { echo "bench_zvl: zvl import --transaction failed" >&2; exit 1; }
 tail -n 1 zvl_import.log | grep -q "^$n added, 0 refused$" || { echo "bench_zvl: zvl import failed:" >&2; tail -n 3 zvl_import.log >&2; exit 1; }
 [[ $(sqlite3 sermon.db "SELECT count(*) FROM sermon") == "$n" ]] || { echo "bench_zvl: sqlite3 import incomplete" >&2; exit 1; }
 [[ $(($(wc -l < zvl_export.csv) - 1)) == "$n" ]] || { echo "bench_zvl: zvl export incomplete" >&2; exit 1; }
 "$zvl" check sermon.dat > /dev/null || { echo "bench_zvl: zvl check finds the imported file unsound" >&2; exit 1; }
 
 zi=$(elapsed "$t0" "$t1"); si=$(elapsed "$t1" "$t2")
-ze=$(elapsed "$t2" "$t3"); se=$(elapsed "$t3" "$t4")
+ze=$(elapsed "$t2" "$t3"); se=$(elapsed "$t3" "$t4"); zt=$(elapsed "$ta" "$tb")
 echo "records: $n (data file $(stat -c %s sermon.dat) bytes, sqlite3 database $(stat -c %s sermon.db) bytes)"
 printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "import (create + import --stream)" "$zi" "$si" "$(ratio "$zi" "$si")"
-printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "export (CSV)" "$ze" "$se" "$(ratio "$ze" "$se")"
+printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "export --stream (CSV)" "$ze" "$se" "$(ratio "$ze" "$se")"
+printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "(import --transaction, for reference)" "$zt" "$si" "$(ratio "$zt" "$si")"

@@ -82,9 +82,24 @@ int RunExport(Invocation& inv) {
         return kExitCannotStart;
     DriverTable table(schema, name, inv.owner.value(), false);
     if (!OpenTable(inv, table, kModeReadOnly | kShareDenyNone)) return kExitCannotStart;
+    // Under STREAM the reader's access bracket stays open from the first read
+    // to FLUSH: no lock and header read per record, and one consistent state.
+    const bool stream = inv.flag("stream");
+    if (stream) {
+        if (const int32_t code = table.Call(ZVL_OP_STREAM).code; code != 0) {
+            inv.Error(table.Describe(code) + " (starting the stream)");
+            return kExitFailed;
+        }
+    }
     DriverSource source(table, key);
     ProgressLine progress = ProgressLine::ForStderr("export " + name.file + "!" + name.tableShown());
     const ExportOutcome o = ExportRecords(schema, source, inv.flag("json"), inv.io.out, &progress);
+    if (stream) {
+        if (const int32_t code = table.Call(ZVL_OP_FLUSH).code; code != 0 && !o.failed) {
+            inv.Error(table.Describe(code) + " (ending the stream)");
+            return kExitFailed;
+        }
+    }
     if (o.failed) {
         inv.Error(o.error);
         return kExitFailed;

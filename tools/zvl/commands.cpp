@@ -56,8 +56,11 @@ const std::vector<CommandInfo>& Commands() {
          "Writes every record with its memos to standard output: CSV with a header\n"
          "row of column names, or with --json one JSON object per line. Records come\n"
          "in record order, or in the order of the key with --key. Text is UTF-8;\n"
-         "binary memos are base64.\n",
+         "binary memos are base64. With --stream the whole export is one reader's\n"
+         "access bracket: faster, and every record comes from one committed state,\n"
+         "but programs that change the file wait until the export ends.\n",
          {{"key", "LABEL", "in the order of this key"}, {"json", nullptr, "JSON lines instead of CSV"},
+          {"stream", nullptr, "read inside STREAM ... FLUSH (faster, one consistent state; writers wait)"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}},
          RunExport},
         {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",

@@ -203,6 +203,7 @@ TEST_F(EndToEnd, CreateImportExportRoundTrip) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "3 added, 0 refused\n");
     EXPECT_EQ(Zvl({"export", copy}).out, SampleCsv());
+    EXPECT_EQ(Zvl({"export", "--stream", copy}).out, SampleCsv());
     // Key order and JSON lines.
     r = Zvl({"export", "--key", "ser:keytitle", "--json", table_});
     ASSERT_EQ(r.status, 0) << r.err;

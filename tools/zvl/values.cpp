@@ -369,6 +369,14 @@ bool TextToField(const FieldSchema& f, std::string_view text, uint8_t* element, 
 
 std::string MemoToText(const MemoSchema& memo, std::string_view value) {
     if (memo.binary) return Base64Encode(value);
+    // A text memo's buffer is mostly padding: skip it eight bytes at a time.
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    while (value.size() >= 8) {
+        uint64_t last;
+        std::memcpy(&last, value.data() + value.size() - 8, 8);
+        if (last != kEightSpaces) break;
+        value.remove_suffix(8);
+    }
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     return Win1252ToUtf8(value);
 }
