@@ -98,7 +98,7 @@ constexpr const char* kSchema = R"({"fields": [
     {"name": "SER:ID", "type": "long", "offset": 0},
     {"name": "SER:TITLE", "type": "string", "offset": 4, "size": 40},
     {"name": "SER:THEME", "type": "string", "offset": 44, "size": 20}],
-  "memos": [{"name": "SER:NOTES", "size": 4000}],
+  "memos": [{"name": "SER:NOTES", "size": 4000}, {"name": "SER:AUDIO", "size": 60000, "binary": true}],
   "keys": [{"name": "SER:KEYID", "components": [{"field": "SER:ID"}]},
            {"name": "SER:KEYTITLE", "duplicates": true, "case_insensitive": true,
             "components": [{"field": "SER:TITLE"}]},
@@ -106,13 +106,14 @@ constexpr const char* kSchema = R"({"fields": [
             "components": [{"field": "SER:THEME"}]}]})";
 
 // Quotes, commas, doubled quotes and line ends inside fields, a blank
-// theme (left out of its key), and a memo longer than one chunk.
+// theme (left out of its key), a memo longer than one chunk, and a binary
+// memo (base64) holding a zero and a 0xFF byte.
 std::string SampleCsv() {
     // Written as export writes it: CRLF between records, quotes only where needed.
-    return "SER:ID,SER:TITLE,SER:THEME,SER:NOTES\r\n"
-           "1,\"Grace, abounding\",Love,\"first line\nsecond \"\"quoted\"\" line\"\r\n"
-           "2,Hope,,\r\n"
-           "3,\"He said \"\"Go\"\"\",Mission," + std::string(600, 'm') + "\r\n";
+    return "SER:ID,SER:TITLE,SER:THEME,SER:NOTES,SER:AUDIO\r\n"
+           "1,\"Grace, abounding\",Love,\"first line\nsecond \"\"quoted\"\" line\",AAEC/w==\r\n"
+           "2,Hope,,,\r\n"
+           "3,\"He said \"\"Go\"\"\",Mission," + std::string(600, 'm') + ",\r\n";
 }
 
 class EndToEnd : public ::testing::Test {
@@ -365,6 +366,13 @@ TEST_F(EndToEnd, CheckNeverCrashesOnFlippedBytesOrForeignFiles) {
         }
     }
     EXPECT_GT(unsound, 0);
+    // Cut short anywhere.
+    for (size_t length : {size_t{1}, size_t{511}, size_t{513}, sound.size() / 2, sound.size() - 1}) {
+        Write("damaged.dat", sound.substr(0, length));
+        const Result r = Zvl({"check", damaged});
+        EXPECT_TRUE(r.status == 1 || r.status == 2) << "length " << length << ": " << r.status << r.out << r.err;
+        EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
+    }
     // Foreign and short files cannot be opened; a missing one neither.
     for (const std::string& text : {std::string(3000, 'x'), std::string("short"), std::string(512, '\0') + "zz"}) {
         Write("foreign.dat", text);
