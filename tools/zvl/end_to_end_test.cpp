@@ -18,6 +18,9 @@
 
 #include "btree.h"
 #include "cli.h"
+#include "driver_table.h"
+#include "schema_file.h"
+#include "zarvelin.h"
 #include "data_file.h"
 #include "data_file_open.h"
 #include "entry.h"
@@ -384,6 +387,79 @@ TEST_F(EndToEnd, CheckNeverCrashesOnFlippedBytesOrForeignFiles) {
     EXPECT_EQ(Zvl({"check", dir_ + "/missing.dat"}).status, 2);
     EXPECT_EQ(Zvl({"export", dir_ + "/missing.dat!t"}).status, 2);
     EXPECT_EQ(Zvl({"check", file_}).status, 0);
+}
+
+// The readers (tables, check) wait while another program holds a writer's
+// access bracket — here a stream with an uncommitted record — and then read
+// the committed state, never the half-written one.
+TEST_F(EndToEnd, ReadersWaitForAWritersBracket) {
+    MakeSample();
+    TableSchema schema;
+    TableName name;
+    std::string error;
+    std::istringstream none;
+    ASSERT_TRUE(LoadSchemaFile(schema_, none, schema, error)) << error;
+    ASSERT_TRUE(ParseTableName(table_, name, error)) << error;
+    DriverTable writer(schema, name, "", false);
+    ASSERT_EQ(writer.Call(ZVL_OP_OPEN, {static_cast<intptr_t>(kModeReadWrite | kShareDenyNone)}).code, 0);
+    ASSERT_EQ(writer.Call(ZVL_OP_STREAM).code, 0);
+    uint8_t* record = writer.declaration().record();
+    std::memset(record, ' ', writer.declaration().recordLength());
+    const int32_t id = 40;
+    std::memcpy(record, &id, 4);
+    std::memcpy(record + 4, "Streamed", 8);
+    std::memset(writer.declaration().memo(0)->buffer, ' ', 4000);
+    ASSERT_EQ(writer.Call(ZVL_OP_ADD).code, 0);
+
+    for (const char* command : {"tables", "check"}) {
+        SCOPED_TRACE(command);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(ZVL_PROGRAM_PATH, ZVL_PROGRAM_PATH, command, file_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // While the bracket is open the reader prints nothing and goes on
+        // waiting.
+        pollfd p{out[0], POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 300), 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+        if (std::string(command) == "tables") {
+            ASSERT_EQ(writer.Call(ZVL_OP_FLUSH).code, 0);  // commits and ends the bracket
+        } else {
+            ASSERT_EQ(writer.Call(ZVL_OP_CLOSE).code, 0);
+        }
+        std::string text;
+        char buf[512];
+        for (;;) {
+            p.revents = 0;
+            if (poll(&p, 1, 10000) <= 0) break;
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        if (std::string(command) == "tables") {
+            EXPECT_EQ(text, "SERMON               4\n");
+            // A second streamed record holds the bracket for check.
+            std::memcpy(record + 4, "Second  ", 8);
+            const int32_t second = 41;
+            std::memcpy(record, &second, 4);
+            ASSERT_EQ(writer.Call(ZVL_OP_STREAM).code, 0);
+            ASSERT_EQ(writer.Call(ZVL_OP_ADD).code, 0);
+        } else {
+            EXPECT_NE(text.find(": sound ("), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(Count(table_), "5\n");
 }
 
 // A streamed import cut short by a simulated crash at every write: the
