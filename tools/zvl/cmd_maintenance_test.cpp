@@ -89,7 +89,7 @@ TEST_F(Maintenance, EachCommandIsItsOperationOnTheRightlyOpenedTable) {
         std::vector<int32_t> ops;
         const char* out;
     } cases[] = {
-        {RunBuild, "build", {}, {}, {ZVL_OP_OPEN, ZVL_OP_BUILD, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: keys rebuilt\n"},
+        {RunBuild, "build", {}, {}, {ZVL_OP_OPEN, ZVL_OP_BUILD, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: keys built\n"},
         {RunBuild, "build", {}, {{"key", "v:keybook"}}, {ZVL_OP_OPEN, ZVL_OP_BUILDKEY, ZVL_OP_CLOSE},
          "vot.zvl!UNNAMED: key V:KEYBOOK rebuilt\n"},
         {RunPack, "pack", {}, {}, {ZVL_OP_OPEN, ZVL_OP_PACK, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: packed\n"},

@@ -95,8 +95,12 @@ const std::vector<CommandInfo>& Commands() {
          "Completes every key of the table (BUILD), or only the key given with\n"
          "--key (BUILDKEY): a key is built from its build-from number on (records\n"
          "APPEND added without entries, an index key's changed records); a\n"
-         "complete key is left as it is.\n",
-         {{"key", "LABEL", "complete only this key"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
+         "complete key is left as it is. With --rebuild every entry of the keys\n"
+         "is thrown away first and the keys are made again from the records, which\n"
+         "mends the key faults 'zvl check' reports; it runs only over a tree the\n"
+         "engine's integrity checker finds sound.\n",
+         {{"key", "LABEL", "complete only this key"},
+          {"rebuild", nullptr, "make the keys again from the records (mends damaged keys)"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
         {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
          "Completes the table's keys as build does and cuts the data file back to\n"
          "its data end.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunPack},

@@ -389,6 +389,50 @@ TEST_F(EndToEnd, CheckNeverCrashesOnFlippedBytesOrForeignFiles) {
     EXPECT_EQ(Zvl({"check", file_}).status, 0);
 }
 
+// Keys damaged every way check finds are made again by build --rebuild;
+// the plain build, which only completes keys, leaves them as they are.
+TEST_F(EndToEnd, RebuildMendsDamagedKeys) {
+    MakeSample();
+    Damage([&](DataFile* f) {
+        const std::string id = TableId(f);
+        Delete(f, EntryAtOrAfter(f, id + Byte(1)));                                     // a title entry lost
+        Put(f, id + Byte(0) + std::string("\x80\0\0\x63", 4), std::string("\0\0\0\x63", 4));  // an id naming nothing
+        Put(f, id + Byte(2) + std::string(20, 'Z') + std::string("\0\0\0\x01", 4), "");   // a theme of no record
+    });
+    const Result damaged = Zvl({"check", file_});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(Zvl({"build", table_}).status, 0);
+    EXPECT_EQ(Zvl({"check", file_}).out, damaged.out);
+    Result r = Zvl({"build", "--rebuild", "--key", "SER:KEYID", table_});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Zvl({"check", file_});
+    EXPECT_EQ(r.out.find("SER:KEYID"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SER:KEYTITLE"), std::string::npos) << r.out;
+    r = Zvl({"build", "--rebuild", table_});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, file_ + "!SERMON: keys rebuilt\n");
+    r = Zvl({"check", file_});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string byTheme = SampleCsv();  // Love, Mission; Hope has no theme
+    byTheme.erase(byTheme.find("2,Hope,,,\r\n"), 11);
+    EXPECT_EQ(Zvl({"export", "--key", "SER:KEYTHEME", table_}).out, byTheme);
+    EXPECT_EQ(Zvl({"export", table_}).out, SampleCsv());
+    // Over a damaged tree it refuses and changes nothing.
+    std::string bytes;
+    {
+        std::ifstream in(file_, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[513] = static_cast<char>(bytes[513] ^ 0x77);  // the home page number of the first slot's image
+    Write("sermon.dat", bytes);
+    const Result before = Zvl({"check", file_});
+    EXPECT_NE(before.out.find(": page "), std::string::npos) << before.out;
+    r = Zvl({"build", "--rebuild", table_});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("keys are rebuilt only over a sound tree"), std::string::npos) << r.err;
+    EXPECT_EQ(Zvl({"check", file_}).out, before.out);
+}
+
 // The readers (tables, check) wait while another program holds a writer's
 // access bracket — here a stream with an uncommitted record — and then read
 // the committed state, never the half-written one.
