@@ -119,11 +119,15 @@ void CsvWriter::WriteRecord(const std::vector<std::string>& fields) {
         // A record of one empty field would be an empty line, which readers
         // skip; quoting keeps it a record.
         if (CsvNeedsQuotes(f) || (fields.size() == 1 && f.empty())) {
+            // Each quote inside is doubled: the runs between quotes go out whole.
             out_.put('"');
-            for (char c : f) {
-                if (c == '"') out_.put('"');
-                out_.put(c);
+            size_t from = 0;
+            for (size_t q = f.find('"'); q != std::string::npos; q = f.find('"', q + 1)) {
+                out_.write(f.data() + from, static_cast<std::streamsize>(q + 1 - from));
+                out_.put('"');
+                from = q + 1;
             }
+            out_.write(f.data() + from, static_cast<std::streamsize>(f.size() - from));
             out_.put('"');
         } else {
             out_.write(f.data(), static_cast<std::streamsize>(f.size()));

@@ -90,9 +90,14 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string Win1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    // Most text is ASCII, which is the same in both: copy the run before the
+    // first byte that needs converting in one go.
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    std::string out(text.substr(0, ascii));
+    if (ascii == text.size()) return out;
+    out.reserve(text.size() + 8);
+    for (char c : text.substr(ascii)) {
         const unsigned char b = static_cast<unsigned char>(c);
         if (b < 0x80) out.push_back(c);
         else if (b < 0xA0) AppendUtf8(out, kHigh[b - 0x80]);

@@ -269,14 +269,26 @@ bool DecimalFromText(const FieldSchema& f, std::string_view text, uint8_t* p, st
     return true;
 }
 
+// Text fields and memo buffers are mostly padding: it is skipped eight
+// bytes at a time.
+std::string_view WithoutTrailingSpaces(std::string_view value) {
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    while (value.size() >= 8) {
+        uint64_t last;
+        std::memcpy(&last, value.data() + value.size() - 8, 8);
+        if (last != kEightSpaces) break;
+        value.remove_suffix(8);
+    }
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    return value;
+}
+
 bool TextFieldToText(const FieldSchema& f, const uint8_t* p, std::string& out, std::string& error) {
     const uint32_t n = f.elementSize();
     const char* c = reinterpret_cast<const char*>(p);
     std::string_view bytes;
     if (f.type == ZVL_TYPE_STRING) {
-        uint32_t len = n;
-        while (len > 0 && c[len - 1] == ' ') --len;
-        bytes = std::string_view(c, len);
+        bytes = WithoutTrailingSpaces(std::string_view(c, n));
     } else if (f.type == ZVL_TYPE_CSTRING) {
         bytes = std::string_view(c, strnlen(c, n));
     } else {
@@ -369,16 +381,7 @@ bool TextToField(const FieldSchema& f, std::string_view text, uint8_t* element, 
 
 std::string MemoToText(const MemoSchema& memo, std::string_view value) {
     if (memo.binary) return Base64Encode(value);
-    // A text memo's buffer is mostly padding: skip it eight bytes at a time.
-    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
-    while (value.size() >= 8) {
-        uint64_t last;
-        std::memcpy(&last, value.data() + value.size() - 8, 8);
-        if (last != kEightSpaces) break;
-        value.remove_suffix(8);
-    }
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    return Win1252ToUtf8(value);
+    return Win1252ToUtf8(WithoutTrailingSpaces(value));
 }
 
 bool TextToMemo(const MemoSchema& memo, std::string_view text, std::string& value, std::string& error) {
