@@ -138,7 +138,7 @@ int OnOpenTable(Invocation& inv, int32_t operation, const char* done) {
         inv.Error(table.Describe(code) + " (closing)");
         return kExitFailed;
     }
-    inv.io.out << Shown(name) << ": " << (key < 0 ? done : "key " + schema.keys[key].name + " rebuilt") << "\n";
+    inv.io.out << Shown(name) << ": " << (key < 0 ? done : "key " + schema.keys[key].name + (rebuild ? " rebuilt" : " built")) << "\n";
     return kExitOk;
 }
 

@@ -91,7 +91,7 @@ TEST_F(Maintenance, EachCommandIsItsOperationOnTheRightlyOpenedTable) {
     } cases[] = {
         {RunBuild, "build", {}, {}, {ZVL_OP_OPEN, ZVL_OP_BUILD, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: keys built\n"},
         {RunBuild, "build", {}, {{"key", "v:keybook"}}, {ZVL_OP_OPEN, ZVL_OP_BUILDKEY, ZVL_OP_CLOSE},
-         "vot.zvl!UNNAMED: key V:KEYBOOK rebuilt\n"},
+         "vot.zvl!UNNAMED: key V:KEYBOOK built\n"},
         {RunPack, "pack", {}, {}, {ZVL_OP_OPEN, ZVL_OP_PACK, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: packed\n"},
         {RunEmpty, "empty", {"yes"}, {}, {ZVL_OP_OPEN, ZVL_OP_EMPTY, ZVL_OP_CLOSE}, "vot.zvl!UNNAMED: emptied\n"},
         {RunRemove, "remove", {"yes"}, {}, {ZVL_OP_REMOVE}, "vot.zvl!UNNAMED: removed\n"},

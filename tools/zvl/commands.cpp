@@ -101,7 +101,7 @@ const std::vector<CommandInfo>& Commands() {
          "engine's integrity checker finds sound.\n",
          {{"key", "LABEL", "complete only this key"},
           {"rebuild", nullptr, "make the keys again from the records (mends damaged keys)"}, {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunBuild},
-        {"pack", "FILE!TABLE", 1, 1, "pack a table, reclaiming the space of deleted records",
+        {"pack", "FILE!TABLE", 1, 1, "complete a table's keys and cut its data file back to its data end",
          "Completes the table's keys as build does and cuts the data file back to\n"
          "its data end.\n", {{"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}}, RunPack},
         {"empty", "FILE!TABLE", 1, 1, "delete every record of a table",
