@@ -166,7 +166,9 @@ void SetPosition(TableHandle& h, EntryPtr position) {
     h.position = position.release();
 }
 
-// OPEN and OPENALT: the open mode is in slot 0.
+// OPEN and OPENALT: the open mode is in slot 0. Its create bit is not
+// passed on: creating is CREATE's job, and an OPEN that created would empty
+// an existing table of that name.
 int32_t HandleOpen(Call& call) {
     TableHandle& h = *call.handle;
     const uint32_t mode = static_cast<uint32_t>(NumberArgument(call, 0)) & ~kOpenCreate;
