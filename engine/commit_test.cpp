@@ -7,6 +7,8 @@
 #include "file_system_fault.h"
 #include "os_errors.h"
 
+#include <unistd.h>
+
 namespace zvl::test {
 namespace {
 
@@ -276,6 +278,71 @@ TEST_F(CommitTest, AnEncipheredFileCommitsAndReopensOnlyWithItsPassword) {
     EXPECT_TRUE(CheckDataFileAt(path.c_str(), "sermon").ok());
     Station wrong(path, kSharedWriter, "psalm");
     EXPECT_EQ(wrong.openResult, kBadDataFile);
+}
+
+}  // namespace
+}  // namespace zvl::test
+
+namespace zvl::test {
+namespace {
+
+// The durability checker itself: commits that break an invariant are
+// caught. The traces are made by hand, as a faulty commit would leave them.
+TEST(CommitInvariantsTest, ACommitThatBreaksAnInvariantIsReported) {
+    struct Step {
+        char kind;  // 'p' page write, 'l' log page, 'h' header into the log, 'c' commit point, 'f' flush
+        int64_t offset;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int invariant;
+    } cases[] = {
+        {"a page overwritten in place before the commit point",
+         {{'p', 512 + 256 * 2}, {'h', 512 + 256 * 10}, {'f', 0}, {'c', 0}, {'f', 0}}, 1},
+        {"no flush before the commit point", {{'h', 512 + 256 * 10}, {'c', 0}, {'f', 0}, {'f', 0}}, 2},
+        {"a log with a hole", {{'l', 512 + 256 * 11}, {'h', 512 + 256 * 12}, {'f', 0}, {'c', 0}, {'f', 0}}, 3},
+        {"a log that does not end with the header",
+         {{'h', 512 + 256 * 10}, {'l', 512 + 256 * 12}, {'f', 0}, {'c', 0}, {'f', 0}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFile f;
+        for (int k = 1; k <= kClassCount; ++k) f.header.regionStart[k] = f.header.regionEnd[k] = k == 1 ? 0 : 10;
+        f.header.regionEnd[1] = 10;  // ten class-1 pages: data end 512 + 2560
+        f.oldDataEnd = static_cast<int32_t>(DataEnd(f.header));
+        f.header.logStart = f.oldDataEnd;
+        BeginTrace(&f, 1);
+        int64_t logEnd = f.header.logStart;
+        for (const Step& s : c.steps) {
+            if (s.kind == 'f') {
+                TraceFlush(&f);
+                continue;
+            }
+            std::vector<uint8_t> image(s.kind == 'p' || s.kind == 'l' ? kUnitSize : kHeaderSize, 0);
+            const int64_t home = s.kind == 'p' ? s.offset : s.kind == 'l' ? 512 + 256 * 3 : 0;
+            Put32(image.data(), static_cast<uint32_t>(home));
+            Put16(image.data() + kStoredLengthAt, s.kind == 'p' || s.kind == 'l' ? 200 : kHeaderSize);
+            const bool log = s.kind == 'l' || s.kind == 'h';
+            TraceWrite(&f, s.offset, home, image.data(), static_cast<uint32_t>(image.size()), log);
+            if (log) logEnd = s.offset + static_cast<int64_t>(image.size());
+        }
+        f.header.logEnd = static_cast<int32_t>(logEnd);
+        EXPECT_EQ(FatalTextOf([&] { CheckPhaseOne(&f); }), ErrorText(check::kCommitInvariant + c.invariant));
+    }
+}
+
+TEST(CommitInvariantsTest, DeletingAFileRemovesItAndDropsItsChanges) {
+    TempDir dir;
+    const std::string path = dir.File("gone.dat");
+    WriteWholeFile(path, "");
+    Station s(path);
+    InsertEntry(s.get(), E("a", "1"));
+    EXPECT_EQ(DeleteDataFile(s.get()), 0);
+    EXPECT_EQ(s->changed, 0);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
+    s.Close();  // writes nothing: the file is gone
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
 }
 
 }  // namespace
