@@ -83,7 +83,7 @@ int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
     return 0;
 }
 
-bool HasWriteAccess(uint32_t mode) { return (mode & kOpenCreate) != 0 || (mode & 3) != 0; }
+bool HasWriteAccess(uint32_t mode) { return (mode & 3) != 0; }
 
 }  // namespace
 

@@ -251,6 +251,22 @@ TEST_F(Write, AMemoValueTooLongToStoreIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(SetProperty(std::to_string(65u * 1024 * 1024), "31929"), 8);
 }
 
+// Every change is committed by the end of its operation: a private open of
+// the file sees it at once, and the file is sound after each one.
+TEST_F(Write, EachOperationIsCommittedOnItsOwn) {
+    const std::string path = dir.File("W.ZVL");
+    uint64_t before = CheckDataFileAt(path.c_str(), nullptr).entries;
+    Set("a", "g", "memo text");
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    IntegrityReport afterAdd = CheckDataFileAt(path.c_str(), nullptr);
+    EXPECT_TRUE(afterAdd.ok());
+    EXPECT_EQ(afterAdd.entries, before + 4);  // record, two key entries, one memo chunk
+    ASSERT_EQ(f.Run(ZVL_OP_DELETE), 0);
+    IntegrityReport afterDelete = CheckDataFileAt(path.c_str(), nullptr);
+    EXPECT_TRUE(afterDelete.ok());
+    EXPECT_EQ(afterDelete.entries, before);
+}
+
 // PUT and DELETE take the record's lock for the call: a record another
 // station holds is neither rewritten (5) nor deleted (33).
 TEST_F(Write, ARecordLockedByAnotherStationIsNeitherPutNorDeleted) {
