@@ -231,7 +231,11 @@ TEST_F(CommitTest, AReaderSeesAPendingLogThroughTheMapAndLeavesItForTheNextWrite
     EXPECT_EQ(done.logStart, done.logEnd);
     EXPECT_EQ(ReadState(writer.get()), model);
     EndAccess(writer.get());
-    writer.Close();
+    writer.Close();  // and cuts the log area off the file
+    EXPECT_LT(static_cast<int64_t>(ReadWholeFile(path).size()), pending.logEnd);
+    EXPECT_EQ(ReadState(reader.get()), model);  // the reader no longer reads through the log
+    EXPECT_TRUE(reader->logMap.empty());
+    EndAccess(reader.get());
     reader.Close();
 }
 
