@@ -1,9 +1,12 @@
 // Crash tests: seeded workloads of inserts, deletes and ids over several
 // commits. Every commit is replayed once for every write it makes, with a
-// simulated crash after that write (and again with the writes since the last
-// flush lost as well); a new station then opens the file, the integrity
-// checker must find nothing, and the content must be the state before the
-// commit, or after it once the crash came after the commit point.
+// simulated crash after that write, again with the writes since the last
+// flush lost as well, and again with the next write torn in half (header
+// writes excepted: a 512-byte write at offset 0 is taken to be atomic, as a
+// disk sector is); a new station then opens the file, the integrity checker
+// must find nothing, and the content must be the state before the commit, or
+// after it once the crash came after the commit point. Replays of a pending
+// log are crashed the same way.
 #include <gtest/gtest.h>
 
 #include "commit_test_support.h"
@@ -76,31 +79,37 @@ testing::AssertionResult RunSeed(uint32_t seed, Coverage& coverage) {
         const FileState after = model;
 
         WriteWholeFile(path, image);
-        FaultFileSystem reference;
+        RecordingFileSystem recorded;
+        FaultFileSystem reference(FaultPlan{}, recorded);
         const CommitRun ref = RunCommit(path, ops, reference);
-        const std::string next = ReadWholeFile(path);
+        const std::vector<RecordingFileSystem::Call> writes = recorded.Writes();
+        const std::string nextImage = ReadWholeFile(path);
         if (ref.commitPoint == 0) return testing::AssertionFailure() << "seed " << seed << ": commit failed";
         if (auto r = Recovered(path, after); !r) return r << " (seed " << seed << ", commit " << i << ", no crash)";
         ++coverage.commits;
         coverage.flushes += ref.flushes;
 
         for (int64_t k = 0; k < ref.writes; ++k) {
-            for (bool lose : {false, true}) {
+            const auto& next = writes[static_cast<size_t>(k)];  // the write the crash stops
+            for (int variant = 0; variant < 3; ++variant) {
+                const bool lose = variant == 1, torn = variant == 2;
+                if (torn && next.offset == 0) continue;
                 WriteWholeFile(path, image);
                 FaultPlan plan;
                 plan.crashAfterWrite = k;
                 plan.loseUnflushed = lose;
+                plan.tornBytes = torn ? static_cast<size_t>(next.length / 2) : 0;
                 FaultFileSystem crash(plan);
                 RunCommit(path, ops, crash);
                 const FileState& expected = k >= ref.commitPoint ? after : before;
                 if (auto r = Recovered(path, expected); !r)
                     return r << " (seed " << seed << ", commit " << i << ", crash after write " << k << " of "
                              << ref.writes << ", commit point " << ref.commitPoint
-                             << (lose ? ", unflushed writes lost" : "") << ")";
+                             << (lose ? ", unflushed writes lost" : "") << (torn ? ", torn" : "") << ")";
                 ++coverage.crashes;
             }
         }
-        image = next;
+        image = nextImage;
     }
     return testing::AssertionSuccess();
 }
@@ -122,6 +131,56 @@ TEST_P(CrashTest, EveryWriteOfEveryCommitLeavesTheOldOrTheNewState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CrashTest, testing::Range(0, kCases));
+
+// A station that completes another's pending log may itself stop after any
+// write of the replay; the next one replays again and ends in the new state.
+TEST(CrashTest, ACrashDuringALogReplayIsReplayedAgain) {
+    const int seeds = SeedsPerCase(kSeedsPerCase, kCases);
+    for (int seed = 1; seed <= seeds; ++seed) {
+        TempDir dir;
+        const std::string path = dir.File("replay.dat");
+        std::mt19937 rng(static_cast<uint32_t>(seed) + 5000);
+        FileState model;
+        WriteWholeFile(path, "");
+        FaultFileSystem plain;
+        RunCommit(path, DrawCommit(rng, model, 0, 160), plain);
+        const std::vector<Op> ops = DrawCommit(rng, model, 1, 70);
+        const std::string before = ReadWholeFile(path);
+        FaultFileSystem counting;
+        const CommitRun ref = RunCommit(path, ops, counting);
+        // The file as a crash right after the commit point leaves it.
+        WriteWholeFile(path, before);
+        FaultPlan stop;
+        stop.crashAfterWrite = ref.commitPoint;
+        FaultFileSystem atCommitPoint(stop);
+        RunCommit(path, ops, atCommitPoint);
+        const std::string pending = ReadWholeFile(path);
+        ASSERT_NE(DiskHeader(path).logStart, DiskHeader(path).logEnd);
+
+        int64_t replayWrites = 0;
+        {
+            FaultFileSystem replay;
+            ScopedFileSystem scoped(replay);
+            Station s(path);
+            ASSERT_EQ(s.openResult, 0);
+            replayWrites = replay.writes();
+            s.Vanish();
+        }
+        ASSERT_GT(replayWrites, 1);
+        for (int64_t k = 0; k < replayWrites; ++k) {
+            WriteWholeFile(path, pending);
+            FaultPlan plan;
+            plan.crashAfterWrite = k;
+            FaultFileSystem crash(plan);
+            {
+                ScopedFileSystem scoped(crash);
+                Station s(path);
+                s.Vanish();
+            }
+            ASSERT_TRUE(Recovered(path, model)) << "seed " << seed << ", replay crashed after write " << k;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace zvl::test

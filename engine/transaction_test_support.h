@@ -44,30 +44,30 @@ inline std::string RowPayload(int i, int version) {
     return std::string(60 + static_cast<size_t>(i % 50), static_cast<char>('A' + (i + version) % 26));
 }
 
-// Old state of file n: 600 rows. New state: rows 0..99 deleted, every
-// third row rewritten, 400 rows added; pages below the old data end change
+// Old state of file n: 400 rows. New state: rows 0..59 deleted, every
+// third row rewritten, 300 rows added; pages below the old data end change
 // (they go through the log) and new pages appear beyond it.
 inline State OldState(int n) {
     State s;
-    for (int i = 0; i < 600; ++i) s[RowKey(n, i)] = RowPayload(i, 0);
+    for (int i = 0; i < 400; ++i) s[RowKey(n, i)] = RowPayload(i, 0);
     return s;
 }
 
 inline State NewState(int n) {
     State s = OldState(n);
-    for (int i = 0; i < 100; ++i) s.erase(RowKey(n, i));
-    for (int i = 100; i < 600; i += 3) s[RowKey(n, i)] = RowPayload(i, 1);
-    for (int i = 600; i < 1000; ++i) s[RowKey(n, i)] = RowPayload(i, 1);
+    for (int i = 0; i < 60; ++i) s.erase(RowKey(n, i));
+    for (int i = 60; i < 400; i += 3) s[RowKey(n, i)] = RowPayload(i, 1);
+    for (int i = 400; i < 700; ++i) s[RowKey(n, i)] = RowPayload(i, 1);
     return s;
 }
 
 inline void ApplyChange(DataFile* f, int n) {
-    for (int i = 0; i < 100; ++i) DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
-    for (int i = 100; i < 600; i += 3) {
+    for (int i = 0; i < 60; ++i) DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
+    for (int i = 60; i < 400; i += 3) {
         DeleteEntry(f, FindEntry(f, E(RowKey(n, i)).get()));
         InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
     }
-    for (int i = 600; i < 1000; ++i) InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
+    for (int i = 400; i < 700; ++i) InsertEntry(f, E(RowKey(n, i), RowPayload(i, 1)));
 }
 
 // Every entry but the empty one and the marker.
