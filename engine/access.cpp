@@ -108,9 +108,12 @@ int BeginAccess(DataFile* f) {
     const bool logOnDisk = disk.logStart != disk.logEnd;
     // The cache stays when no commit happened since it was filled. A log on
     // disk that this station has not yet dealt with counts as a change even
-    // at an equal count: the header carrying it keeps the old count.
-    if (HasMagic(f->header) && disk.changeCount <= f->header.changeCount &&
-        (!logOnDisk || (disk.logStart == f->header.logStart && disk.logEnd == f->header.logEnd))) {
+    // at an equal count: the header carrying it keeps the old count. So does
+    // a log this station reads through that another one has since completed:
+    // its area may already be cut off or reused.
+    const bool sameLog = logOnDisk ? disk.logStart == f->header.logStart && disk.logEnd == f->header.logEnd
+                                   : f->logMap.empty();
+    if (HasMagic(f->header) && disk.changeCount <= f->header.changeCount && sameLog) {
         if (!f->readMode && !f->logMap.empty()) {
             CompleteLog(f);
             if (f->osFile.writeError == 0) {

@@ -231,8 +231,81 @@ TEST_F(CommitTest, AReaderSeesAPendingLogThroughTheMapAndLeavesItForTheNextWrite
     EXPECT_EQ(done.logStart, done.logEnd);
     EXPECT_EQ(ReadState(writer.get()), model);
     EndAccess(writer.get());
+    writer.Close();  // and cuts the log area off the file
+    EXPECT_LT(static_cast<int64_t>(ReadWholeFile(path).size()), pending.logEnd);
+    EXPECT_EQ(ReadState(reader.get()), model);  // the reader no longer reads through the log
+    EXPECT_TRUE(reader->logMap.empty());
+    EndAccess(reader.get());
+    reader.Close();
+}
+
+// The transaction layer decides about logs of unfinished multi-file
+// transactions: such a log is discarded by a writer and ignored by a reader.
+TEST_F(CommitTest, ALogOfAnUnfinishedTransactionIsDiscarded) {
+    const FileState old = Build(120);
+    const std::string image = ReadWholeFile(path);
+    int64_t commitPoint = 0;
+    {
+        FaultFileSystem counting;
+        ScopedFileSystem scoped(counting);
+        Station s(path);
+        InsertEntry(s.get(), E("k0060t", "t"));
+        ASSERT_EQ(CommitPhase(s.get(), 1), 0);
+        commitPoint = counting.writes();
+        s.Vanish();
+    }
+    WriteWholeFile(path, image);
+    {
+        FaultPlan plan;
+        plan.crashAfterWrite = commitPoint;
+        FaultFileSystem crash(plan);
+        ScopedFileSystem scoped(crash);
+        Station s(path);
+        InsertEntry(s.get(), E("k0060t", "t"));
+        CommitDataFile(s.get());
+        s.Vanish();
+    }
+    static int asked = 0;
+    asked = 0;
+    TransactionPendingCheck previous = SetTransactionPendingCheck([](DataFile* f) {
+        ++asked;
+        return FindEntry(f, E("k0060t").get()) != nullptr;  // it sees the logged state
+    });
+    Station reader(path, kSharedReader);
+    EXPECT_EQ(ReadState(reader.get()), old);
+    EndAccess(reader.get());
+    EXPECT_NE(DiskHeader(path).logStart, DiskHeader(path).logEnd);  // left alone
+    Station writer(path);
+    EXPECT_EQ(ReadState(writer.get()), old);
+    EndAccess(writer.get());
+    EXPECT_EQ(DiskHeader(path).logStart, DiskHeader(path).logEnd);  // discarded
+    EXPECT_EQ(asked, 2);
+    SetTransactionPendingCheck(previous);
     writer.Close();
     reader.Close();
+    EXPECT_EQ(StateOnDisk(), old);
+}
+
+TEST_F(CommitTest, AFileNotSharedReadsItsHeaderOnlyAtTheFirstBracket) {
+    Build(50);
+    RecordingFileSystem rec;
+    ScopedFileSystem scoped(rec);
+    Station s(path, kModeReadWrite | kShareDenyAll);
+    ASSERT_EQ(s.openResult, 0);
+    for (int i = 0; i < 3; ++i) {
+        ReadState(s.get());
+        InsertEntry(s.get(), E("x" + std::to_string(i), "1"));
+        ASSERT_EQ(EndAccess(s.get()), 0);
+    }
+    int headerReads = 0;
+    bool locked = false;
+    for (const auto& c : rec.calls) {
+        if (c.kind == 'r' && c.offset == 0) ++headerReads;
+        locked = locked || c.kind == 'l';
+    }
+    EXPECT_EQ(headerReads, 1 + 3);  // the open, and each commit's log reset
+    EXPECT_FALSE(locked);  // an exclusive file takes no locks
+    s.Close();
 }
 
 TEST_F(CommitTest, AStaleCacheIsDroppedAndACurrentOneKept) {

@@ -159,7 +159,7 @@ inline void Apply(DataFile* f, const std::vector<Op>& ops) {
 class RecordingFileSystem final : public FileSystem {
 public:
     struct Call {
-        char kind;  // 'w' write, 'f' flush, 'l' lock, 'u' unlock, 't' truncate
+        char kind;  // 'r' read, 'w' write, 'f' flush, 'l' lock, 'u' unlock, 't' truncate
         int64_t offset;
         int64_t length;
     };
@@ -178,7 +178,10 @@ public:
     }
 
     int Open(const char* path, uint32_t mode, int* fd) override { return base_.Open(path, mode, fd); }
-    int Pread(int fd, void* b, size_t n, int64_t o, size_t* done) override { return base_.Pread(fd, b, n, o, done); }
+    int Pread(int fd, void* b, size_t n, int64_t o, size_t* done) override {
+        calls.push_back({'r', o, static_cast<int64_t>(n)});
+        return base_.Pread(fd, b, n, o, done);
+    }
     int Pwrite(int fd, const void* b, size_t n, int64_t o, size_t* done) override {
         calls.push_back({'w', o, static_cast<int64_t>(n)});
         return base_.Pwrite(fd, b, n, o, done);

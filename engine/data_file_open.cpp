@@ -42,7 +42,7 @@ int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* passw
     const uint32_t sharing = mode & 0x70;
     f->shared = (sharing & 0x30) == 0;
     f->denyWrite = sharing == kShareDenyWrite;
-    f->readMode = (mode & 3) == kModeReadOnly && (mode & kModeCreate) == 0;
+    f->readMode = (mode & 3) == kModeReadOnly;
     int result = OpenOsFile(&f->osFile, path, mode, password);
     if (result == 0 && BeginAccess(f) != 0) {
         // Not a file of this format: nothing this object does may touch it.
