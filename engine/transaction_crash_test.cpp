@@ -33,12 +33,13 @@ protected:
 
     // Runs the transaction in a forked station whose disk stops taking
     // writes after write k.
-    void CrashAfter(int64_t k, bool loseUnflushed) {
+    void CrashAfter(int64_t k, bool loseUnflushed, size_t tornBytes = 0) {
         start_.Restore(p_);
         int r = InChild([&] {
             FaultPlan plan;
             plan.crashAfterWrite = k;
             plan.loseUnflushed = loseUnflushed;
+            plan.tornBytes = tornBytes;
             FaultFileSystem crashing(plan);
             SetCurrentFileSystem(&crashing);
             RunTransaction(p_);
@@ -59,7 +60,7 @@ protected:
         }
         bool dataWritten = false;
         for (size_t i = 0; i < recording.writes.size(); ++i) {
-            if (recording.writes[i] != p_.control) dataWritten = true;
+            if (recording.writes[i].path != p_.control) dataWritten = true;
             else if (dataWritten) return static_cast<int64_t>(i);  // writes before this one
         }
         ADD_FAILURE() << "no control-file write after the data files";
@@ -80,22 +81,31 @@ protected:
     Snapshot start_;
 };
 
-class CrashAtEveryWrite : public TransactionCrash, public ::testing::WithParamInterface<bool> {};
+enum class CrashKind { kWritesKept, kUnflushedLost, kNextWriteTorn };
 
+class CrashAtEveryWrite : public TransactionCrash, public ::testing::WithParamInterface<CrashKind> {};
+
+// The stopped write is torn in half in the third kind, except a header
+// write (512 bytes at offset 0), which is taken to be atomic as a disk
+// sector is.
 TEST_P(CrashAtEveryWrite, LeavesEveryFileOldOrEveryFileNew) {
-    const bool loseUnflushed = GetParam();
-    int64_t total = 0;
+    const CrashKind kind = GetParam();
+    RecordingFileSystem recording;
     {
-        FaultFileSystem counting;
-        ScopedFileSystem scoped(counting);
+        ScopedFileSystem scoped(recording);
         ASSERT_EQ(RunTransaction(p_), 0);
-        total = counting.writes();
     }
+    const int64_t total = static_cast<int64_t>(recording.writes.size());
     ASSERT_GT(total, 20);
     int oldSeen = 0, newSeen = 0;
     for (int64_t k = 0; k <= total; ++k) {
         SCOPED_TRACE("crash after write " + std::to_string(k) + " of " + std::to_string(total));
-        ASSERT_NO_FATAL_FAILURE(CrashAfter(k, loseUnflushed));
+        size_t torn = 0;
+        if (kind == CrashKind::kNextWriteTorn) {
+            if (k == total || recording.writes[static_cast<size_t>(k)].offset == 0) continue;
+            torn = recording.writes[static_cast<size_t>(k)].length / 2;
+        }
+        ASSERT_NO_FATAL_FAILURE(CrashAfter(k, kind == CrashKind::kUnflushedLost, torn));
         std::vector<int> found = StatesFound(p_);
         ASSERT_TRUE(found == std::vector<int>(kFileCount, 0) || found == std::vector<int>(kFileCount, 1))
             << found[0] << found[1] << found[2];
@@ -113,8 +123,58 @@ TEST_P(CrashAtEveryWrite, LeavesEveryFileOldOrEveryFileNew) {
     EXPECT_GT(newSeen, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transactions, CrashAtEveryWrite, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "LosingUnflushedWrites" : "KeepingWrites"; });
+INSTANTIATE_TEST_SUITE_P(Transactions, CrashAtEveryWrite,
+                         ::testing::Values(CrashKind::kWritesKept, CrashKind::kUnflushedLost,
+                                           CrashKind::kNextWriteTorn),
+                         [](const auto& param) {
+                             switch (param.param) {
+                                 case CrashKind::kWritesKept: return "WritesKept";
+                                 case CrashKind::kUnflushedLost: return "UnflushedWritesLost";
+                                 default: return "NextWriteTorn";
+                             }
+                         });
+
+// A transaction that changed one file commits as that file alone; its
+// marker is left over from the earlier transaction whose id the control file
+// no longer holds, so recovery completes a published log like any other.
+TEST_F(TransactionCrash, OneChangedFileWithALeftOverMarkerRecoversLikeAnyCommit) {
+    auto changeOne = [this] {
+        return WithStation(p_, [](TransactionSet* set, DataFile** files) {
+            ApplyChange(files[1], 1);
+            return CommitTransaction(set);
+        });
+    };
+    RecordingFileSystem recording;
+    {
+        ScopedFileSystem scoped(recording);
+        ASSERT_EQ(changeOne(), 0);
+    }
+    const int64_t total = static_cast<int64_t>(recording.writes.size());
+    for (const auto& w : recording.writes) ASSERT_EQ(w.path, p_.files[1]);
+    int switches = 0, last = 0;
+    for (int64_t k = 0; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        start_.Restore(p_);
+        int r = InChild([&] {
+            FaultPlan plan;
+            plan.crashAfterWrite = k;
+            FaultFileSystem crashing(plan);
+            SetCurrentFileSystem(&crashing);
+            changeOne();
+            SetCurrentFileSystem(nullptr);
+            return 0;
+        });
+        ASSERT_EQ(r, 0);
+        std::vector<int> found = StatesFound(p_);
+        ASSERT_EQ(found[0], 0);
+        ASSERT_EQ(found[2], 0);
+        ASSERT_NE(found[1], -1);
+        if (found[1] != last) ++switches;
+        last = found[1];
+    }
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(switches, 1);  // old up to the commit point, new from there on
+}
 
 // Crashed just before the commit point: each file holds a published log
 // whose transaction the control file still registers. What recovery does

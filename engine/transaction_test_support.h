@@ -184,12 +184,17 @@ inline bool ReadByteWithin(int fd, int milliseconds) {
 }
 
 // Forwards to a base file system and remembers, for each write, the path
-// of the file it went to. Optionally stops the process at one write: it
+// of the file it went to, its offset and its length. Optionally stops the process at one write: it
 // signals `ready` and waits for a byte on `go` before doing that write.
 class RecordingFileSystem final : public FileSystem {
 public:
     explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : base_(base) {}
-    std::vector<std::string> writes;  // path of each write, in order
+    struct Write {
+        std::string path;
+        int64_t offset;
+        size_t length;
+    };
+    std::vector<Write> writes;  // in order
     int64_t pauseAtWrite = 0;         // 0: never
     int readyFd = -1, goFd = -1;
 
@@ -200,7 +205,7 @@ public:
     }
     int Pread(int fd, void* b, size_t n, int64_t at, size_t* done) override { return base_.Pread(fd, b, n, at, done); }
     int Pwrite(int fd, const void* b, size_t n, int64_t at, size_t* done) override {
-        writes.push_back(paths_[fd]);
+        writes.push_back(Write{paths_[fd], at, n});
         if (static_cast<int64_t>(writes.size()) == pauseAtWrite) {
             char c = 1;
             if (write(readyFd, &c, 1) != 1 || !ReadByteWithin(goFd, 20000)) _exit(150);
