@@ -9,7 +9,8 @@
 // SQLite runs with synchronous FULL and a rollback journal, as the driver
 // flushes at every commit. Ratios ours/SQLite are what to compare.
 //
-// Usage: bench_build [records] [directory]   (defaults 1000000, /var/tmp)
+// Usage: bench_build [records] [directory] [part]   (defaults 1000000,
+// /var/tmp, all; part "stream", "buildkey" or "build" runs that one alone)
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "bench_util.h"
 #include "build_key.h"
 #include "driver.h"
+#include "engine.h"
 #include "test_table.h"
 #include "tsrun_driver.h"
 
@@ -97,9 +99,11 @@ double BuildKey(const std::string& name) {
     TestTable t;
     Declare(t, name);
     Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
+    const int32_t commitsBefore = t.handle()->file->header.changeCount;
     bench::Stopwatch w;
     Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
     const double s = w.Seconds();
+    std::printf("BUILDKEY: %d commits\n", t.handle()->file->header.changeCount - commitsBefore);
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
 }
@@ -175,8 +179,11 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string dir = pattern;
     std::printf("%d records in %s\n", n, dir.c_str());
+    const std::string part = argc > 3 ? argv[3] : "all";
+    const bool all = part == "all";
 
     // STREAM of ADDs, keys maintained, against INSERTs with the unique index.
+    if (all || part == "stream") {
     const double streamed = Stream(dir + "/ADDED", n, ZVL_OP_ADD);
     double sqliteInsert;
     {
@@ -189,8 +196,10 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("STREAM of ADDs / INSERTs in one transaction", streamed, sqliteInsert);
+    }
 
     // APPENDs leave the keys to BUILDKEY; SQLite builds its index afterwards.
+    if (all || part == "buildkey") {
     Stream(dir + "/APPENDED", n, ZVL_OP_APPEND);
     const double built = BuildKey(dir + "/APPENDED");
     double sqliteIndex;
@@ -203,6 +212,11 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("BUILDKEY of a text key / CREATE INDEX", built, sqliteIndex);
+    }
+    if (!all && part != "build") {
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
 
     // BUILD of every key in a fresh process: its memory.
     Stream(dir + "/TOBUILD", n, ZVL_OP_APPEND);
