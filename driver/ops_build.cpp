@@ -6,7 +6,7 @@
 // evaluation answers 1, which it does when the expression does not hold:
 // BUILDFILTERED keeps the records its filter accepts. A filter that does not
 // parse or names an unknown variable fails with kFilterInvalid (90, the
-// driver-specific error), before anything changes.
+// driver's own error code), before anything changes.
 //
 // BUILDINDEX and BUILDFILTERED change only runtime indexes: giving a stored
 // key other components would leave its entries in the data file encoded by
