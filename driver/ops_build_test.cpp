@@ -343,3 +343,35 @@ TEST(WideBuilds, ABuildInSeveralBatchesAndOneStoppedByACrashBothComplete) {
 
 }  // namespace
 }  // namespace zvl
+
+namespace zvl {
+namespace {
+
+// Across batches too, a unique value stays with its lowest-numbered record.
+TEST(WideBuilds, ADuplicateInALaterBatchLeavesTheValueWithTheEarlierRecord) {
+    TempDir dir;
+    const std::string path = dir.File("WIDE");
+    File f(path);
+    DeclareWide(f);
+    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+    const int records = 2 * static_cast<int>(BuildBatchSize(1000)) + 10;
+    for (int i = 0; i < records; ++i) {
+        const int code = i == records - 1 ? 5 : i;  // the last one repeats record 5's code
+        f.SetText(0, 1000, "code" + std::to_string(100000 + code));
+        f.SetLong(1000, i);
+        ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
+    }
+    EXPECT_EQ(f.Run(ZVL_OP_BUILD), 40);
+    f.Run(ZVL_OP_KEYRECORDS, f.Key(0));
+    EXPECT_EQ(f.result(), records - 1);
+    f.SetText(0, 1000, "code100005");
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYKEY, f.Key(0)), 0);
+    EXPECT_EQ(f.Long(1000), 5);
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    test::ExpectIntact(path + ".ZVL");
+    EXPECT_FALSE(std::filesystem::exists(path + ".ZVL.zvr0"));  // the runs are gone
+}
+
+}  // namespace
+}  // namespace zvl
