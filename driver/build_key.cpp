@@ -254,9 +254,10 @@ void MoveBatch(BuildContext& c, DataFile* sorted, uint32_t start) {
 void BuildFromRuns(BuildContext& c, std::unique_ptr<DataFile> first, uint32_t start) {
     std::vector<std::unique_ptr<RunFile>> runs;
     std::unique_ptr<DataFile> sorted = std::move(first);
+    uint32_t nextName = 0;
     for (;;) {
         auto run = std::make_unique<RunFile>();
-        int32_t error = run->Create(c.handle->file->path);
+        int32_t error = run->Create(c.handle->file->path, &nextName);
         if (error == 0) {
             EachInOrder(sorted.get(), [&](const Entry* e) { run->Append(e); });
             error = run->Finish();

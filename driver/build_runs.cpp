@@ -17,12 +17,13 @@ RunFile::~RunFile() {
     CloseOsFile(&file_);
 }
 
-int32_t RunFile::Create(const std::string& base) {
+int32_t RunFile::Create(const std::string& base, uint32_t* number) {
     int32_t error = 0;
-    // A name another build holds open is refused; a stale one left by a
-    // build that stopped is taken over (only what is written now is read).
-    for (int n = 0; n < kNameAttempts; ++n) {
-        path_ = base + ".zvr" + std::to_string(n);
+    // A name another build (or this one) holds open is refused; a stale one
+    // left by a build that stopped is taken over (only what is written now
+    // is read).
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        path_ = base + ".zvr" + std::to_string((*number)++);
         error = OpenOsFile(&file_, path_.c_str(), kModeCreate, nullptr);
         if (error == 0) return 0;
     }

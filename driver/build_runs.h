@@ -36,8 +36,9 @@ public:
     RunFile(const RunFile&) = delete;
     RunFile& operator=(const RunFile&) = delete;
 
-    // Creates a new run file next to base. 0 or the OS error.
-    int32_t Create(const std::string& base);
+    // Creates a new run file next to base, named from *number on (which
+    // moves past the name taken). 0 or the OS error.
+    int32_t Create(const std::string& base, uint32_t* number);
     void Append(const Entry* e);
     // Ends writing; 0 or the OS error of a write.
     int32_t Finish();
