@@ -1,0 +1,188 @@
+// The browse engine's state and its view: making and freeing the list,
+// opening the view at its start, rows built from and copied back into the
+// record buffer, position tokens, read errors and new selection notices.
+#include "browse_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "browse_fields.h"
+#include "data/standard_messages.h"
+#include "tsrun_expr.h"
+
+namespace sarnovax {
+
+using browse_detail::CellOf;
+using browse_detail::FieldAddress;
+
+namespace {
+constexpr int kRecordRetrievalError = 35;
+constexpr size_t kRangeLength = 50;
+}  // namespace
+
+BrowseList::BrowseList(const BrowseMember& member, ListPort& list, BrowseOwner& owner)
+    : member_(member), table_(Table(member.table)), list_(list), owner_(owner),
+      view_(Tes_VIEW_New(table_.declaration)), thumbTables_(member.orders.size()) {
+    std::memset(rangeValue_.data(), ' ', kRangeLength);
+    rangeValue_[kRangeLength] = '\0';
+    if (member_.child != nullptr) {
+        TesBinding range{member_.child->valueName, TES_VAR_STRING, kRangeLength, 0,
+                         rangeValue_.data()};
+        Tes_BindExpr(&range, TES_BIND_THREAD);
+    }
+}
+
+BrowseList::~BrowseList() {
+    if (member_.child != nullptr) Tes_UnbindExpr(member_.child->valueName, TES_BIND_THREAD);
+    Tes_VIEW_Free(view_);
+}
+
+const SortOrderDef& BrowseList::Order() const {
+    size_t index = sortOrder_ >= 1 ? static_cast<size_t>(sortOrder_ - 1) : 0;
+    return member_.orders[std::min(index, member_.orders.size() - 1)];
+}
+
+const FieldLayout* BrowseList::KeyField() const {
+    return FindField(member_.table, Order().keyField);
+}
+
+int BrowseList::ChooseOrder() {
+    if (member_.orders.size() == 1) return 1;
+    std::string sheet = owner_.SheetValue();
+    while (!sheet.empty() && sheet.back() == ' ') sheet.pop_back();
+    int fallback = 1;
+    for (size_t i = 0; i < member_.orders.size(); ++i) {
+        const char* tab = member_.orders[i].tabText;
+        if (tab == nullptr) fallback = static_cast<int>(i) + 1;
+        else if (sheet == tab) return static_cast<int>(i) + 1;
+    }
+    return fallback;
+}
+
+// Closes the view and opens it in the current order, at the beginning or at
+// the key value in the record buffer, with the member's filter. A child list
+// first puts the sermon's title into its own title field, so a start at the
+// key value begins at the sermon's first child.
+void BrowseList::OpenView(bool atKeyValue) {
+    Tes_VIEW_CLOSE(view_);
+    const SortOrderDef& order = Order();
+    Tes_VIEW_SetOrder(view_, order.key);
+    if (member_.child != nullptr) {
+        if (const FieldLayout* title = FindField(member_.table, member_.child->titleField))
+            std::memcpy(FieldAddress(member_.table, *title), sermonRecord.title,
+                        std::min<size_t>(title->size, sizeof sermonRecord.title));
+    }
+    if (atKeyValue && order.key != nullptr) Tes_VIEW_SETkeyvalue(view_);
+    else Tes_VIEW_SET(view_);
+    Tes_VIEW_SetFilter(view_, member_.child != nullptr ? member_.child->filter : "");
+    Tes_VIEW_OPEN(view_);
+}
+
+void BrowseList::ResetView() { OpenView(false); }
+
+std::string BrowseList::Token() {
+    std::string token(kPositionTokenSize, ' ');
+    uint32_t length = 0;
+    if (Tes_VIEW_POSITION(view_, token.data(), kPositionTokenSize, &length) != 0 || length == 0)
+        return {};
+    return token;
+}
+
+void BrowseList::ResetTo(const std::string& token) {
+    Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+}
+
+BrowseRow BrowseList::BuildRow() {
+    BrowseRow row;
+    for (const char* name : member_.projected) {
+        const FieldLayout* field = FindField(member_.table, name);
+        if (field == nullptr) continue;
+        const char* at = FieldAddress(member_.table, *field);
+        if (at != nullptr) row.fields.append(at, field->size);
+        else row.fields.append(field->size, ' ');
+    }
+    row.token = Token();
+    return row;
+}
+
+void BrowseList::CopyRowToBuffer(int row) {
+    if (row < 1 || row > RowCount()) return;
+    const std::string& bytes = rows_[static_cast<size_t>(row - 1)].fields;
+    size_t at = 0;
+    for (const char* name : member_.projected) {
+        const FieldLayout* field = FindField(member_.table, name);
+        if (field == nullptr) continue;
+        if (char* to = FieldAddress(member_.table, *field); to != nullptr && at + field->size <= bytes.size())
+            std::memcpy(to, bytes.data() + at, field->size);
+        at += field->size;
+    }
+}
+
+std::string BrowseList::CellText(int row, size_t column) const {
+    if (row < 1 || row > RowCount()) return {};
+    const std::string& bytes = rows_[static_cast<size_t>(row - 1)].fields;
+    size_t at = 0;
+    size_t index = 0;
+    for (const char* name : member_.projected) {
+        const FieldLayout* field = FindField(member_.table, name);
+        if (field == nullptr) continue;
+        if (index++ == column && at + field->size <= bytes.size())
+            return CellOf(*field, std::string_view(bytes).substr(at, field->size));
+        at += field->size;
+    }
+    return {};
+}
+
+// End of data is no error. Anything else is shown once, with the table's
+// label, and the window is asked to close: the loaded rows are not trusted.
+bool BrowseList::ReadFailed(int32_t code) {
+    if (code == 0 || code == 33) return false;
+    if (!failed_) {
+        failed_ = true;
+        ShowWarning(kRecordRetrievalError, table_.label);
+        owner_.CloseWindow();
+    }
+    return true;
+}
+
+void BrowseList::Option(const char* text) {
+    if (!member_.quickScan) return;
+    char reply[80];
+    uint32_t length = 0;
+    const int32_t error = Tes_ERRCODE();
+    Tes_FILE_SEND(table_.declaration, text, static_cast<uint32_t>(std::strlen(text)), reply,
+                  sizeof reply, &length);
+    // The reply and any complaint are of no interest to the list.
+    if (error == 0) Tes_clearerror();
+}
+
+void BrowseList::Show() {
+    list_.ShowRows(*this);
+    list_.SetSelectedRow(currentRow_);
+}
+
+void BrowseList::PostNewSelection() {
+    if (selectionPosted_) return;
+    selectionPosted_ = true;
+    list_.PostNewSelection();
+}
+
+void BrowseList::LoadSelectedRecord() {
+    if (rows_.empty()) return;
+    const int selected = list_.SelectedRow();
+    if (selected >= 1 && selected <= RowCount()) currentRow_ = selected;
+    currentRow_ = std::clamp(currentRow_, 1, RowCount());
+    const std::string& token = rows_[static_cast<size_t>(currentRow_ - 1)].token;
+    Tes_VIEW_WATCH(view_);
+    Tes_VIEW_REGET(view_, token.data(), static_cast<uint32_t>(token.size()));
+}
+
+std::string BrowseList::ThumbEntry(int i) const {
+    if (sortOrder_ < 1 || i < 1 || i > 100) return {};
+    const ThumbTable& table = thumbTables_[static_cast<size_t>(sortOrder_ - 1)];
+    if (!table.text.empty()) return table.text[static_cast<size_t>(i - 1)];
+    if (!table.dates.empty()) return std::to_string(table.dates[static_cast<size_t>(i - 1)]);
+    return {};
+}
+
+}  // namespace sarnovax

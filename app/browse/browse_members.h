@@ -1,0 +1,65 @@
+// The member tables of the browse engine: the nine lists of the catalogue
+// differ only in the data given here.
+#ifndef SARNOVAX_BROWSE_MEMBERS_H
+#define SARNOVAX_BROWSE_MEMBERS_H
+
+#include <cstdint>
+#include <span>
+
+#include "data/catalogue_tables.h"
+
+namespace sarnovax {
+
+// One sort order of a list.
+struct SortOrderDef {
+    // The sheet's tab text that chooses this order; nullptr: any other text
+    // (the order used when no tab text matches; single-order lists have only
+    // this one).
+    const char* tabText;
+    ZvlKeyBlock* key;          // nullptr: the table's record order
+    const char* keyField;      // the key's field (LocateByKey mode 2, thumb), nullptr none
+    bool thumbTable;           // the thumb follows a sampled table of keyField
+    // A typed locator: an entry of the window bound to keyField itself, which
+    // every window refresh empties again (browse_locator.cpp).
+    bool locator;
+};
+
+// A child list shows only the children of the sermon on display: those whose
+// title equals its range value, case ignored.
+struct ChildRange {
+    const char* valueName;     // the range value's name in filters
+    const char* filter;        // the view's filter over the table and that name
+    const char* titleField;    // the child's title field
+};
+
+struct BrowseMember {
+    const char* name;          // procedure or list name
+    TableId table;
+    std::span<const char* const> projected;   // fields copied into each row
+    std::span<const SortOrderDef> orders;     // sort order n is orders[n - 1]
+    const ChildRange* child;                  // nullptr for browse procedures
+    const char* changeText;                   // "&Change" or "View/&Change"
+    bool quickScan;                           // sends QUICKSCAN around bulk reads
+    // The table's update form: by name in the procedure table, unless a
+    // function is given (tests); a name nobody registered runs nothing and
+    // counts as a cancelled form.
+    const char* formName;
+    void (*updateForm)();
+};
+
+extern const BrowseMember kBrowseOccassions;
+extern const BrowseMember kBrowseMiscBooks;
+extern const BrowseMember kUpdateOldTest;
+extern const BrowseMember kUpdateNewTest;
+extern const BrowseMember kBrowsesermon;
+extern const BrowseMember kCommentsList;
+extern const BrowseMember kUsedBooksList;
+extern const BrowseMember kVerseOldTestList;
+extern const BrowseMember kVerseNewTestList;
+
+// Looks up a field of a table by label, case ignored; nullptr when unknown.
+const FieldLayout* FindField(TableId table, const char* label);
+
+}  // namespace sarnovax
+
+#endif

@@ -1,0 +1,43 @@
+// The browse procedure: one pattern for every list window of the catalogue.
+// It binds a BrowseList to the list control of a window of the window layer
+// and runs the procedure frame: take the request, acquire the table, open the
+// window at its saved place, hand the list's requests and the buttons to the
+// engine, and on leaving release the table, save the place and leave the
+// response for the caller.
+//
+// The instances differ only in their BrowseWindowDef: the member table of
+// their list, their window and the field numbers of its controls. A window
+// with typed locators binds each entry to its order's key field, enables the
+// current order's entry with the rows, and alerts the printable keys on the
+// list so that typing there moves on to the entry.
+#ifndef SARNOVAX_BROWSE_WINDOW_H
+#define SARNOVAX_BROWSE_WINDOW_H
+
+#include <cstdint>
+#include <span>
+
+#include "browse/browse_members.h"
+#include "tsrun_window.h"
+
+namespace sarnovax {
+
+struct BrowseWindowDef {
+    const BrowseMember* member;
+    const TesWindowDecl* window;
+    const char* iniSection;          // the procedure's name
+    int32_t sheet;                   // the sheet's field, 0 none
+    std::span<const int32_t> tabs;   // its tabs' fields, in order
+    int32_t list;
+    int32_t select, insert, change, remove, close, help;  // 0: the window has none
+    // Per sort order (index order - 1): the field of its typed locator entry,
+    // 0 none. Empty for windows without locators.
+    std::span<const int32_t> locators = {};
+};
+
+// Runs the browse procedure on the calling procedure thread and returns
+// when its window has closed; CallResponse is then 1 after Select, else 2.
+void RunBrowseProcedure(const BrowseWindowDef& def);
+
+}  // namespace sarnovax
+
+#endif

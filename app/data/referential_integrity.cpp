@@ -1,0 +1,280 @@
+// GuardedDelete and GuardedUpdate over the file statements, and the child
+// rules they run inside their transaction.
+//
+// A child rule looks for the children of one parent value: it positions the
+// child table at the first key entry not below the value and reads forward
+// while the child's linking field equals the value with letter case ignored,
+// as the key orders them; only a child whose field equals the value exactly
+// is a child of the parent (the key ignores letter case, the rule does not),
+// so one in other letters is stepped over and the children after it are
+// still found. A cascade deletes or rewrites each such
+// child and reads on; the driver continues a key-ordered read from the place
+// the record held before it was deleted or rewritten, so the next read
+// returns the next child that still carries the old value.
+#include "referential_integrity.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "referential_rules.h"
+#include "standard_messages.h"
+#include "table_service.h"
+#include "tsrun_files.h"
+#include "tsrun_text.h"
+
+namespace sarnovax {
+namespace {
+
+enum class Side { Delete, Change };
+
+// The tables of a transaction list other than the parent, acquired for the
+// length of one operation.
+class AcquiredOthers {
+public:
+    explicit AcquiredOthers(std::span<const TableId> list) {
+        for (TableId t : list.subspan(1)) {
+            AcquireTable(t);
+            acquired_.push_back(t);
+        }
+    }
+    ~AcquiredOthers() {
+        for (auto it = acquired_.rbegin(); it != acquired_.rend(); ++it) ReleaseTable(*it);
+    }
+    AcquiredOthers(const AcquiredOthers&) = delete;
+    AcquiredOthers& operator=(const AcquiredOthers&) = delete;
+
+private:
+    std::vector<TableId> acquired_;
+};
+
+// A child table's record buffer and current record, kept while a rule reads
+// and writes the table and put back when the operation is over. Another
+// procedure of this thread may be editing that very buffer: a child form
+// whose lookup browse renamed the parent, or the sermon form whose occasion
+// lookup renamed an occasion. Without this, the user's input would be lost
+// and that form's next write would land on whichever record the rule read
+// last.
+class KeptRecord {
+public:
+    explicit KeptRecord(const CatalogueTable& table)
+        : table_(table),
+          saved_(static_cast<const char*>(table.record),
+                 static_cast<const char*>(table.record) + table.recordLength) {
+        uint32_t length = 0;
+        const int32_t savedCode = Tes_ERRCODE();
+        void* const savedFile = Tes_FileError;
+        if (Tes_FILE_POSITIONf(table.declaration, token_, sizeof token_, &length) == 0)
+            tokenLength_ = std::min<uint32_t>(length, sizeof token_);
+        if (savedCode != 0) Tes_seterror(savedCode);
+        else Tes_clearerror();
+        Tes_FileError = savedFile;
+    }
+    ~KeptRecord() {
+        if (tokenLength_ > 0) Tes_FILE_REGETf(table_.declaration, token_, tokenLength_);
+        std::copy(saved_.begin(), saved_.end(), static_cast<char*>(table_.record));
+    }
+    KeptRecord(const KeptRecord&) = delete;
+    KeptRecord& operator=(const KeptRecord&) = delete;
+    TableId Id() const { return table_.id; }
+
+private:
+    const CatalogueTable& table_;
+    std::vector<char> saved_;
+    char token_[kPositionTokenSize];
+    uint32_t tokenLength_ = 0;
+};
+
+// The kept records of one operation, one per child table its rules touch.
+class KeptRecords {
+public:
+    void Keep(TableId id) {
+        for (const auto& k : kept_)
+            if (k->Id() == id) return;
+        kept_.push_back(std::make_unique<KeptRecord>(Table(id)));
+    }
+    ~KeptRecords() {
+        while (!kept_.empty()) kept_.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<KeptRecord>> kept_;
+};
+
+int32_t StartTransaction(std::span<const TableId> list) {
+    std::vector<void*> files;
+    for (TableId t : list) files.push_back(Table(t).declaration);
+    return Tes_LOGOUT(kTransactionWaitSeconds, files.data(), static_cast<int32_t>(files.size()));
+}
+
+// Rolls back the calling thread's transaction, when it still has one (a
+// LOGOUT that failed has already rolled back what it had enlisted).
+void RollBack() {
+    if (Tes_TransactionFileCount() >= 0) Tes_ROLLBACK();
+}
+
+// Text equality with the shorter value padded with blanks.
+bool SameText(std::span<const char> a, std::span<const char> b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char ca = i < a.size() ? a[i] : ' ';
+        const char cb = i < b.size() ? b[i] : ' ';
+        if (ca != cb) return false;
+    }
+    return true;
+}
+
+// The same, with letters compared as the keys compare them (case folded).
+bool SameTextIgnoringCase(std::span<const char> a, std::span<const char> b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto cb = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if (Tes_isftoupper(ca) != Tes_isftoupper(cb)) return false;
+    }
+    return true;
+}
+
+// Stores value into field, cut or padded with blanks to the field's width.
+void StoreText(std::span<char> field, std::span<const char> value) {
+    const size_t n = std::min(field.size(), value.size());
+    std::copy_n(value.begin(), n, field.begin());
+    std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
+
+// Runs one child rule for value v (a copy: the rule may overwrite the buffer
+// the value came from). newValue is the value a change carries. Returns true
+// when the rule passed.
+bool RunChildRule(const ChildRule& rule, Side side, const std::string& v,
+                  const std::string& newValue, KeptRecords& kept) {
+    if (side == Side::Delete && rule.onDelete == DeleteRule::None) return true;
+    const CatalogueTable& child = Table(rule.field.table);
+    kept.Keep(child.id);
+    const std::span<char> f = rule.field.Buffer();
+    ClearRecord(child.id);
+    StoreText(f, v);
+    Tes_FILE_SETkeyvalue(child.declaration, rule.key);
+    for (;;) {
+        const int32_t read = Tes_FILE_NEXT(child.declaration);
+        if (read == 33) return true;
+        if (read != 0) {
+            ShowWarning(35, child.label);
+            return false;
+        }
+        if (!SameText(f, v)) {
+            // The key ignores letter case: a child whose value differs from v
+            // only in case sorts among v's children and is no child of this
+            // parent, but those after it still are.
+            if (SameTextIgnoringCase(f, v)) continue;
+            return true;
+        }
+        if (side == Side::Delete && rule.onDelete == DeleteRule::Restrict) {
+            ShowWarning(13, child.label);
+            return false;
+        }
+        if (side == Side::Delete) {
+            if (Tes_FILE_DELETE(child.declaration) != 0) {
+                ShowWarning(17, child.label);
+                return false;
+            }
+        } else {
+            StoreText(f, newValue);
+            if (Tes_FILE_PUTf(child.declaration) != 0) {
+                ShowWarning(15, child.label);
+                return false;
+            }
+        }
+    }
+}
+
+std::string Text(std::span<const char> s) { return std::string(s.data(), s.size()); }
+
+}  // namespace
+
+int32_t GuardedDelete(TableId id) {
+    const CatalogueTable& table = Table(id);
+    const ReferentialRules& rules = RulesOf(id);
+
+    char token[kPositionTokenSize];
+    uint32_t tokenLength = 0;
+    if (Tes_FILE_POSITIONkey(table.declaration, table.keys[0], token, sizeof token,
+                             &tokenLength) != 0) {
+        ShowWarning(17, table.label);
+        return 1;
+    }
+    tokenLength = std::min<uint32_t>(tokenLength, sizeof token);
+
+    AcquiredOthers others(rules.deleteTables);
+    KeptRecords kept;  // put back after the commit or rollback, before the release
+    if (StartTransaction(rules.deleteTables) != 0) {
+        ShowWarning(34, "Delete", table.label);
+        RollBack();
+        return 1;
+    }
+    // The record as it stands now that the transaction holds the table. A
+    // record that can no longer be read is not deleted blind.
+    if (Tes_FILE_REGETkey(table.declaration, table.keys[0], token, tokenLength) != 0) {
+        ShowWarning(17, table.label);
+        RollBack();
+        return 1;
+    }
+    if (const std::optional<TextField> link = LinkingField(id)) {
+        const std::string value = Text(link->Buffer());
+        for (const ChildRule& rule : rules.children) {
+            if (!RunChildRule(rule, Side::Delete, value, value, kept)) {
+                RollBack();
+                return 1;
+            }
+        }
+    }
+    if (Tes_FILE_DELETE(table.declaration) != 0) {
+        ShowWarning(17, table.label);
+        RollBack();
+        return 1;
+    }
+    // A commit that fails has written nothing durable: the delete did not
+    // happen, and the caller must not be told it did.
+    if (Tes_COMMIT() != 0) {
+        ShowWarning(17, table.label);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t GuardedUpdate(TableId id) {
+    const CatalogueTable& table = Table(id);
+    const ReferentialRules& rules = RulesOf(id);
+
+    AcquiredOthers others(rules.updateTables);
+    KeptRecords kept;
+    if (StartTransaction(rules.updateTables) != 0) {
+        ShowWarning(34, "Update", table.label);
+        RollBack();
+        return 1;
+    }
+    const int32_t written = Tes_FILE_PUTf(table.declaration);
+    if (written != 0) {
+        ShowWarning(15, written == 89 ? "Record Changed by Another Station" : table.label);
+        RollBack();
+        return 1;
+    }
+    if (const std::optional<TextField> link = LinkingField(id)) {
+        const std::string snapshot = Text(LinkSnapshot(id));
+        const std::string newValue = Text(link->Buffer());
+        for (const ChildRule& rule : rules.children) {
+            if (SameText(snapshot, newValue)) break;
+            if (!RunChildRule(rule, Side::Change, snapshot, newValue, kept)) {
+                RollBack();
+                return 1;
+            }
+        }
+    }
+    if (Tes_COMMIT() != 0) {
+        ShowWarning(15, table.label);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace sarnovax
