@@ -3,6 +3,7 @@
 #include "shell/catalogue_procedures.h"
 
 #include "browse/browse_procedures.h"
+#include "forms/simple_forms.h"
 #include "shell/about.h"
 #include "shell/beta_testing.h"
 #include "shell/procedure_table.h"
@@ -17,6 +18,14 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
+    // Update forms: the browses' Insert, Change and Delete call them by name.
+    RegisterProcedure("UpdateOccassions", UpdateOccassions);
+    RegisterProcedure("UpdateMiscBook", UpdateMiscBook);
+    RegisterProcedure("EditOldTest", EditOldTest);
+    RegisterProcedure("EditNewTest", EditNewTest);
+    RegisterProcedure("UpdateUsedBooks", UpdateUsedBooks);
+    RegisterProcedure("UpdateVerseOldTest", UpdateVerseOldTest);
+    RegisterProcedure("UpdateVerseNewTest", UpdateVerseNewTest);
 }
 
 }  // namespace sarnovax
