@@ -107,6 +107,28 @@ int entryLimit(const char* format) {
     return pic.kind == TES_PIC_STRING || pic.kind == TES_PIC_PATTERN ? pic.width : 0;
 }
 
+// The input mask of a pattern picture: each '#' takes one digit (or stays
+// blank), every other character is fixed and the cursor steps over it, so
+// the user types only the digits. Empty for other pictures.
+QString patternMask(const char* format) {
+    if (!format || !*format) return {};
+    std::string text = format[0] == '@' ? format : std::string("@") + format;
+    TesPicture pic{};
+    if (Tes_PictureCompile(text.c_str(), &pic) != 0 || pic.kind != TES_PIC_PATTERN) return {};
+    static const QString maskCharacters = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{};");
+    QString mask;
+    for (const char* p = pic.pattern; *p; ++p) {
+        QChar c = QChar::fromLatin1(*p);
+        if (c == QLatin1Char('#')) {
+            mask += QLatin1Char('9');
+        } else {
+            if (maskCharacters.contains(c)) mask += QLatin1Char('\\');
+            mask += c;
+        }
+    }
+    return mask + QStringLiteral("; ");
+}
+
 // A window other than the frame gets a menu bar and a status bar of its own
 // when it declares a status bar or commands directly on its menu bar.
 bool needsChrome(const TesWindowDecl& decl) {
@@ -323,6 +345,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         auto* e = new QLineEdit(parent);
         e->setReadOnly(d.flags & TES_CF_READONLY);
         if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
+        if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
         connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
             postText(TES_EV_ACCEPTED, field, e->text(), 0);
         });
