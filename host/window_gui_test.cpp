@@ -6,6 +6,7 @@
 #include "tsrun_window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -221,6 +222,7 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
         d.width = 300;
         d.height = 200;
         d.flags = TES_WF_RESIZE;
+        d.icon = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
         TesWindow f = Tes_OPENwindow(&d);
         while (Tes_NextEvent(f)) {
         }
@@ -234,6 +236,13 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
     ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
     TesWindow outer = t::findWindow("OUTER$WINDOW");
     EXPECT_NE(qobject_cast<QMdiSubWindow*>(t::topWidget(outer)), nullptr) << "a child lives in the frame";
+    const QIcon frameIcon = t::topWidget(t::findWindow("TEST$FRAME"))->windowIcon();
+    ASSERT_FALSE(frameIcon.isNull());
+    // The sub-window's title bar paints only an icon set on it (otherwise
+    // the style's own logo), although windowIcon() reports the inherited one.
+    EXPECT_TRUE(t::topWidget(outer)->testAttribute(Qt::WA_SetWindowIcon))
+        << "a child without an icon of its own is given the frame's";
+    EXPECT_EQ(t::topWidget(outer)->windowIcon().cacheKey(), frameIcon.cacheKey());
     t::click(outer, FLD_OK);
     ASSERT_TRUE(t::waitForWindow("INNER$WINDOW"));
     EXPECT_FALSE(t::topWidget(outer)->isEnabled());

@@ -236,7 +236,13 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
     top_->setWindowTitle(title);
-    if (decl.icon && *decl.icon) top_->setWindowIcon(QIcon(qs(decl.icon)));
+    if (decl.icon && *decl.icon) {
+        top_->setWindowIcon(QIcon(qs(decl.icon)));
+    } else if (sub_ && host_->frame() && host_->frame()->topWidget()) {
+        // A child without an icon of its own shows the program's (the
+        // frame's), not the toolkit's.
+        sub_->setWindowIcon(host_->frame()->topWidget()->windowIcon());
+    }
     top_->installEventFilter(this);
     content_->installEventFilter(this);
     for (int i = 0; i < decl.controlCount; ++i) addControl(decl.controls[i]);
