@@ -230,8 +230,14 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = outer;
         }
-        if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER))
+        if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER)) {
             top_->move(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y));
+        } else if (!sub_ && host_->frame() && host_->frame() != this && host_->frame()->topWidget()) {
+            // No place of its own (or asked to be centred): over the middle
+            // of the program's frame, not wherever the desktop puts it.
+            const QRect frame = host_->frame()->topWidget()->geometry();
+            top_->move(frame.center() - QPoint(top_->width() / 2, top_->height() / 2));
+        }
     }
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
