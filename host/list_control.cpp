@@ -102,6 +102,25 @@ QString ListControl::cellText(int row, int column) const {
     return formatCell(format_.columns[column - 1].picture, cells[column - 1]);
 }
 
+ListControl::ShownCell ListControl::shownCell(int row, int column) const {
+    ShownCell cell;
+    if (column < 1 || column > static_cast<int>(format_.columns.size())) return cell;
+    const ListColumn& col = format_.columns[column - 1];
+    int indent = 2 + col.indent;
+    int y = headerHeight() + 1 + (row - 1) * rowHeight();
+    cell.box = QRect(columnLeft(column - 1) + indent, y, std::max(0, widths_[column - 1] - indent - 2), rowHeight());
+    cell.align = col.align == 'C' ? Qt::AlignHCenter
+                 : (col.align == 'R' || col.align == 'D') ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
+    cell.text = cellText(row, column);
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(cell.text) > cell.box.width()) {
+        cell.text = metrics.elidedText(cell.text, Qt::ElideRight, cell.box.width());
+        cell.align = Qt::AlignLeft;
+    }
+    return cell;
+}
+
 int ListControl::columnWidth(int column) const {
     return column >= 0 && column < static_cast<int>(widths_.size()) ? widths_[column] : 0;
 }
@@ -164,13 +183,8 @@ void ListControl::paintEvent(QPaintEvent*) {
         if (sel) p.fillRect(QRect(1, y, right - 1, rh), hasFocus() ? pal.highlight() : pal.mid());
         p.setPen(sel ? pal.highlightedText().color() : pal.text().color());
         for (int c = 0; c < columns; ++c) {
-            const ListColumn& col = format_.columns[c];
-            Qt::Alignment a = col.align == 'C' ? Qt::AlignHCenter
-                              : (col.align == 'R' || col.align == 'D') ? Qt::AlignRight
-                                                                       : Qt::AlignLeft;
-            int indent = 2 + col.indent;
-            p.drawText(QRect(columnLeft(c) + indent, y, widths_[c] - indent - 2, rh), a | Qt::AlignVCenter,
-                       cellText(r, c + 1));
+            ShownCell cell = shownCell(r, c + 1);
+            p.drawText(cell.box, cell.align | Qt::AlignVCenter, cell.text);
         }
     }
     p.setPen(pal.mid().color());

@@ -41,6 +41,16 @@ public:
     void setAlertKeys(const std::set<int>& keys) { alerts_ = keys; }
     // The text a cell shows (after its display picture); empty outside.
     QString cellText(int row, int column) const;
+    // How a cell is painted: its text, box and alignment. A text wider than
+    // its column shows its beginning, cut with an ellipsis and aligned left
+    // whatever the column's alignment, so that a date or a title that does
+    // not fit still reads from its start (centring it would cut both ends).
+    struct ShownCell {
+        QString text;
+        QRect box;
+        Qt::Alignment align;
+    };
+    ShownCell shownCell(int row, int column) const;  // 1-based, as cellText
     int columnWidth(int column) const;  // pixels
     const ListFormat& format() const { return format_; }
     int headerHeight() const;

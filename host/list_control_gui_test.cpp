@@ -6,6 +6,8 @@
 #include "tsrun_window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -214,6 +216,77 @@ TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
     QApplication::sendEvent(list_, &m);
     QApplication::sendEvent(list_, &r);
     EXPECT_EQ(list_->columnWidth(0), before + 25);
+}
+
+// Cells narrower than their text: a centred date column as the sermon list
+// has it, a left and a right one, and a centred text that fits.
+enum { FLD_NARROW = 1 };
+const TesControlDecl kNarrowList[] = {
+    {TES_CTL_LIST, FLD_NARROW, 0, 4, 4, 200, 60, nullptr, "20C|M~Date~@s20@30L|M~Title~@s50@20R|M~No~@s20@40C|M~Occasion~@s20@",
+     nullptr, 0, 0},
+};
+const char* const kNarrowCells[] = {"12/03/2023 Sunday", "A title far too long for its column", "1234567890123",
+                                    "Easter"};
+
+void narrowListProcedure(void*) {
+    TesWindowDecl d{};
+    d.name = "NARROW$WINDOW";
+    d.title = "Narrow";
+    d.kind = TES_WK_DIALOG;
+    d.width = 210;
+    d.height = 70;
+    d.controls = kNarrowList;
+    d.controlCount = 1;
+    TesWindow w = Tes_OPENwindow(&d);
+    Tes_ListClear(w, FLD_NARROW);
+    Tes_ListAppend(w, FLD_NARROW, kNarrowCells, 4);
+    while (Tes_NextEvent(w)) {
+    }
+    Tes_CLOSEwindow(w);
+}
+
+TEST(ListControlCells, TextWiderThanItsColumnShowsItsBeginning) {
+    t::startGui();
+    ASSERT_EQ(Tes_START(narrowListProcedure, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("NARROW$WINDOW"));
+    TesWindow w = t::findWindow("NARROW$WINDOW");
+    ASSERT_TRUE(t::waitForIdle(w));
+    tsrun::ListControl* list = t::list(w, FLD_NARROW);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(t::waitUntil([&] { return list->rowCount() == 1; }));
+    const QFontMetrics metrics = list->fontMetrics();
+    for (int column = 1; column <= 3; ++column) {
+        const QString full = list->cellText(1, column);
+        ASSERT_GT(metrics.horizontalAdvance(full), list->columnWidth(column - 1)) << "fixture: column " << column;
+        tsrun::ListControl::ShownCell cell = list->shownCell(1, column);
+        EXPECT_LE(metrics.horizontalAdvance(cell.text), cell.box.width()) << column;
+        EXPECT_TRUE(cell.text.endsWith(QChar(0x2026))) << cell.text.toStdString();
+        QString shownStart = cell.text.left(cell.text.size() - 1);
+        EXPECT_FALSE(shownStart.isEmpty()) << column;
+        EXPECT_TRUE(full.startsWith(shownStart)) << cell.text.toStdString();
+        EXPECT_EQ(cell.align, Qt::AlignLeft) << column;
+    }
+    tsrun::ListControl::ShownCell fits = list->shownCell(1, 4);
+    EXPECT_EQ(fits.text, "Easter") << "a text that fits is shown whole";
+    EXPECT_EQ(fits.align, Qt::AlignHCenter) << "and keeps its column's alignment";
+
+    // What is painted: the centred date column has ink right at its left
+    // edge (its first digit), not a centred middle part cut on both sides.
+    QImage image(list->size(), QImage::Format_RGB32);
+    list->render(&image);
+    tsrun::ListControl::ShownCell date = list->shownCell(1, 1);
+    const QRgb base = list->palette().base().color().rgb();
+    int firstInk = -1;
+    for (int x = date.box.left(); x <= date.box.right() && firstInk < 0; ++x)
+        for (int y = date.box.top(); y <= date.box.bottom() && y < image.height(); ++y)
+            if (image.pixel(x, y) != base) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0);
+    EXPECT_LE(firstInk - date.box.left(), metrics.horizontalAdvance(QLatin1Char('1')))
+        << "the date's first character is painted at the cell's start";
+    EXPECT_TRUE(t::closeEverything());
 }
 
 }  // namespace

@@ -333,6 +333,9 @@ extern "C" int32_t Tes_PictureParseText(const TesPicture* pic, const char* typed
                     if (IsDigit(c)) digits.push_back(c);
                     else if (c != ' ' && !IsFixed(*pic, c)) return TES_PIC_INVALID;
                 }
+                // Only the fixed characters left (an entry the user emptied):
+                // the field becomes blank, as when nothing was typed at all.
+                if (digits.empty()) return CopyOut(std::string(size_t(pic->width), ' '), out, size, fullLength);
                 size_t places = 0;
                 for (const char* p = pic->pattern; *p; ++p) places += *p == '#';
                 if (digits.size() > places) return TES_PIC_TOOLONG;

@@ -6,6 +6,7 @@
 #include "tsrun_window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -221,6 +222,7 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
         d.width = 300;
         d.height = 200;
         d.flags = TES_WF_RESIZE;
+        d.icon = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
         TesWindow f = Tes_OPENwindow(&d);
         while (Tes_NextEvent(f)) {
         }
@@ -234,6 +236,13 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
     ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
     TesWindow outer = t::findWindow("OUTER$WINDOW");
     EXPECT_NE(qobject_cast<QMdiSubWindow*>(t::topWidget(outer)), nullptr) << "a child lives in the frame";
+    const QIcon frameIcon = t::topWidget(t::findWindow("TEST$FRAME"))->windowIcon();
+    ASSERT_FALSE(frameIcon.isNull());
+    // The sub-window's title bar paints only an icon set on it (otherwise
+    // the style's own logo), although windowIcon() reports the inherited one.
+    EXPECT_TRUE(t::topWidget(outer)->testAttribute(Qt::WA_SetWindowIcon))
+        << "a child without an icon of its own is given the frame's";
+    EXPECT_EQ(t::topWidget(outer)->windowIcon().cacheKey(), frameIcon.cacheKey());
     t::click(outer, FLD_OK);
     ASSERT_TRUE(t::waitForWindow("INNER$WINDOW"));
     EXPECT_FALSE(t::topWidget(outer)->isEnabled());
@@ -241,6 +250,50 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
     ASSERT_TRUE(t::waitForWindowCount("INNER$WINDOW", 0));
     EXPECT_TRUE(t::topWidget(outer)->isEnabled());
     EXPECT_TRUE(t::waitUntil([&] { return seen.saw(TES_EV_GAINFOCUS, 0); }));
+}
+
+// A dialog without a declared position, or one declared centred, opens over
+// the middle of the frame rather than wherever the desktop puts a new window.
+TEST_F(WindowGui, DialogsWithoutAPositionOpenCentredOnTheFrame) {
+    Tes_START([](void*) {
+        TesWindowDecl d{};
+        d.name = "CENTRE$FRAME";
+        d.title = "Frame";
+        d.kind = TES_WK_FRAME;
+        d.x = 30;
+        d.y = 20;
+        d.width = 300;
+        d.height = 200;
+        TesWindow f = Tes_OPENwindow(&d);
+        while (Tes_NextEvent(f)) {
+        }
+        Tes_CLOSEwindow(f);
+    }, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("CENTRE$FRAME"));
+    const QRect frame = t::topWidget(t::findWindow("CENTRE$FRAME"))->geometry();
+    struct {
+        const char* name;
+        int x, y, flags;
+    } cases[] = {{"NOPLACE$WINDOW", -1, -1, 0}, {"CENTRED$WINDOW", 5, 5, TES_WF_CENTER}};
+    for (const auto& c : cases) {
+        static TesWindowDecl d;
+        d = windowDecl(c.name);
+        d.x = c.x;
+        d.y = c.y;
+        d.flags = c.flags;
+        Tes_START([](void*) {
+            TesWindow w = Tes_OPENwindow(&d);
+            while (Tes_NextEvent(w)) {
+            }
+            Tes_CLOSEwindow(w);
+        }, nullptr, 25000);
+        ASSERT_TRUE(t::waitForWindow(c.name));
+        const QRect dialog = t::topWidget(t::findWindow(c.name))->geometry();
+        EXPECT_LE((dialog.center() - frame.center()).manhattanLength(), 4)
+            << c.name << " at " << dialog.x() << "," << dialog.y() << " frame " << frame.x() << "," << frame.y();
+        t::closeByUser(t::findWindow(c.name));
+        ASSERT_TRUE(t::waitForWindowCount(c.name, 0));
+    }
 }
 
 // Procedure code runs one thread at a time: the runtime lock is held while

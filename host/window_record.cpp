@@ -110,6 +110,28 @@ int entryLimit(const char* format) {
     return pic.kind == TES_PIC_STRING || pic.kind == TES_PIC_PATTERN ? pic.width : 0;
 }
 
+// The input mask of a pattern picture: each '#' takes one digit (or stays
+// blank), every other character is fixed and the cursor steps over it, so
+// the user types only the digits. Empty for other pictures.
+QString patternMask(const char* format) {
+    if (!format || !*format) return {};
+    std::string text = format[0] == '@' ? format : std::string("@") + format;
+    TesPicture pic{};
+    if (Tes_PictureCompile(text.c_str(), &pic) != 0 || pic.kind != TES_PIC_PATTERN) return {};
+    static const QString maskCharacters = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{};");
+    QString mask;
+    for (const char* p = pic.pattern; *p; ++p) {
+        QChar c = QChar::fromLatin1(*p);
+        if (c == QLatin1Char('#')) {
+            mask += QLatin1Char('9');
+        } else {
+            if (maskCharacters.contains(c)) mask += QLatin1Char('\\');
+            mask += c;
+        }
+    }
+    return mask + QStringLiteral("; ");
+}
+
 // A window other than the frame gets a menu bar and a status bar of its own
 // when it declares a status bar or commands directly on its menu bar.
 bool needsChrome(const TesWindowDecl& decl) {
@@ -211,13 +233,25 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = outer;
         }
-        if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER))
+        if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER)) {
             top_->move(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y));
+        } else if (!sub_ && host_->frame() && host_->frame() != this && host_->frame()->topWidget()) {
+            // No place of its own (or asked to be centred): over the middle
+            // of the program's frame, not wherever the desktop puts it.
+            const QRect frame = host_->frame()->topWidget()->geometry();
+            top_->move(frame.center() - QPoint(top_->width() / 2, top_->height() / 2));
+        }
     }
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
     top_->setWindowTitle(title);
-    if (decl.icon && *decl.icon) top_->setWindowIcon(QIcon(qs(decl.icon)));
+    if (decl.icon && *decl.icon) {
+        top_->setWindowIcon(QIcon(qs(decl.icon)));
+    } else if (sub_ && host_->frame() && host_->frame()->topWidget()) {
+        // A child without an icon of its own shows the program's (the
+        // frame's), not the toolkit's.
+        sub_->setWindowIcon(host_->frame()->topWidget()->windowIcon());
+    }
     top_->installEventFilter(this);
     content_->installEventFilter(this);
     for (int i = 0; i < decl.controlCount; ++i) addControl(decl.controls[i]);
@@ -326,6 +360,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         auto* e = new QLineEdit(parent);
         e->setReadOnly(d.flags & TES_CF_READONLY);
         if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
+        if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
         connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
             postText(TES_EV_ACCEPTED, field, e->text(), 0);
         });
