@@ -221,13 +221,52 @@ void DiscardPage(DataFile* f, CachedPage* page) {
     delete page;
 }
 
+// Interior pages in the trim. A deliberate refinement of plain LRU order:
+// every descent passes through the interior pages above the leaf it wants,
+// so an interior page serves every leaf below it, yet LRU order evicts it as
+// soon as it is as idle as one of those leaves, and random lookups then read
+// two or three pages each instead of one. So the idle rule applies to leaves
+// only. An interior page that is the least recently used page while the
+// cache is below its bound is moved behind the leaves, to the youngest place
+// a trim may evict from (just older than the 19 most recent pages), at most
+// once per trim, so that the leaves behind it come up to be judged; at the
+// bound, the page just older than the 19 most recent goes if it is a leaf,
+// else the least recently used page. Both are fixed places in the list, not
+// searches: the trim runs before every fetch.
+//
+// What the trim guarantees is unchanged: it evicts only clean pages, never
+// one of the 19 most recently used (which hold the pages of the running
+// operation; a move never puts a page among them), and leaves fewer than
+// 100 clean pages.
+static CachedPage* YoungestEvictable(const DataFile* f) {
+    CachedPage* p = f->cleanHead->prev;  // the most recent page
+    for (uint32_t i = 0; i < kMinCleanPages - 1; ++i) p = p->prev;
+    return p;
+}
+
 void TrimCache(DataFile* f) {
+    bool moved = false;
     while (f->cleanCount >= kMinCleanPages) {
         CachedPage* p = f->cleanHead;
         if (f->cleanCount < kMaxCleanPages) {
+            if (p->level != 0) {
+                if (moved) return;
+                moved = true;
+                CachedPage* before = YoungestEvictable(f)->next;  // the oldest of the 19 most recent
+                if (before == p->next) return;                     // already there
+                Unlink(f->cleanHead, p);
+                p->next = before;
+                p->prev = before->prev;
+                before->prev->next = p;
+                before->prev = p;
+                continue;
+            }
             uint32_t idle = f->accessTick - p->lastUse;
             uint32_t quota = kIdleFactor * ((f->accessTick - p->loadedAt) / f->cleanCount);
             if (idle < quota) return;
+        } else if (p->level != 0) {
+            CachedPage* young = YoungestEvictable(f);
+            if (young->level == 0) p = young;
         }
         DiscardPage(f, p);
     }
