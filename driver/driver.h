@@ -35,6 +35,23 @@
  *             record, OEM text), memo_chunks.h (memo values in chunks),
  *             position_string.h, table_name.h (data file / table split),
  *             definition.h (stored definition and its open-time check).
+ *             table_entries.h ties them to the engine (key, name, count and
+ *             data entries, counts, dropping a table, memo chunks of a
+ *             record); table_ops.h holds the steps the operation families
+ *             share (attach, detach, read an entry, maintain keys).
+ *   Limits:   a declaration whose record or keys the tree cannot hold is
+ *             refused with 47 when its handle is built (entry_layout.h); a
+ *             memo value longer than 16 MiB (65536 chunks) makes ADD and PUT
+ *             fail with 90 before anything is written; a BLOB value is not
+ *             grown beyond 64 MiB (8).
+ *   Choices:  OPEN never creates (its create bit is not passed on); COPY and
+ *             RENAME upper-case only the table part of the new name (paths
+ *             are case-sensitive here) and refuse (5) to copy a table onto
+ *             itself; a refused key change is reverted exactly, entry by
+ *             entry; reading a record without chunks for a binary memo
+ *             empties that BLOB value; BLOB operations on a memo number that
+ *             names no binary memo fail with 80; a key argument that is not
+ *             one of the table's keys fails a SET with 33 and a read with 35.
  */
 #ifndef ZVL_DRIVER_H
 #define ZVL_DRIVER_H

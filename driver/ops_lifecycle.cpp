@@ -88,7 +88,40 @@ int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
     return 0;
 }
 
-bool HasWriteAccess(uint32_t mode) { return (mode & kOpenCreate) != 0 || (mode & 3) != 0; }
+bool HasWriteAccess(uint32_t mode) { return (mode & 3) != 0; }
+
+// The cursors of an attached handle: the data cursor on the table's count
+// entry, one per key on the key's count entry, one per memo for appending
+// chunks. A record is added through the tree rather than an insert cursor:
+// another handle on the same data file may have added a record after the
+// one such a cursor stands on, and an entry put into the wrong page would
+// break the tree's order.
+void MakeCursors(TableHandle& h) {
+    h.dataCursor = new Cursor;
+    InitCursor(h.dataCursor, h.file);
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        if (h.keys[i].flags & kKeyRuntimeIndex) continue;
+        h.keys[i].keyCursor = new Cursor;
+        InitCursor(h.keys[i].keyCursor, h.file);
+    }
+    for (uint32_t i = 0; i < h.memoCount; ++i) {
+        h.memos[i].cursor = new Cursor;
+        InitCursor(h.memos[i].cursor, h.file);
+    }
+}
+
+void FreeCursors(TableHandle& h) {
+    delete h.dataCursor;
+    h.dataCursor = nullptr;
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        delete h.keys[i].keyCursor;
+        h.keys[i].keyCursor = nullptr;
+    }
+    for (uint32_t i = 0; i < h.memoCount; ++i) {
+        delete h.memos[i].cursor;
+        h.memos[i].cursor = nullptr;
+    }
+}
 
 }  // namespace
 
@@ -127,6 +160,7 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
         k.keyFile = (k.flags & kKeyRuntimeIndex) ? nullptr : h.file;
     }
     if (acquired != 0) return acquired;
+    MakeCursors(h);
 
     EntryPtr nameEntry = MakeNameEntry(tableName);
     Entry* found = FindEntry(h.file, nameEntry.get());
@@ -140,6 +174,7 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
     } else if (!exists) {
         error = found != nullptr ? ZVL_ERR_INVALID_DECLARATION : ZVL_ERR_FILE_NOT_FOUND;
     } else {
+        PlaceCountCursors(h);
         error = CheckStoredDefinition(h);
     }
     if (error != 0) return error;
@@ -171,6 +206,7 @@ int32_t DetachTable(TableHandle& h) {
     FreeRuntimeIndexes(h);
     for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].keyFile = nullptr;
     for (uint32_t i = 0; i < h.memoCount; ++i) FreeBlob(h.memos[i]);
+    FreeCursors(h);  // before the file and its pages go
     if (h.file != nullptr) ReleaseDataFile(h.file);
     h.file = nullptr;
     return error;
@@ -181,7 +217,9 @@ void SetPosition(TableHandle& h, EntryPtr position) {
     h.position = position.release();
 }
 
-// OPEN and OPENALT: the open mode is in slot 0.
+// OPEN and OPENALT: the open mode is in slot 0. Its create bit is not
+// passed on: creating is CREATE's job, and an OPEN that created would empty
+// an existing table of that name.
 int32_t HandleOpen(Call& call) {
     TableHandle& h = *call.handle;
     const uint32_t mode = static_cast<uint32_t>(NumberArgument(call, 0)) & ~kOpenCreate;

@@ -123,12 +123,10 @@ const Entry* Candidate(TableHandle& h, int backward) {
         case kFileFromKey:
             e = KeyValueCandidate(h, f, backward);
             break;
-        case kKeyRecord: {
-            Prefix(h, kKindData, prefix);
+        case kKeyRecord:
+            // The exact data entry of the number, which is this table's.
             e = FindEntry(h.file, h.position);
-            if (e == nullptr) e = FirstOrLast(h, f, IndexByte(h), 1);
-            return e;
-        }
+            return e != nullptr ? e : FirstOrLast(h, f, IndexByte(h), 1);
         default:
             return nullptr;
     }

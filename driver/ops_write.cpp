@@ -36,10 +36,22 @@ bool LoadStored(TableHandle& h, const uint8_t recordId[4], std::vector<uint8_t>&
     return e != nullptr && LoadRecordImage(h, e->payload(), e->payloadLength(), out.data());
 }
 
+// The record's entry keeps its key and length, so its payload is rewritten
+// in place (the page marked changed through a cursor on it) rather than the
+// entry being taken out of the tree and put back.
 void ReplaceDataEntry(TableHandle& h, const uint8_t recordId[4]) {
+    Cursor cursor;
+    InitCursor(&cursor, h.file);
+    CursorSetKey(&cursor, DataSearchEntry(h, recordId), false);
+    Entry* old = CursorEntry(&cursor);
+    if (old != nullptr && old->payloadLength() == h.recordLength) {
+        StoreRecordImage(h, h.record, old->bytes() + old->keyLength);
+        CursorTouch(&cursor);
+        return;
+    }
+    CursorClear(&cursor);
     EntryPtr search = DataSearchEntry(h, recordId);
-    Entry* old = FindEntry(h.file, search.get());
-    DeleteEntry(h.file, old);
+    DeleteEntry(h.file, FindEntry(h.file, search.get()));
     InsertEntry(h.file, MakeDataEntry(h, h.record, recordId));
 }
 

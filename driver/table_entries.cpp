@@ -2,9 +2,11 @@
 // of all its entries, and the memo chunks of one record (see
 // table_entries.h).
 //
-// Counts are changed by replacing their entry (delete, then insert the
-// changed copy): an entry's payload is never changed in place behind the
-// cache's back, so the page holding it is always marked changed.
+// Counts are read and changed through the cursor that stands on their entry
+// (the handle's data cursor for the table's count, each key's cursor for its
+// own): the payload is changed in place and the page marked changed with
+// CursorTouch. A handle without cursors (none made yet) finds the entry and
+// replaces it instead.
 #include "table_entries.h"
 
 #include <cstring>
@@ -24,6 +26,19 @@ EntryPtr CountSearchEntry(const TableHandle& h, uint8_t indexByte) {
     uint8_t key[kCountKeyLength];
     WriteCountKey(key, h.tableId, indexByte);
     return SearchEntry(key, kCountKeyLength);
+}
+
+Cursor* CountCursor(const TableHandle& h, uint8_t indexByte) {
+    if (indexByte == kTableCountIndex) return h.dataCursor;
+    return indexByte < h.keyCount ? h.keys[indexByte].keyCursor : nullptr;
+}
+
+// The count entry, through its cursor when there is one.
+Entry* CountEntry(const TableHandle& h, uint8_t indexByte, Cursor** cursor) {
+    *cursor = CountCursor(h, indexByte);
+    if (*cursor != nullptr) return CursorEntry(*cursor);
+    EntryPtr search = CountSearchEntry(h, indexByte);
+    return FindEntry(h.file, search.get());
 }
 
 // Replaces the count entry with one carrying `count`.
@@ -106,31 +121,44 @@ bool SameIndex(const Entry* e, const uint8_t* prefix) {
 }
 
 bool ReadRecordCount(TableHandle& h, uint8_t indexByte, RecordCount* count) {
-    EntryPtr search = CountSearchEntry(h, indexByte);
-    const Entry* e = FindEntry(h.file, search.get());
+    Cursor* cursor = nullptr;
+    const Entry* e = CountEntry(h, indexByte, &cursor);
     return e != nullptr && ReadCountPayload(e->payload(), e->payloadLength(), count);
 }
 
+namespace {
+
+void WriteCount(TableHandle& h, Cursor* cursor, Entry* e, RecordCount count) {
+    if (cursor != nullptr) {
+        WriteCountPayload(e->bytes() + e->keyLength, count);
+        CursorTouch(cursor);
+    } else {
+        ReplaceCount(h.file, e, count);
+    }
+}
+
+}  // namespace
+
 bool AdjustCount(TableHandle& h, uint8_t indexByte, int32_t delta) {
     if (delta == 0) return true;
-    EntryPtr search = CountSearchEntry(h, indexByte);
-    Entry* e = FindEntry(h.file, search.get());
+    Cursor* cursor = nullptr;
+    Entry* e = CountEntry(h, indexByte, &cursor);
     RecordCount count{};
     if (e == nullptr || !ReadCountPayload(e->payload(), e->payloadLength(), &count)) return false;
     count.entries = static_cast<uint32_t>(static_cast<int64_t>(count.entries) + delta);
-    ReplaceCount(h.file, e, count);
+    WriteCount(h, cursor, e, count);
     return true;
 }
 
 uint32_t LowerBuildFrom(TableHandle& h, uint8_t keyNumber, uint32_t number) {
-    EntryPtr search = CountSearchEntry(h, keyNumber);
-    Entry* e = FindEntry(h.file, search.get());
+    Cursor* cursor = nullptr;
+    Entry* e = CountEntry(h, keyNumber, &cursor);
     RecordCount count{};
     if (e == nullptr || !ReadCountPayload(e->payload(), e->payloadLength(), &count)) return 0;
     const uint32_t merged = MergeBuildFrom(count.buildFrom, number);
     if (merged != count.buildFrom) {
         count.buildFrom = merged;
-        ReplaceCount(h.file, e, count);
+        WriteCount(h, cursor, e, count);
     }
     return merged;
 }
@@ -139,7 +167,21 @@ void InsertCountEntry(TableHandle& h, uint8_t indexByte) {
     EntryPtr e = NewEntry(kCountKeyLength, kCountPayloadLength);
     WriteCountKey(e->bytes(), h.tableId, indexByte);
     WriteCountPayload(e->bytes() + kCountKeyLength, RecordCount{0, 0});
-    InsertEntry(h.file, std::move(e));
+    Cursor* cursor = CountCursor(h, indexByte);
+    if (cursor != nullptr) {
+        CursorSetKey(cursor, std::move(e), true);
+    } else {
+        InsertEntry(h.file, std::move(e));
+    }
+}
+
+void PlaceCountCursors(TableHandle& h) {
+    if (h.dataCursor != nullptr) CursorSetKey(h.dataCursor, CountSearchEntry(h, kTableCountIndex), false);
+    for (uint32_t i = 0; i < h.keyCount; ++i) {
+        if (h.keys[i].keyCursor != nullptr) {
+            CursorSetKey(h.keys[i].keyCursor, CountSearchEntry(h, static_cast<uint8_t>(i)), false);
+        }
+    }
 }
 
 void DropTableEntries(DataFile* f, const uint8_t tableId[4]) {
@@ -162,13 +204,24 @@ int32_t CheckMemoValues(const TableHandle& h) {
     return 0;
 }
 
+// Each memo's chunks go in through its cursor, which stays on the chunk
+// just inserted; nothing can sort between two chunks of one memo, so the
+// next one belongs right after it. The first goes through the tree.
 void AddMemos(TableHandle& h, const uint8_t recordId[4]) {
     for (uint32_t i = 0; i < h.memoCount; ++i) {
         const MemoValue v = ValueOf(h, h.memos[i]);
         const uint32_t chunks = MemoChunkCount(v);
+        Cursor* cursor = h.memos[i].cursor;
+        if (cursor != nullptr) CursorClear(cursor);
         for (uint32_t c = 0; c < chunks; ++c) {
-            InsertEntry(h.file, MemoChunkEntry(h, v, recordId, static_cast<uint8_t>(i), c));
+            EntryPtr chunk = MemoChunkEntry(h, v, recordId, static_cast<uint8_t>(i), c);
+            if (cursor != nullptr) {
+                CursorInsert(cursor, std::move(chunk));
+            } else {
+                InsertEntry(h.file, std::move(chunk));
+            }
         }
+        if (cursor != nullptr) CursorClear(cursor);
     }
 }
 

@@ -47,8 +47,11 @@ bool AdjustCount(TableHandle& h, uint8_t indexByte, int32_t delta);
 // Records that `number` needs building in the key: the lower non-zero
 // number wins. Returns the resulting build-from number (0: entry missing).
 uint32_t LowerBuildFrom(TableHandle& h, uint8_t keyNumber, uint32_t number);
-// Inserts a fresh count entry (zero count, no build-from).
+// Inserts a fresh count entry (zero count, no build-from); its cursor, if
+// the handle has one, then stands on it.
 void InsertCountEntry(TableHandle& h, uint8_t indexByte);
+// Puts the data cursor and every key's cursor on their count entries.
+void PlaceCountCursors(TableHandle& h);
 
 // Deletes every entry whose key begins with the table id.
 void DropTableEntries(DataFile* f, const uint8_t tableId[4]);

@@ -3,6 +3,7 @@
 // file with its last table, COPY and RENAME at table and file level.
 #include <gtest/gtest.h>
 
+#include "entry_layout.h"
 #include "table_test_support.h"
 
 namespace zvl {
@@ -203,6 +204,41 @@ TEST_F(Lifecycle, CopyIntoAnotherFileRenumbersFromTheDestinationCounter) {
     EXPECT_EQ(Scan(source), sourceScan);
     ASSERT_EQ(source.Run(ZVL_OP_CLOSE), 0);
     test::ExpectIntact(dir.File("OTHER.ZVL"));
+    test::ExpectIntact(dir.File("DATA.ZVL"));
+}
+
+TEST_F(Lifecycle, CopyOfAnEmptyTableLeavesTheCounterAboveBothNumbersDrawn) {
+    File empty(Name("E"));
+    Declare(empty);
+    ASSERT_EQ(empty.Run(ZVL_OP_CREATE), 0);
+    const std::string other = dir.File("OTHER");
+    ASSERT_EQ(empty.RunWithString(ZVL_OP_COPY, other + "\\!E2"), 0);
+    File copy(other + "\\!E2");
+    Declare(copy);
+    ASSERT_EQ(copy.Run(ZVL_OP_OPEN, 0x42), 0);
+    copy.Run(ZVL_OP_RECORDS);
+    EXPECT_EQ(copy.result(), 0);
+    const uint32_t id = IdNumber(copy.table().handle()->tableId);
+    AddRecords(copy, 1, 1);
+    copy.Run(ZVL_OP_POINTER);
+    EXPECT_EQ(copy.result(), id + 2);  // the table id, then the offset, then this record
+}
+
+TEST_F(Lifecycle, RemoveAcceptsADeclarationThatNoLongerMatches) {
+    File t(Name("T")), keep(Name("KEEP"));
+    Declare(t);
+    Declare(keep);
+    ASSERT_EQ(t.Run(ZVL_OP_CREATE), 0);
+    ASSERT_EQ(keep.Run(ZVL_OP_CREATE), 0);
+    File changed(Name("T"));
+    Declare(changed);
+    changed.table().AddKey("T:EXTRA", 0, {2, 1});
+    EXPECT_EQ(changed.Run(ZVL_OP_OPEN, 0x42), 47);
+    EXPECT_EQ(changed.Run(ZVL_OP_REMOVE), 0);
+    EXPECT_EQ(t.Run(ZVL_OP_OPEN, 0x42), 2);
+    EXPECT_EQ(keep.Run(ZVL_OP_OPEN, 0x42), 0);
+    ASSERT_EQ(keep.Run(ZVL_OP_CLOSE), 0);
+    EXPECT_EQ(changed.Run(ZVL_OP_REMOVE), 2);  // gone already
     test::ExpectIntact(dir.File("DATA.ZVL"));
 }
 

@@ -30,6 +30,10 @@ protected:
         ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
         ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
     }
+    void TearDown() override {
+        ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        test::ExpectIntact(dir.File("SEQ.ZVL"));
+    }
     intptr_t Add(const std::string& title, const std::string& group, int32_t amount) {
         Set(title, group, amount);
         EXPECT_EQ(f.Run(ZVL_OP_ADD), 0) << title;

@@ -3,6 +3,7 @@
 // BLOB values, values and declarations the data file cannot hold.
 #include <gtest/gtest.h>
 
+#include "os_file.h"
 #include "table_entries.h"
 #include "tsrun_text.h"
 #include "table_test_support.h"
@@ -248,6 +249,74 @@ TEST_F(Write, AMemoValueTooLongToStoreIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
     EXPECT_EQ(Count(ZVL_OP_BLOBSIZE, 2), 16 * 1024 * 1024);
     EXPECT_EQ(SetProperty(std::to_string(65u * 1024 * 1024), "31929"), 8);
+}
+
+// Every change is committed by the end of its operation: a private open of
+// the file sees it at once, and the file is sound after each one.
+TEST_F(Write, EachOperationIsCommittedOnItsOwn) {
+    const std::string path = dir.File("W.ZVL");
+    uint64_t before = CheckDataFileAt(path.c_str(), nullptr).entries;
+    Set("a", "g", "memo text");
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    IntegrityReport afterAdd = CheckDataFileAt(path.c_str(), nullptr);
+    EXPECT_TRUE(afterAdd.ok());
+    EXPECT_EQ(afterAdd.entries, before + 4);  // record, two key entries, one memo chunk
+    ASSERT_EQ(f.Run(ZVL_OP_DELETE), 0);
+    IntegrityReport afterDelete = CheckDataFileAt(path.c_str(), nullptr);
+    EXPECT_TRUE(afterDelete.ok());
+    EXPECT_EQ(afterDelete.entries, before);
+}
+
+// PUT and DELETE take the record's lock for the call: a record another
+// station holds is neither rewritten (5) nor deleted (33).
+TEST_F(Write, ARecordLockedByAnotherStationIsNeitherPutNorDeleted) {
+    Set("a", "g");
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    const intptr_t r = Count(ZVL_OP_POINTER);
+    OsFile station;
+    InitOsFile(&station);
+    ASSERT_EQ(OpenOsFile(&station, dir.File("W.ZVL").c_str(), kModeReadWrite | kShareDenyNone, nullptr), 0);
+    ASSERT_EQ(LockRegion(&station, static_cast<uint32_t>(r), false, false), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
+    f.SetText(0, 10, "b");
+    EXPECT_EQ(f.Run(ZVL_OP_PUT), 5);
+    EXPECT_EQ(f.Run(ZVL_OP_DELETE), 33);
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
+    EXPECT_EQ(f.Text(0, 10), "a");
+    UnlockRegion(&station, static_cast<uint32_t>(r), false);
+    f.SetText(0, 10, "b");
+    EXPECT_EQ(f.Run(ZVL_OP_PUT), 0);
+    // The lock was the call's only: the other station can take it again.
+    EXPECT_EQ(LockRegion(&station, static_cast<uint32_t>(r), false, false), 0);
+    UnlockRegion(&station, static_cast<uint32_t>(r), false);
+    CloseOsFile(&station);
+}
+
+// An OEM table stores its text in the OEM set and hands back the program's.
+TEST(WriteOem, TextRoundTripsThroughTheOemSet) {
+    TempDir dir;
+    File f(dir.File("OEM"));
+    test::FieldListBytes fl;
+    fl.Text(0, "O:TITLE", 8).End();
+    f.table().SetFields(fl, 8);
+    f.table().AddKey("O:KEYTITLE", 0, {1});
+    f.table().AddMemo("O:NOTES", 0, 10);
+    f.table().raw().attributes = ZVL_DECL_CREATE | ZVL_DECL_OEM;
+    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    const std::string title = "caf\xe9 \xc4";  // é and Ä exist in both sets
+    f.SetText(0, 8, title);
+    std::memset(f.MemoBuffer(0), ' ', 10);
+    std::memcpy(f.MemoBuffer(0), "\xfc" "ber", 4);
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    const intptr_t r = (f.Run(ZVL_OP_POINTER), f.result());
+    f.SetText(0, 8, "");
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
+    EXPECT_EQ(f.Text(0, 8), title);
+    EXPECT_EQ(std::string(f.MemoBuffer(0), 4), "\xfc" "ber");
+    f.SetText(0, 8, title);
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYKEY, f.Key(0)), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
 }
 
 // Declarations whose records or keys the tree cannot hold are refused when

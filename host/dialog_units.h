@@ -1,7 +1,8 @@
 // Dialog units: positions and sizes of windows and controls are declared in
 // units of the window's font, so a window keeps its proportions whatever font
 // the desktop resolves. One horizontal unit is a quarter of the font's
-// average character width, one vertical unit an eighth of its height.
+// average character width (the mean advance of the 52 Latin letters), one
+// vertical unit an eighth of its height.
 #ifndef TSRUN_DIALOG_UNITS_H
 #define TSRUN_DIALOG_UNITS_H
 

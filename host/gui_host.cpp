@@ -197,6 +197,11 @@ void GuiHost::arrangeIcons() {
     }
 }
 
+QPrinter* GuiHost::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>();
+    return printer_.get();
+}
+
 void GuiHost::runStandard(int action, WindowRecord* from) {
     QWidget* focus = QApplication::focusWidget();
     switch (action) {

@@ -62,6 +62,8 @@ public:
     void showHelp(int action);
     QWidget* helpWindow() const;
     QWidget* dialogParent() const;
+    // The printer the standard printer set-up chooses and reports print on.
+    QPrinter* printer();
     // The user closed the frame: every window's procedure is asked to close.
     void frameCloseRequested();
     void onSubWindowActivated(QMdiSubWindow* sub);

@@ -1,8 +1,12 @@
 // Test hooks: finding and driving the real widgets (see test_hooks.h).
 #include "test_hooks.h"
 
+#include <QMouseEvent>
+#include <QPixmap>
+
 #include "gui_host.h"
 #include "list_control.h"
+#include "text_control.h"
 #include "window_record.h"
 
 #include <QAbstractButton>
@@ -164,8 +168,32 @@ QString statusText(TesWindow frame) {
     return r && r->mainWindow() ? r->mainWindow()->statusBar()->currentMessage() : QString();
 }
 
+QAction* action(TesWindow window, int field) {
+    WindowRecord* r = windowRecord(window);
+    ControlRecord* c = r ? r->control(field) : nullptr;
+    return c ? c->action.data() : nullptr;
+}
+
+QPixmap imageShown(TesWindow window, int field) {
+    WindowRecord* r = windowRecord(window);
+    ControlRecord* c = r ? r->control(field) : nullptr;
+    return c && c->image ? c->image->pixmap() : QPixmap();
+}
+
 void click(TesWindow window, int field) {
-    if (auto* b = qobject_cast<QAbstractButton*>(control(window, field))) b->click();
+    WindowRecord* r = windowRecord(window);
+    ControlRecord* c = r ? r->control(field) : nullptr;
+    if (!c) return;
+    if (c->image) {
+        QPointF at(c->image->width() / 2.0, c->image->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, c->image->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(c->image, &press);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(c->widget.data())) {
+        b->click();
+    } else if (c->action && c->action->isEnabled()) {
+        c->action->trigger();
+    }
 }
 
 void typeInto(TesWindow window, int field, const QString& text) {
@@ -174,6 +202,12 @@ void typeInto(TesWindow window, int field, const QString& text) {
         e->selectAll();
         e->insert(text);
         emit e->editingFinished();
+    } else if (auto* t = qobject_cast<TextControl*>(control(window, field))) {
+        t->setFocus();
+        t->selectAll();
+        t->insertPlainText(QString(text).replace("\r\n", "\n"));
+        t->document()->setModified(false);
+        emit t->editingFinished();  // as leaving it does
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QPixmap;
 class QMenu;
 class QWidget;
 
@@ -53,13 +54,17 @@ int fieldWithText(TesWindow window, const QString& text);  // by caption, '&' ig
 ListControl* list(TesWindow window, int field);
 QString value(TesWindow window, int field);
 QString property(TesWindow window, int field, int prop);
+// A menu entry's or menu command's action (any window), null when none.
+QAction* action(TesWindow window, int field);
+// The picture an image control shows now (null when none).
+QPixmap imageShown(TesWindow window, int field);
 
 // Menus of a frame: the bar's menus, an entry by its path of texts.
 std::vector<QMenu*> menuBarMenus(TesWindow frame);
 QAction* menuAction(TesWindow frame, const std::vector<QString>& path);
 QString statusText(TesWindow frame);  // what the status bar shows now
 
-// As if the user did it.
+// As if the user did it. click: a button, a menu command or an image.
 void click(TesWindow window, int field);
 void typeInto(TesWindow window, int field, const QString& text);  // and leave it
 void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier);

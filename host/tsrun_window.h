@@ -86,7 +86,8 @@ enum {
 enum { /* window flags */
     TES_WF_RESIZE = 0x01,   /* the user may resize it */
     TES_WF_MAXBOX = 0x02,   /* has a maximise box */
-    TES_WF_STATUS = 0x04,   /* has a status bar (zone 1 shows menu and control tips) */
+    TES_WF_STATUS = 0x04,   /* has a status bar of its own (zone 1 shows menu and control
+                               tips); windows without one write to the frame's */
     TES_WF_MAXIMIZE = 0x08, /* opens maximised */
     TES_WF_CENTER = 0x10    /* opens centred (ignores x, y) */
 };
@@ -102,12 +103,21 @@ enum { /* control kinds */
     TES_CTL_OPTION,    /* option group; RADIOs name it as parent */
     TES_CTL_RADIO,
     TES_CTL_CHECK,
-    TES_CTL_IMAGE,     /* text: image file or resource (":/...") */
+    TES_CTL_IMAGE,     /* text: image file, resource (":/...") or the name of a
+                          stored image (a report page, tsrun_report.h); scaled
+                          into its declared size, natural size when none; a
+                          left click posts TES_EV_ACCEPTED while it is enabled;
+                          TES_CF_VSCROLL: natural size inside a scrolled area */
     TES_CTL_GROUP,     /* a box with a caption */
     TES_CTL_PROGRESS,  /* format: "low..high" */
     TES_CTL_MENU,      /* menu bar entry or submenu (parent: its menu) */
-    TES_CTL_ITEM,      /* menu entry (parent: its menu) */
-    TES_CTL_SEPARATOR  /* menu separator (parent: its menu) */
+    TES_CTL_ITEM,      /* menu entry (parent: its menu; 0 on any window: a
+                          command directly on the window's menu bar) */
+    TES_CTL_SEPARATOR, /* menu separator (parent: its menu) */
+    TES_CTL_STRING,    /* fixed text shown exactly as given ('&' is no access key);
+                          format "C" centres it in its width, "R" right-aligns it */
+    TES_CTL_TEXT       /* multi-line text; format: the most characters it takes ("500"),
+                          line breaks are CR LF in its value and count as two */
 };
 
 enum { /* control flags */
@@ -153,7 +163,8 @@ typedef struct TesWindowDecl {
     const char* title;
     int32_t kind;      /* TES_WK_* */
     int32_t x, y, width, height; /* dialog units; x or y < 0: default position */
-    const char* fontFace;        /* NULL: the desktop's sans font */
+    const char* fontFace;        /* NULL: the desktop's sans font; "face,bold" and
+                                    ",italic" add styles */
     int32_t fontPoints;          /* 0: 8 points */
     uint32_t flags;              /* TES_WF_* */
     const char* icon;            /* image file or resource; NULL none */
@@ -272,7 +283,11 @@ enum { /* properties (values as text) */
     TES_PROP_STATUS,      /* field = zone number (1-based): status bar text */
     TES_PROP_TIMER,       /* field 0: timer period in hundredths, 0 stops */
     TES_PROP_FOCUS,       /* field 0: the focused control's field (read only) */
-    TES_PROP_DEFAULT      /* "1": the button becomes the default button */
+    TES_PROP_DEFAULT,     /* "1": the button becomes the default button */
+    TES_PROP_TIP,         /* a control's or menu entry's help text */
+    TES_PROP_FONT         /* "face,points[,bold][,italic][,underline]" (write only); field 0:
+                             the window's controls (its dialog units stay those of
+                             the declared font) */
 };
 TSRUN_API void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value);
 /* Copies the value (NUL-terminated, cut to size-1) into buffer; returns the

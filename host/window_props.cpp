@@ -1,6 +1,7 @@
 // Values and properties of a window's controls, as text.
 #include "gui_host.h"
 #include "list_control.h"
+#include "text_control.h"
 #include "window_record.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,9 @@ void WindowRecord::setValue(int field, const QString& v) {
             e->setText(v);
             e->setModified(false);
         }
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) t->setValue(v);
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(toBool(v));
@@ -86,7 +90,7 @@ std::vector<int> WindowRecord::inputFields() const {
     for (int field : order_) {
         const ControlRecord& c = controls_.at(field);
         bool input = c.kind == TES_CTL_ENTRY || c.kind == TES_CTL_SPIN || c.kind == TES_CTL_CHECK ||
-                     c.kind == TES_CTL_OPTION;
+                     c.kind == TES_CTL_OPTION || c.kind == TES_CTL_TEXT;
         if (input && !c.hidden && shownByTabs(c)) out.push_back(field);
     }
     return out;
@@ -100,6 +104,9 @@ QString WindowRecord::value(int field) const {
     switch (c.kind) {
     case TES_CTL_ENTRY:
         if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) return t->value();
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
@@ -146,7 +153,7 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
             return;
         }
         case TES_PROP_STATUS: {
-            WindowRecord* frame = main_ ? this : host_->frame();
+            WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
             if (!frame) return;
             if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
                 if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
@@ -164,6 +171,9 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
                 timer_->stop();
             return;
         }
+        case TES_PROP_FONT:
+            setFont(0, v);
+            return;
         default:
             return;
         }
@@ -178,14 +188,18 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
             if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) sheet->tabs->setTabText(c->tabIndex, v);
         } else if (c->action) {
             c->action->setText(v);
+        } else if (c->kind == TES_CTL_IMAGE) {
+            loadImage(*c);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (c->kind != TES_CTL_IMAGE) l->setText(v);
+            l->setText(v);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(v);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             g->setTitle(v);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(v);
+        } else if (auto* t = qobject_cast<TextControl*>(w)) {
+            t->setValue(v);
         }
         return;
     case TES_PROP_VALUE:
@@ -206,6 +220,14 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
         return;
     case TES_PROP_DEFAULT:
         if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(toBool(v));
+        return;
+    case TES_PROP_FONT:
+        setFont(field, v);
+        return;
+    case TES_PROP_TIP:
+        c->tip = v;
+        if (c->action) c->action->setStatusTip(v);
+        if (w) w->setToolTip(v);
         return;
     case TES_PROP_XPOS:
     case TES_PROP_YPOS:
@@ -239,7 +261,7 @@ QString WindowRecord::property(int field, int prop) const {
         case TES_PROP_HEIGHT: return QString::number(r.height());
         case TES_PROP_TIMER: return QString::number(timerPeriod_);
         case TES_PROP_STATUS: {
-            const WindowRecord* frame = main_ ? this : host_->frame();
+            const WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
             if (frame && field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
                 if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) return zone->text();
             return {};
@@ -270,6 +292,7 @@ QString WindowRecord::property(int field, int prop) const {
         if (c.action) return c.action->isEnabled() ? "1" : "0";
         return w && w->isEnabled() ? "1" : "0";
     case TES_PROP_HIDDEN: return c.hidden ? "1" : "0";
+    case TES_PROP_TIP: return c.tip;
     case TES_PROP_DEFAULT: {
         auto* b = qobject_cast<QPushButton*>(w);
         return b && b->isDefault() ? "1" : "0";

@@ -9,7 +9,12 @@
 
 #include "gui_host.h"
 #include "list_control.h"
+#include "report_images.h"
+#include "text_control.h"
+#include "tsrun_picture.h"
 #include "window_text.h"
+
+#include <cstdlib>
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +37,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -44,7 +51,13 @@ namespace {
 // otherwise the named face (fontconfig finds a metric-compatible one).
 QFont resolveFont(const char* face, int points) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    QString name = face ? QString::fromUtf8(face) : QString();
+    QStringList parts = (face ? QString::fromUtf8(face) : QString()).split(',');
+    QString name = parts.value(0).trimmed();
+    for (int i = 1; i < parts.size(); ++i) {
+        QString style = parts[i].trimmed().toLower();
+        if (style == "bold") font.setBold(true);
+        if (style == "italic") font.setItalic(true);
+    }
     if (!name.isEmpty() && name.compare("MS Sans Serif", Qt::CaseInsensitive) != 0 &&
         name.compare("MS Shell Dlg", Qt::CaseInsensitive) != 0)
         font.setFamily(name);
@@ -67,13 +80,46 @@ void parseRange(const char* format, int& low, int& high) {
     }
 }
 
-QPixmap loadImage(const QString& path) {
+QPixmap imageNamed(const QString& path) {
+    QImage stored = StoredImage(path);
+    if (!stored.isNull()) return QPixmap::fromImage(stored);
     QPixmap pm(path);
     if (pm.isNull()) {
         QIcon icon(path);
         if (!icon.isNull()) pm = icon.pixmap(32, 32);
     }
     return pm;
+}
+
+// The average character width the way dialog layouts measure it: the mean
+// advance of the 52 Latin letters. A font's own average (its OS/2 table)
+// is narrower for many faces, and texts laid out with it overrun the
+// controls declared beside them.
+double letterAverageWidth(const QFontMetricsF& fm) {
+    static const QString letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    double w = fm.horizontalAdvance(letters) / letters.size();
+    return w > 0 ? w : fm.averageCharWidth();
+}
+
+// An entry holds no more characters than its text or pattern picture shows.
+int entryLimit(const char* format) {
+    if (!format || !*format) return 0;
+    std::string text = format[0] == '@' ? format : std::string("@") + format;
+    TesPicture pic{};
+    if (Tes_PictureCompile(text.c_str(), &pic) != 0) return 0;
+    return pic.kind == TES_PIC_STRING || pic.kind == TES_PIC_PATTERN ? pic.width : 0;
+}
+
+// A window other than the frame gets a menu bar and a status bar of its own
+// when it declares a status bar or commands directly on its menu bar.
+bool needsChrome(const TesWindowDecl& decl) {
+    if (decl.kind == TES_WK_FRAME) return false;
+    if (decl.flags & TES_WF_STATUS) return true;
+    for (int i = 0; i < decl.controlCount; ++i)
+        if ((decl.controls[i].kind == TES_CTL_ITEM || decl.controls[i].kind == TES_CTL_MENU) &&
+            decl.controls[i].parent == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -83,7 +129,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
     : host_(host), id_(id), name_(decl.name ? decl.name : ""), kind_(decl.kind), flags_(decl.flags),
       owner_(std::move(owner)), font_(resolveFont(decl.fontFace, decl.fontPoints)) {
     QFontMetricsF fm(font_);
-    units_ = DialogUnits(fm.averageCharWidth(), fm.height());
+    units_ = DialogUnits(letterAverageWidth(fm), fm.height());
     QString title = qs(decl.title);
     QString name = QString::fromStdString(name_);
     QSize client(decl.width > 0 ? units_.toPixelsX(decl.width) : 300,
@@ -122,10 +168,32 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             content_->setFixedSize(client);
         }
         content_->resize(client);
+        QWidget* outer = content_;
+        if (needsChrome(decl)) {
+            chrome_ = new QMainWindow;
+            chrome_->setFont(font_);
+            chrome_->menuBar()->setFont(font_);
+            chrome_->setCentralWidget(content_);
+            if (flags_ & TES_WF_STATUS) {
+                chrome_->statusBar()->setObjectName(name + "$STATUS");
+                for (int i = 0; i < decl.statusZoneCount; ++i) {
+                    auto* zone = new QLabel(chrome_->statusBar());
+                    zone->setObjectName(name + "$ZONE" + QString::number(i + 1));
+                    int w = decl.statusZones ? decl.statusZones[i] : -1;
+                    if (w > 0) zone->setMinimumWidth(units_.toPixelsX(w));
+                    if (i == 0)
+                        chrome_->statusBar()->addWidget(zone, 1);
+                    else
+                        chrome_->statusBar()->addPermanentWidget(zone);
+                    statusZones_.push_back(zone);
+                }
+            }
+            outer = chrome_;
+        }
         QMdiArea* area = host_->mdiArea();
         if (kind_ == TES_WK_CHILD && area) {
             sub_ = new QMdiSubWindow;
-            sub_->setWidget(content_);
+            sub_->setWidget(outer);
             sub_->setAttribute(Qt::WA_DeleteOnClose, false);
             Qt::WindowFlags wf = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
@@ -137,10 +205,11 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             top_ = sub_;
         } else {
             QWidget* parent = host_->frame() ? host_->frame()->topWidget() : nullptr;
-            content_->setParent(parent, Qt::Window);
+            outer->setParent(parent, Qt::Window);
             content_->resize(client);
+            if (chrome_) chrome_->adjustSize();
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
-            top_ = content_;
+            top_ = outer;
         }
         if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER))
             top_->move(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y));
@@ -226,6 +295,7 @@ bool WindowRecord::addControl(const TesControlDecl& d) {
     c.tip = qs(d.tip);
     c.text = qs(d.text);
     c.hidden = (d.flags & TES_CF_HIDDEN) != 0;
+    c.naturalSize = d.width <= 0;
     QWidget* w = makeWidget(d, c);
     if (!w && !c.action && !c.menu && c.kind != TES_CTL_TAB && c.kind != TES_CTL_SEPARATOR) return false;
     c.widget = w;
@@ -255,6 +325,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         if (!parent) return nullptr;
         auto* e = new QLineEdit(parent);
         e->setReadOnly(d.flags & TES_CF_READONLY);
+        if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
         connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
             postText(TES_EV_ACCEPTED, field, e->text(), 0);
         });
@@ -306,6 +377,15 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         });
         return list;
     }
+    case TES_CTL_TEXT: {
+        if (!parent) return nullptr;
+        auto* t = new TextControl(d.format ? std::atoi(d.format) : 0, parent);
+        t->setReadOnly(d.flags & TES_CF_READONLY);
+        connect(t, &TextControl::editingFinished, this, [this, field, t] {
+            postText(TES_EV_ACCEPTED, field, t->value(), 0);
+        });
+        return t;
+    }
     case TES_CTL_SPIN: {
         if (!parent) return nullptr;
         auto* s = new QSpinBox(parent);
@@ -348,12 +428,32 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     }
     case TES_CTL_IMAGE: {
         if (!parent) return nullptr;
-        auto* l = new QLabel(parent);
-        QPixmap pm = loadImage(c.text);
-        if (d.width > 0 && d.height > 0 && !pm.isNull())
-            pm = pm.scaled(units_.toPixelsX(d.width), units_.toPixelsY(d.height), Qt::KeepAspectRatio,
-                           Qt::SmoothTransformation);
-        l->setPixmap(pm);
+        QWidget* w = nullptr;
+        if (d.flags & TES_CF_VSCROLL) {
+            auto* area = new QScrollArea(parent);
+            c.image = new QLabel;
+            area->setWidget(c.image);
+            area->setAlignment(Qt::AlignCenter);
+            w = area;
+        } else {
+            c.image = new QLabel(parent);
+            c.image->setAlignment(Qt::AlignCenter);
+            if (d.width > 0 && d.height > 0)
+                c.imageSize = QSize(units_.toPixelsX(d.width), units_.toPixelsY(d.height));
+            w = c.image;
+        }
+        c.image->setObjectName(QString::fromStdString(name_) + "$IMAGE" + QString::number(field));
+        c.image->installEventFilter(this);
+        loadImage(c);
+        return w;
+    }
+    case TES_CTL_STRING: {
+        if (!parent) return nullptr;
+        auto* l = new QLabel(c.text, parent);
+        l->setTextFormat(Qt::PlainText);
+        QString align = qs(d.format).trimmed().toUpper();
+        if (align == "C") l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        if (align == "R") l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     }
     case TES_CTL_GROUP: {
@@ -372,10 +472,11 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         return p;
     }
     case TES_CTL_MENU: {
-        if (!main_) return nullptr;
+        QMainWindow* bar = menuWindow();
+        if (!bar) return nullptr;
         QMenu* menu = nullptr;
         if (d.parent == 0) {
-            menu = main_->menuBar()->addMenu(c.text);
+            menu = bar->menuBar()->addMenu(c.text);
         } else if (ControlRecord* up = control(d.parent); up && up->menu) {
             menu = up->menu->addMenu(c.text);
         } else {
@@ -393,12 +494,13 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     case TES_CTL_ITEM:
     case TES_CTL_SEPARATOR: {
         ControlRecord* up = control(d.parent);
-        if (!up || !up->menu) return nullptr;
+        QMenuBar* menuBar = d.parent == 0 && menuWindow() ? menuWindow()->menuBar() : nullptr;
+        if (!menuBar && (!up || !up->menu)) return nullptr;
         if (d.kind == TES_CTL_SEPARATOR) {
-            c.action = up->menu->addSeparator();
+            c.action = menuBar ? menuBar->addSeparator() : up->menu->addSeparator();
             return nullptr;
         }
-        QAction* a = up->menu->addAction(c.text);
+        QAction* a = menuBar ? menuBar->addAction(c.text) : up->menu->addAction(c.text);
         a->setStatusTip(c.tip);
         a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
         int standard = d.standard;
@@ -414,6 +516,64 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     default:
         return nullptr;
     }
+}
+
+void WindowRecord::loadImage(ControlRecord& c) {
+    if (!c.image) return;
+    QPixmap pm = imageNamed(c.text);
+    if (!c.imageSize.isEmpty() && !pm.isNull())
+        pm = pm.scaled(c.imageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    c.image->setPixmap(pm);
+    if (c.image->parentWidget() && qobject_cast<QScrollArea*>(c.image->parentWidget()->parentWidget()))
+        c.image->resize(pm.size());
+}
+
+// "face,points[,bold][,italic][,underline]"; a missing face or size keeps
+// the window's.
+void WindowRecord::setFont(int field, const QString& description) {
+    QStringList parts = description.split(',');
+    QFont f = font_;
+    QString face = parts.value(0).trimmed();
+    int points = parts.value(1).trimmed().toInt();
+    if (!face.isEmpty()) {
+        QByteArray faceBytes = face.toUtf8();
+        f = resolveFont(faceBytes.constData(), points > 0 ? points : font_.pointSize());
+    } else if (points > 0) {
+        f.setPointSize(points);
+    }
+    // Set explicitly, so that the styles not named are not inherited.
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    for (int i = 2; i < parts.size(); ++i) {
+        QString style = parts[i].trimmed().toLower();
+        if (style == "bold") f.setBold(true);
+        if (style == "italic") f.setItalic(true);
+        if (style == "underline") f.setUnderline(true);
+    }
+    if (field == 0) {
+        if (!content_) return;
+        content_->setFont(f);
+        for (auto& [n, c] : controls_) {
+            if (c.tabs) c.tabs->resize(c.tabs->sizeHint());
+            if (c.widget && c.naturalSize && c.kind != TES_CTL_LIST) c.widget->resize(c.widget->sizeHint());
+        }
+        return;
+    }
+    ControlRecord* c = control(field);
+    if (!c || !c->widget) return;
+    c->widget->setFont(f);
+    QRect g = c->widget->geometry();
+    QSize hint = c->widget->sizeHint();
+    if (g.width() < hint.width() || g.height() < hint.height())
+        c->widget->resize(std::max(g.width(), hint.width()), std::max(g.height(), hint.height()));
+}
+
+void WindowRecord::showTip(const QString& tip) {
+    if (chrome_ && !statusZones_.empty())
+        chrome_->statusBar()->showMessage(tip);
+    else
+        host_->showTip(tip);
 }
 
 bool WindowRecord::shownByTabs(const ControlRecord& c) const {
@@ -546,9 +706,17 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         if (int field = fieldOf(watched)) {
             ControlRecord* c = control(field);
-            if (c && !c->tip.isEmpty()) host_->showTip(c->tip);
+            if (c && !c->tip.isEmpty()) showTip(c->tip);
             post(TES_EV_SELECTED, field);
         }
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            for (auto& [field, c] : controls_)
+                if (c.image && c.image == watched) {
+                    if (c.widget && c.widget->isEnabled()) post(TES_EV_ACCEPTED, field);
+                    return true;
+                }
         break;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -562,7 +730,10 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
             post(TES_EV_ALERTKEY, fieldOf(watched), 0, key, t.isEmpty() ? 0 : t.at(0).unicode());
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier)) {
+        // Enter presses the default button, except in a multi-line text,
+        // where it starts a new line.
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier) &&
+            !qobject_cast<TextControl*>(watched)) {
             for (auto& [field, c] : controls_) {
                 auto* b = qobject_cast<QPushButton*>(c.widget.data());
                 if (b && b->isDefault() && b->isEnabled() && b->isVisible()) {
@@ -682,6 +853,10 @@ void WindowRecord::setPlacement(const QRect& u) {
         QSize extra = sub_->size() - content_->size();
         sub_->move(pos);
         sub_->resize(size + extra);
+    } else if (chrome_) {
+        QSize extra = chrome_->size() - content_->size();
+        chrome_->move(pos);
+        if (resizable()) chrome_->resize(size + extra);
     } else {
         content_->move(pos);
         content_->resize(size);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QFont>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -46,6 +47,9 @@ struct ControlRecord {
     int tabIndex = -1;            // tabs: place in the sheet
     int radioNumber = 0;          // radios: 1-based place in the group
     bool hidden = false;          // hidden by the program
+    QPointer<QLabel> image;       // images: the label showing the picture
+    QSize imageSize;              // images: declared size in pixels (empty: natural)
+    bool naturalSize = false;     // declared without a width: sized from its content
 };
 
 class WindowRecord : public QObject {
@@ -85,6 +89,9 @@ public:
     void setAlert(int field, int key);
     void setUsable(bool usable);
     void setWaitCursor(bool wait);
+    void setFont(int field, const QString& description);
+    // A control's tip in this window's status bar, or the frame's.
+    void showTip(const QString& tip);
 
     // Placement in dialog units: the normal placement when maximised.
     QRect placement() const;
@@ -104,6 +111,8 @@ private:
     QWidget* makeWidget(const TesControlDecl& d, ControlRecord& c);
     void placeWidget(QWidget* w, const TesControlDecl& d);
     void applyVisibility();
+    void loadImage(ControlRecord& c);
+    QMainWindow* menuWindow() const { return main_ ? main_.data() : chrome_.data(); }
 public:
     bool shownByTabs(const ControlRecord& c) const;
 
@@ -123,6 +132,7 @@ private:
     QPointer<QWidget> top_;
     QPointer<QWidget> content_;
     QPointer<QMainWindow> main_;
+    QPointer<QMainWindow> chrome_;  // a window's own menu and status bar around content_
     QPointer<QMdiArea> mdi_;
     QPointer<QMdiSubWindow> sub_;
     QPointer<QTimer> timer_;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev libglx-dev fonts-liberation xvfb xauth
+  qt6-base-dev libgl-dev libglx-dev fonts-liberation xvfb xauth poppler-utils
   libsqlite3-dev sqlite3 liblmdb-dev
 )
 missing=()

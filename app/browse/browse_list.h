@@ -131,6 +131,18 @@ public:
     // refresh (the owner redisplays and clears its got-focus flag).
     void RefreshList();
 
+    // ---- typed locators (orders whose SortOrderDef has one)
+    bool HasLocator() const;           // the current order has a locator entry
+    // Empties the current order's locator field in the record buffer
+    // (blanks, a date 0); the window then shows the entry empty.
+    void ClearLocator();
+    // The locator entry was accepted; its value is already in the key field.
+    // Returns true when the page was moved to the typed value.
+    bool OnLocatorAccepted();
+    // A typed key that the list hands on to the locator entry: the current
+    // order has one and the key has a printable Windows-1252 character.
+    bool ForwardsTypedKey(int32_t keyChar) const;
+
     // ---- buttons: each starts with LoadSelectedRecord
     void Insert();
     void Change();

@@ -1,6 +1,5 @@
 // The nine lists of the catalogue as data: tables, projected fields, orders,
-// child ranges. The update forms are filled in by the form procedures as
-// they are built (nullptr until then: the buttons then change nothing).
+// child ranges and the names of their update forms.
 #include "browse_members.h"
 
 #include <strings.h>
@@ -10,54 +9,54 @@ namespace {
 
 constexpr const char* kOccassionColumns[] = {"OCC:OCCASSION"};
 constexpr SortOrderDef kOccassionOrders[] = {
-    {nullptr, &occKeyOccassion, "OCC:OCCASSION", true}};
+    {nullptr, &occKeyOccassion, "OCC:OCCASSION", true, false}};
 
 constexpr const char* kMiscBookColumns[] = {"MIS:MISCBOOK", "MIS:AUTHOR"};
 constexpr SortOrderDef kMiscBookOrders[] = {
-    {"Author", &misKeyAuthor, "MIS:AUTHOR", true},
-    {nullptr, nullptr, nullptr, false}};
+    {"Author", &misKeyAuthor, "MIS:AUTHOR", true, false},
+    {nullptr, nullptr, nullptr, false, false}};
 
 constexpr const char* kOldTestColumns[] = {"OLD:OLDTESTBOOK"};
 constexpr SortOrderDef kOldTestOrders[] = {
-    {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true}};
+    {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true, false}};
 
 constexpr const char* kNewTestColumns[] = {"NEW:NEWTESTBOOK"};
 constexpr SortOrderDef kNewTestOrders[] = {
-    {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true}};
+    {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true, false}};
 
 constexpr const char* kSermonColumns[] = {"SER:TITLE", "SER:DATE", "SER:OCCASION",
                                           "SER:THEME", "SER:FILENAME", "SER:DISKNUMBER"};
 // Until the sheet has a value the title order with a sampled thumb is used
 // (the last order); the "By Title" tab gives the fixed thumb.
 constexpr SortOrderDef kSermonOrders[] = {
-    {"By Occasion", &serKeyOccasion, "SER:OCCASION", true},
-    {"By Theme", &serKeyTheme, "SER:THEME", true},
-    {"By Date", &serKeyDate, "SER:DATE", true},
-    {"By Title", &serKeyTitle, "SER:TITLE", false},
-    {nullptr, &serKeyTitle, "SER:TITLE", true}};
+    {"By Occasion", &serKeyOccasion, "SER:OCCASION", true, true},
+    {"By Theme", &serKeyTheme, "SER:THEME", true, true},
+    {"By Date", &serKeyDate, "SER:DATE", true, true},
+    {"By Title", &serKeyTitle, "SER:TITLE", false, true},
+    {nullptr, &serKeyTitle, "SER:TITLE", true, false}};
 
 constexpr const char* kCommentsColumns[] = {"COM:DATE", "COM:COMMENTS", "COM:TITLE"};
-constexpr SortOrderDef kCommentsOrders[] = {{nullptr, &comKeyTitle, "COM:TITLE", true}};
+constexpr SortOrderDef kCommentsOrders[] = {{nullptr, &comKeyTitle, "COM:TITLE", true, false}};
 constexpr ChildRange kCommentsRange = {"BRW2::Sort1:Reset:SER:Title",
                                        "UPPER(COM:Title) = UPPER(BRW2::Sort1:Reset:SER:Title)",
                                        "COM:TITLE"};
 
 constexpr const char* kUsedBooksColumns[] = {"USE:BOOK", "USE:PAGE1", "USE:PAGE2", "USE:TITLE"};
-constexpr SortOrderDef kUsedBooksOrders[] = {{nullptr, &useKeyTitle, "USE:TITLE", true}};
+constexpr SortOrderDef kUsedBooksOrders[] = {{nullptr, &useKeyTitle, "USE:TITLE", true, false}};
 constexpr ChildRange kUsedBooksRange = {"BRW4::Sort1:Reset:SER:Title",
                                         "UPPER(USE:Title) = UPPER(BRW4::Sort1:Reset:SER:Title)",
                                         "USE:TITLE"};
 
 constexpr const char* kVotColumns[] = {"VOT:BOOK", "VOT:CHAPTER", "VOT:VERSE",
                                        "VOT:CHAPTER2", "VOT:VERSE2", "VOT:TITLE"};
-constexpr SortOrderDef kVotOrders[] = {{nullptr, &votKeyTitle, "VOT:TITLE", true}};
+constexpr SortOrderDef kVotOrders[] = {{nullptr, &votKeyTitle, "VOT:TITLE", true, false}};
 constexpr ChildRange kVotRange = {"BRW6::Sort1:Reset:SER:Title",
                                   "UPPER(VOT:Title) = UPPER(BRW6::Sort1:Reset:SER:Title)",
                                   "VOT:TITLE"};
 
 constexpr const char* kVntColumns[] = {"VNT:BOOK", "VNT:CHAPTER", "VNT:VERSE",
                                        "VNT:CHAPTER2", "VNT:VERSE2", "VNT:TITLE"};
-constexpr SortOrderDef kVntOrders[] = {{nullptr, &vntKeyTitle, "VNT:TITLE", true}};
+constexpr SortOrderDef kVntOrders[] = {{nullptr, &vntKeyTitle, "VNT:TITLE", true, false}};
 constexpr ChildRange kVntRange = {"BRW8::Sort1:Reset:SER:Title",
                                   "UPPER(VNT:Title) = UPPER(BRW8::Sort1:Reset:SER:Title)",
                                   "VNT:TITLE"};
@@ -68,23 +67,23 @@ constexpr FieldLayout kCommentsMemo = {"COM:COMMENTS", 0, ZVL_TYPE_STRING, kComm
 }  // namespace
 
 const BrowseMember kBrowseOccassions = {"BrowseOccassions", TableId::Occassion, kOccassionColumns,
-                                        kOccassionOrders, nullptr, "&Change", false, nullptr};
+                                        kOccassionOrders, nullptr, "&Change", false, "UpdateOccassions", nullptr};
 const BrowseMember kBrowseMiscBooks = {"BrowseMiscBooks", TableId::MiscBook, kMiscBookColumns,
-                                       kMiscBookOrders, nullptr, "&Change", false, nullptr};
+                                       kMiscBookOrders, nullptr, "&Change", false, "UpdateMiscBook", nullptr};
 const BrowseMember kUpdateOldTest = {"UpdateOldTest", TableId::OldTest, kOldTestColumns,
-                                     kOldTestOrders, nullptr, "&Change", false, nullptr};
+                                     kOldTestOrders, nullptr, "&Change", false, "EditOldTest", nullptr};
 const BrowseMember kUpdateNewTest = {"UpdateNewTest", TableId::NewTest, kNewTestColumns,
-                                     kNewTestOrders, nullptr, "&Change", false, nullptr};
+                                     kNewTestOrders, nullptr, "&Change", false, "EditNewTest", nullptr};
 const BrowseMember kBrowsesermon = {"Browsesermon", TableId::Sermon, kSermonColumns,
-                                    kSermonOrders, nullptr, "View/&Change", true, nullptr};
+                                    kSermonOrders, nullptr, "View/&Change", true, "Updatesermon", nullptr};
 const BrowseMember kCommentsList = {"Comments", TableId::Comments, kCommentsColumns,
-                                    kCommentsOrders, &kCommentsRange, "&Change", false, nullptr};
+                                    kCommentsOrders, &kCommentsRange, "&Change", false, "UpdateComments", nullptr};
 const BrowseMember kUsedBooksList = {"UsedBooks", TableId::UsedBooks, kUsedBooksColumns,
-                                     kUsedBooksOrders, &kUsedBooksRange, "&Change", false, nullptr};
+                                     kUsedBooksOrders, &kUsedBooksRange, "&Change", false, "UpdateUsedBooks", nullptr};
 const BrowseMember kVerseOldTestList = {"VerseOldTest", TableId::VerseOldTest, kVotColumns,
-                                        kVotOrders, &kVotRange, "&Change", false, nullptr};
+                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr};
 const BrowseMember kVerseNewTestList = {"VerseNewTest", TableId::VerseNewTest, kVntColumns,
-                                        kVntOrders, &kVntRange, "&Change", false, nullptr};
+                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr};
 
 const FieldLayout* FindField(TableId table, const char* label) {
     if (label == nullptr) return nullptr;

@@ -19,6 +19,9 @@ struct SortOrderDef {
     ZvlKeyBlock* key;          // nullptr: the table's record order
     const char* keyField;      // the key's field (LocateByKey mode 2, thumb), nullptr none
     bool thumbTable;           // the thumb follows a sampled table of keyField
+    // A typed locator: an entry of the window bound to keyField itself, which
+    // every window refresh empties again (browse_locator.cpp).
+    bool locator;
 };
 
 // A child list shows only the children of the sermon on display: those whose
@@ -37,7 +40,11 @@ struct BrowseMember {
     const ChildRange* child;                  // nullptr for browse procedures
     const char* changeText;                   // "&Change" or "View/&Change"
     bool quickScan;                           // sends QUICKSCAN around bulk reads
-    void (*updateForm)();                     // the table's update form, nullptr none yet
+    // The table's update form: by name in the procedure table, unless a
+    // function is given (tests); a name nobody registered runs nothing and
+    // counts as a cancelled form.
+    const char* formName;
+    void (*updateForm)();
 };
 
 extern const BrowseMember kBrowseOccassions;

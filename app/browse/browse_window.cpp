@@ -2,14 +2,17 @@
 // the window's sheet, buttons, popup, wait cursor and focus.
 #include "browse/browse_window.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "browse/browse_fields.h"
 #include "browse/browse_list.h"
 #include "browse/window_list_port.h"
 #include "data/table_service.h"
 #include "shell/main_frame.h"
+#include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "shell/window_geometry.h"
 
@@ -35,7 +38,7 @@ public:
     bool SelectMode() override { return localRequest_ == kRequestSelect; }
     void SetWaitCursor(bool wait) override { Tes_SetWaitCursor(wait ? 1 : 0); }
     void EnableRowActions(bool enabled) override {
-        for (int32_t field : {def_.change, def_.remove}) {
+        for (int32_t field : {def_.change, def_.remove, CurrentLocator()}) {
             if (field == 0) continue;
             if (enabled) Tes_ENABLE(window_, field);
             else Tes_DISABLE(window_, field);
@@ -52,7 +55,9 @@ public:
     }
     void RunUpdateForm() override {
         localRequest_ = CallRequest;
-        if (def_.member->updateForm != nullptr) def_.member->updateForm();
+        void (*form)() = def_.member->updateForm;
+        if (form == nullptr && def_.member->formName != nullptr) form = FindProcedure(def_.member->formName);
+        if (form != nullptr) form();
         else CallResponse = kResponseCancelled;  // no form to run: nothing changed
         // The form's answer stays the procedure's until Select or Close sets
         // another: a window closed by its frame reports it.
@@ -62,13 +67,30 @@ public:
     void FocusList() override { Tes_SELECT(window_, def_.list); }
     void RefreshWindow() override {
         list_->RefreshList();
+        list_->ClearLocator();
+        ShowLocators();
         Tes_DISPLAY(window_, 0);
         gotFocus_ = false;
     }
 
 private:
+    // A locator entry and its key field. Text fields are bound in place; a
+    // date goes through an aligned copy, as the packed record places it at
+    // any offset.
+    struct Locator {
+        int32_t field = 0;
+        const FieldLayout* key = nullptr;
+        char* at = nullptr;
+        int32_t day = 0;
+    };
+
     void SetUpSelectButton();
     void OnAccepted(int32_t field);
+    void BindLocators();
+    void ShowLocators();
+    Locator* LocatorOf(int32_t field);
+    int32_t CurrentLocator() const;
+    void ForwardTypedKey(int32_t keyChar);
 
     const BrowseWindowDef& def_;
     TesWindow window_ = 0;
@@ -79,7 +101,64 @@ private:
     int32_t localResponse_ = kResponseCancelled;
     bool windowOpened_ = false;
     bool gotFocus_ = false;
+    std::vector<Locator> locators_;
 };
+
+void BrowseWindow::BindLocators() {
+    const auto orders = def_.member->orders;
+    for (size_t i = 0; i < def_.locators.size() && i < orders.size(); ++i) {
+        if (def_.locators[i] == 0 || !orders[i].locator) continue;
+        Locator l;
+        l.field = def_.locators[i];
+        l.key = FindField(def_.member->table, orders[i].keyField);
+        l.at = l.key != nullptr ? browse_detail::FieldAddress(def_.member->table, *l.key) : nullptr;
+        if (l.at == nullptr) continue;
+        locators_.push_back(l);
+    }
+    for (Locator& l : locators_) {
+        if (l.key->type == ZVL_TYPE_LONG) Tes_BindLong(window_, l.field, &l.day);
+        else Tes_BindString(window_, l.field, l.at, l.key->size);
+    }
+    if (locators_.empty()) return;
+    // The printable keys (with and without Shift) reach the procedure as
+    // alert keys of the list instead of going nowhere.
+    for (int32_t code = 0x20; code <= 0xFF; ++code) {
+        if (code >= 0x7F && code < 0xA0) continue;
+        Tes_ALERT(window_, def_.list, code);
+        Tes_ALERT(window_, def_.list, code | TES_KEY_SHIFT);
+    }
+}
+
+void BrowseWindow::ShowLocators() {
+    for (Locator& l : locators_)
+        if (l.key->type == ZVL_TYPE_LONG) std::memcpy(&l.day, l.at, sizeof l.day);
+}
+
+BrowseWindow::Locator* BrowseWindow::LocatorOf(int32_t field) {
+    for (Locator& l : locators_)
+        if (l.field == field) return &l;
+    return nullptr;
+}
+
+int32_t BrowseWindow::CurrentLocator() const {
+    if (!list_ || !list_->HasLocator()) return 0;
+    const size_t index = static_cast<size_t>(list_->SortOrder() - 1);
+    return index < def_.locators.size() ? def_.locators[index] : 0;
+}
+
+// The key goes to the entry as if it had been typed there: the entry shows
+// empty after every refresh, so its text is what it held plus the key, with
+// the cursor after it.
+void BrowseWindow::ForwardTypedKey(int32_t keyChar) {
+    const int32_t entry = CurrentLocator();
+    if (entry == 0 || !list_->ForwardsTypedKey(keyChar)) return;
+    Tes_SELECT(window_, entry);
+    char text[256] = {};
+    Tes_GetPropS(window_, entry, TES_PROP_VALUE, text, sizeof text - 1);
+    const size_t length = std::strlen(text);
+    text[length] = static_cast<char>(keyChar);
+    Tes_SetPropS(window_, entry, TES_PROP_VALUE, text);
+}
 
 void BrowseWindow::SetUpSelectButton() {
     if (def_.select == 0) return;
@@ -128,6 +207,7 @@ void BrowseWindow::Run() {
         port_ = std::make_unique<WindowListPort>(window_, def_.list, def_.member->projected.size());
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
+        BindLocators();
         for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
             Tes_ALERT(window_, def_.list, key);
         while (Tes_NextEvent(window_) != 0) {
@@ -147,7 +227,14 @@ void BrowseWindow::Run() {
                     event == TES_EV_TABCHANGING || event == TES_EV_SELECTED)
                     RefreshWindow();
             } else if (field == def_.list) {
-                WindowListPort::Dispatch(*list_, event);
+                if (!WindowListPort::Dispatch(*list_, event) && event == TES_EV_ALERTKEY)
+                    ForwardTypedKey(Tes_KEYCHAR());
+            } else if (Locator* locator = LocatorOf(field)) {
+                if (event == TES_EV_ACCEPTED && field == CurrentLocator()) {
+                    if (locator->key->type == ZVL_TYPE_LONG)
+                        std::memcpy(locator->at, &locator->day, sizeof locator->day);
+                    list_->OnLocatorAccepted();
+                }
             } else if (event == TES_EV_ACCEPTED) {
                 OnAccepted(field);
             }

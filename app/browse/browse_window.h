@@ -6,7 +6,10 @@
 // response for the caller.
 //
 // The instances differ only in their BrowseWindowDef: the member table of
-// their list, their window and the field numbers of its controls.
+// their list, their window and the field numbers of its controls. A window
+// with typed locators binds each entry to its order's key field, enables the
+// current order's entry with the rows, and alerts the printable keys on the
+// list so that typing there moves on to the entry.
 #ifndef SARNOVAX_BROWSE_WINDOW_H
 #define SARNOVAX_BROWSE_WINDOW_H
 
@@ -26,6 +29,9 @@ struct BrowseWindowDef {
     std::span<const int32_t> tabs;   // its tabs' fields, in order
     int32_t list;
     int32_t select, insert, change, remove, close, help;  // 0: the window has none
+    // Per sort order (index order - 1): the field of its typed locator entry,
+    // 0 none. Empty for windows without locators.
+    std::span<const int32_t> locators = {};
 };
 
 // Runs the browse procedure on the calling procedure thread and returns

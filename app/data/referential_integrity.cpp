@@ -3,8 +3,11 @@
 //
 // A child rule looks for the children of one parent value: it positions the
 // child table at the first key entry not below the value and reads forward
-// while the child's linking field equals the value exactly (the key ignores
-// letter case, the rule does not). A cascade deletes or rewrites each such
+// while the child's linking field equals the value with letter case ignored,
+// as the key orders them; only a child whose field equals the value exactly
+// is a child of the parent (the key ignores letter case, the rule does not),
+// so one in other letters is stepped over and the children after it are
+// still found. A cascade deletes or rewrites each such
 // child and reads on; the driver continues a key-ordered read from the place
 // the record held before it was deleted or rewritten, so the next read
 // returns the next child that still carries the old value.
@@ -19,6 +22,7 @@
 #include "standard_messages.h"
 #include "table_service.h"
 #include "tsrun_files.h"
+#include "tsrun_text.h"
 
 namespace sarnovax {
 namespace {
@@ -121,6 +125,17 @@ bool SameText(std::span<const char> a, std::span<const char> b) {
     return true;
 }
 
+// The same, with letters compared as the keys compare them (case folded).
+bool SameTextIgnoringCase(std::span<const char> a, std::span<const char> b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto cb = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if (Tes_isftoupper(ca) != Tes_isftoupper(cb)) return false;
+    }
+    return true;
+}
+
 // Stores value into field, cut or padded with blanks to the field's width.
 void StoreText(std::span<char> field, std::span<const char> value) {
     const size_t n = std::min(field.size(), value.size());
@@ -147,7 +162,13 @@ bool RunChildRule(const ChildRule& rule, Side side, const std::string& v,
             ShowWarning(35, child.label);
             return false;
         }
-        if (!SameText(f, v)) return true;
+        if (!SameText(f, v)) {
+            // The key ignores letter case: a child whose value differs from v
+            // only in case sorts among v's children and is no child of this
+            // parent, but those after it still are.
+            if (SameTextIgnoringCase(f, v)) continue;
+            return true;
+        }
         if (side == Side::Delete && rule.onDelete == DeleteRule::Restrict) {
             ShowWarning(13, child.label);
             return false;

@@ -73,6 +73,7 @@ TEST_F(ReferentialIntegrity, ARenamedParentIsCarriedIntoEveryChildThatHeldTheOld
         for (const auto& [child, field] : c.children) {
             t.Add(child, {{field, "Alpha"}});
             t.Add(child, {{field, "Old"}});
+            t.Add(child, {{field, "OLD"}});
             t.Add(child, {{field, "Zulu"}});
             t.Add(child, {{field, "Old"}});
         }
@@ -87,7 +88,7 @@ TEST_F(ReferentialIntegrity, ARenamedParentIsCarriedIntoEveryChildThatHeldTheOld
         EXPECT_TRUE(m.shown.empty());
         EXPECT_EQ(t.Values(c.parent, c.parentField), (Strings{"Alpha", "New"}));
         for (const auto& [child, field] : c.children)
-            EXPECT_EQ(t.Values(child, field), (Strings{"Alpha", "New", "Zulu", "New"}))
+            EXPECT_EQ(t.Values(child, field), (Strings{"Alpha", "New", "OLD", "Zulu", "New"}))
                 << Table(child).label;
         // One transaction over the update list, committed, nothing left open
         // but the parent.
@@ -156,6 +157,10 @@ TEST_F(ReferentialIntegrity, ChildrenRestrictOrCascadeADelete) {
         SCOPED_TRACE(c.name);
         Tables t;
         memtables::Messages m;
+        // A value in other letters sorts first among the parent's children
+        // and belongs to none of them.
+        if (c.child != Sermon) t.Add(c.child, {{c.childField, "GONE"}});
+        else t.Add(c.child, {{c.childField, "GONE"}, {"SER:TITLE", "fourth"}});
         t.Add(c.child, {{c.childField, "Gone"}});
         t.Add(c.child, {{c.childField, "Other"}});
         if (c.child != Sermon) t.Add(c.child, {{c.childField, "Gone"}});
@@ -177,6 +182,7 @@ TEST_F(ReferentialIntegrity, ChildrenRestrictOrCascadeADelete) {
         Strings children = t.Values(c.child, c.childField);
         std::sort(children.begin(), children.end());
         Strings expected = c.childrenAfter;
+        expected.push_back("GONE");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(children, expected);
         EXPECT_EQ(Tes_TransactionFileCount(), -1);

@@ -29,6 +29,15 @@ constexpr TesControlDecl Spin(int32_t field, int32_t parent, int32_t x, int32_t 
                               int32_t h, const char* range) {
     return {TES_CTL_SPIN, field, parent, x, y, w, h, nullptr, range, nullptr, 0, 0};
 }
+// A multi-line text taking at most `limit` characters ("500").
+constexpr TesControlDecl Text(int32_t field, int32_t parent, int32_t x, int32_t y, int32_t w,
+                              int32_t h, const char* limit) {
+    return {TES_CTL_TEXT, field, parent, x, y, w, h, nullptr, limit, nullptr, 0, 0};
+}
+constexpr TesControlDecl List(int32_t field, int32_t parent, int32_t x, int32_t y, int32_t w,
+                              int32_t h, const char* format, const char* tip) {
+    return {TES_CTL_LIST, field, parent, x, y, w, h, nullptr, format, tip, 0, TES_CF_VSCROLL};
+}
 constexpr TesControlDecl Button(int32_t field, int32_t parent, int32_t x, int32_t y, int32_t w,
                                 int32_t h, const char* text, const char* tip,
                                 int32_t standard = TES_STD_NONE, uint32_t flags = 0) {

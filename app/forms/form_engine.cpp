@@ -52,6 +52,7 @@ bool FormEngine::Start() {
 void FormEngine::Finish() {
     if (!started_ || finished_) return;
     finished_ = true;
+    Leaving();
     for (auto it = member_.tables.rbegin(); it != member_.tables.rend(); ++it) ReleaseTable(*it);
     if (windowOpened_) window_.Close(member_.procedure);
     CallResponse = localResponse_ == 0 ? kResponseCancelled : localResponse_;

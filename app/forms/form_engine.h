@@ -108,6 +108,9 @@ protected:
     // Refreshing the window (skipped during the validation pass). Forms with
     // child lists do more here.
     virtual void Refresh();
+    // The start of leaving, before the tables are released: forms with child
+    // lists drop their lists' views here.
+    virtual void Leaving() {}
     FormWindow& Window() { return window_; }
 
 private:

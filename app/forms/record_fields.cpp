@@ -21,7 +21,17 @@ bool SameLabel(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The comment memo reads as a 500-character text field of Comments while
+// the driver holds its buffer (the table is open).
+namespace {
+const FieldLayout kCommentsMemo = {"COM:COMMENTS", 0, ZVL_TYPE_STRING, kCommentsMemoSize, ""};
+}  // namespace
+
 std::optional<RecordField> FindRecordField(std::string_view label) {
+    if (SameLabel(label, kCommentsMemo.name))
+        return comComments.buffer != nullptr
+                   ? std::optional(RecordField{TableId::Comments, &kCommentsMemo, comComments.buffer})
+                   : std::nullopt;
     for (const CatalogueTable& t : CatalogueTables())
         for (const FieldLayout& f : t.fields)
             if (SameLabel(f.name, label))

@@ -18,7 +18,9 @@ struct RecordField {
     char* data;  // inside the table's record buffer
 };
 
-// The field with this label ("SER:DATE"; case ignored), none if no table has it.
+// The field with this label ("SER:DATE"; case ignored), none if no table has
+// it. "COM:COMMENTS" is the comment memo as a 500-character text, there while
+// the Comments table is open.
 std::optional<RecordField> FindRecordField(std::string_view label);
 
 // A long 0, a packed decimal of value 0 (whatever its sign), a blank text.

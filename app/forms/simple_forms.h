@@ -13,8 +13,12 @@ void EditNewTest();
 void UpdateUsedBooks();
 void UpdateVerseOldTest();
 void UpdateVerseNewTest();
-// UpdateComments needs a multi-line text control for its memo, which the
-// window layer does not offer yet; Updatesermon is the sermon form.
+void UpdateComments();
+// The sermon form, with its four child lists.
+void Updatesermon();
+// Start-up: registers the nine forms in the procedure table under their
+// names, where the browse lists find them.
+void RegisterUpdateForms();
 
 }  // namespace sarnovax
 

@@ -1,14 +1,24 @@
 // The list of procedures the menus start (see catalogue_procedures.h).
-// Browse procedures, the About window and the tester registration form
-// register themselves here as they are built, for example:
-//     RegisterProcedure("Browsesermon", Browsesermon);
 // A menu entry whose procedure is not registered shows disabled.
 #include "shell/catalogue_procedures.h"
 
+#include "browse/browse_procedures.h"
+#include "forms/simple_forms.h"
+#include "shell/about.h"
+#include "shell/beta_testing.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
 
-void RegisterCatalogueProcedures() {}
+void RegisterCatalogueProcedures() {
+    RegisterProcedure("Browsesermon", Browsesermon);
+    RegisterProcedure("BrowseOccassions", BrowseOccassions);
+    RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
+    RegisterProcedure("UpdateOldTest", UpdateOldTest);
+    RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterProcedure("AboutSplash", AboutSplash);
+    RegisterProcedure("BetaTesting", BetaTesting);
+    RegisterUpdateForms();
+}
 
 }  // namespace sarnovax

@@ -1,9 +1,10 @@
 // sarnovax-screenshot [output.png] [menu title]
 //
-// Starts the catalogue's Main on the offscreen platform with an empty
-// settings directory, opens one menu of the frame (default "&File") with its
-// first enabled entry highlighted, and writes the frame and the open menu
-// as one PNG. Exit status 0 on success.
+// Starts the catalogue's Main (its procedures registered) on the offscreen
+// platform with an empty settings directory, opens one menu of the frame
+// (default "&File") with its first enabled entry highlighted, and writes the
+// frame and the open menu as one PNG. Exit status 0 on success.
+#include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
 #include "shell/process_state.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     sarnovax::ClearLinkSnapshots();
     t::startGui();
     sarnovax::InitialiseProgramState();
+    sarnovax::RegisterCatalogueProcedures();
     Tes_START(runMain, nullptr, 25000);
     int rc = 1;
     if (t::waitForWindow("MAIN$APPFRAME") && t::waitForIdle(t::findWindow("MAIN$APPFRAME"))) {

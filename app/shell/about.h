@@ -1,0 +1,14 @@
+// AboutSplash: the About window, "ABOUTSPLASH$WINDOW" — release and version
+// lines, the maker's contact lines, credits and planned enhancements on
+// three tabs. It only displays; "OK" and "Cancel" both close it. Its
+// geometry is kept in section "AboutSplash".
+#ifndef SARNOVAX_ABOUT_H
+#define SARNOVAX_ABOUT_H
+
+namespace sarnovax {
+
+void AboutSplash();
+
+}  // namespace sarnovax
+
+#endif

@@ -1,0 +1,293 @@
+// The registration report on the offscreen platform: the walk over a real
+// sermon table, the preview of its pages with navigation, zoom, facing pages
+// and the jump window, and the printed result as a PDF file.
+#include "shell/process_state.h"
+#include "shell/registration_report.h"
+#include "shell/report_preview.h"
+
+#include "data/catalogue_tables.h"
+#include "data/table_service.h"
+
+#include "fake_driver_test.h"
+#include "file_forwarding.h"
+#include "report_images.h"
+#include "test_hooks.h"
+#include "tsrun_files.h"
+#include "tsrun_window.h"
+
+#include <QAction>
+#include <QImage>
+#include <QPixmap>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace t = tsrun::test;
+namespace fs = std::filesystem;
+
+namespace sarnovax {
+namespace {
+
+enum : int32_t { kCancel = 1, kPrint, kZoom, kPrevious, kNext, kJump, kFacing };
+enum : int32_t { kLeftImage = 11, kRightImage = 13, kSingleImage = 15, kZoomImage = 16 };
+const char* const kPreview = "REPORTPREVIEW$PREVIEWWINDOW";
+
+void runReport(void*) { PRINTREGISTRATIONFORM(); }
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+bool have(const char* tool) { return !run(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+
+class RegistrationReportGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t::startGui(); }
+    void SetUp() override {
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("sarnovax-report-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        pdf_ = dir_ / "printed.pdf";
+        setenv("TSRUN_PRINT_PDF", pdf_.c_str(), 1);
+        std::memset(&Tester, ' ', sizeof Tester);
+        std::memcpy(Tester.name, "Martha Quinn", 12);
+        std::memcpy(Tester.phone, "(937)555-0110", 13);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(t::closeEverything());
+        if (savedEntry_) sermonFile.driverEntry = savedEntry_;
+        fake::current = nullptr;
+        unsetenv("TSRUN_PRINT_PDF");
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    // The sermon table behind a stand-in driver that holds count records:
+    // the walk reads count records, then meets the end (33).
+    void holdSermons(int count) {
+        driver_ = fake::Driver{};
+        driver_.On(&sermonFile, tsrun::kOpNext).sequence.assign(static_cast<size_t>(count), 0);
+        driver_.On(&sermonFile, tsrun::kOpNext).error = 33;
+        fake::current = &driver_;
+        if (!savedEntry_) savedEntry_ = sermonFile.driverEntry;
+        sermonFile.driverEntry = reinterpret_cast<void*>(&fake::Entry);
+    }
+    std::vector<std::string> sentMessages() const {
+        std::vector<std::string> out;
+        for (const fake::Call& c : driver_.calls)
+            if (c.operation == tsrun::kOpSend && !c.strings.empty()) out.push_back(c.strings[0]);
+        return out;
+    }
+    QString zone(TesWindow w, int n) { return t::property(w, n, TES_PROP_STATUS); }
+    bool enabled(TesWindow w, int field) { return t::action(w, field) && t::action(w, field)->isEnabled(); }
+    // Clicks and waits until the preview has shown the result.
+    void press(TesWindow w, int field) {
+        t::click(w, field);
+        ASSERT_TRUE(t::waitForIdle(w));
+    }
+
+    fs::path old_, dir_, pdf_;
+    fake::Driver driver_;
+    void* savedEntry_ = nullptr;
+};
+
+TEST_F(RegistrationReportGui, ThreeSermonsPreviewAsTwoPagesAndPrintToPdf) {
+    holdSermons(3);
+    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_TRUE(t::windowsNamed("PRINTREGISTRATIONFORM$PROGRESSWINDOW").empty()) << "the walk has ended";
+    EXPECT_EQ(t::topWidget(w)->windowTitle(), "Print Preview");
+    EXPECT_EQ(zone(w, 3), "Single Page");
+    EXPECT_EQ(zone(w, 4), "Page 1 of 2");
+    QPixmap page1 = t::imageShown(w, kSingleImage);
+    ASSERT_FALSE(page1.isNull()) << "the page image is shown";
+    EXPECT_GT(page1.height(), page1.width()) << "a portrait page";
+    EXPECT_FALSE(enabled(w, kPrevious));
+    EXPECT_TRUE(enabled(w, kNext));
+    EXPECT_TRUE(enabled(w, kFacing));
+    EXPECT_EQ(t::action(w, kCancel)->text(), "&Cancel!");
+    EXPECT_EQ(t::action(w, kJump)->statusTip(), "Jump to a selected page of the report");
+
+    press(w, kNext);
+    EXPECT_EQ(zone(w, 4), "Page 2 of 2");
+    EXPECT_FALSE(enabled(w, kNext));
+    EXPECT_NE(t::imageShown(w, kSingleImage).toImage(), page1.toImage()) << "page 2 has one band less";
+
+    press(w, kSingleImage);  // a click on the page zooms it
+    EXPECT_EQ(zone(w, 2), "ZOOM");
+    EXPECT_FALSE(t::imageShown(w, kZoomImage).isNull());
+    EXPECT_GT(t::imageShown(w, kZoomImage).width(), t::imageShown(w, kSingleImage).width())
+        << "the zoomed page stands at its natural size";
+    EXPECT_EQ(t::action(w, kZoom)->text(), "&Zoom Out!");
+    EXPECT_EQ(t::action(w, kZoom)->statusTip(), "Zoom out to full page mode");
+    press(w, kZoom);
+    EXPECT_EQ(zone(w, 2), "");
+
+    t::click(w, kPrint);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
+    ASSERT_TRUE(fs::exists(pdf_));
+    EXPECT_EQ(CallResponse, kResponseCompleted);
+    if (!have("pdfinfo")) GTEST_SKIP() << "poppler-utils not installed: the PDF's pages are not checked";
+    std::string info = run("pdfinfo '" + pdf_.string() + "'");
+    size_t pagesAt = info.find("Pages:");
+    ASSERT_NE(pagesAt, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pagesAt + 6), 2) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << "US Letter\n" << info;
+    // The first page at 50 dots per inch: the tester's name stands in the
+    // first band, right of "Name:" (x 2.146 in, y 2.104 in), and the third
+    // band's place on page 2 is empty.
+    run("pdftoppm -r 50 -png '" + pdf_.string() + "' '" + (dir_ / "page").string() + "'");
+    QImage first((dir_ / "page-1.png").c_str()), second((dir_ / "page-2.png").c_str());
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.width(), 425);
+    auto inked = [](const QImage& img, int x0, int y0, int x1, int y1) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) dark += qGray(img.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(inked(first, 107, 103, 200, 117), 20) << "the name";
+    EXPECT_GT(inked(first, 107, 249, 200, 263), 20) << "the name in the second band";
+    EXPECT_GT(inked(second, 107, 103, 200, 117), 20) << "the third band on page 2";
+    EXPECT_EQ(inked(second, 107, 249, 200, 263), 0) << "no fourth band";
+    EXPECT_GT(inked(second, 50, 452, 80, 462), 5) << "the footer's \"Fax to:\"";
+}
+
+TEST_F(RegistrationReportGui, CancelledPreviewPrintsNothingAndAnEmptyTableShowsNoPreview) {
+    holdSermons(1);
+    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(zone(w, 4), "Page 1 of 1");
+    EXPECT_FALSE(enabled(w, kFacing)) << "one page cannot face another";
+    t::click(w, kCancel);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
+    EXPECT_FALSE(fs::exists(pdf_));
+    EXPECT_EQ(CallResponse, kResponseCompleted) << "the walk completed; only the printing was cancelled";
+    EXPECT_EQ(tsrun::StoredImageCount(), 0u) << "the pages went with the report";
+
+    EXPECT_EQ(sentMessages(), (std::vector<std::string>{"QUICKSCAN=on", "QUICKSCAN=off"}));
+    holdSermons(0);
+    CallResponse = 0;
+    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return CallResponse != 0 && t::liveProcedures() == 0; }, 10000));
+    EXPECT_TRUE(t::windowsNamed(kPreview).empty());
+    EXPECT_FALSE(fs::exists(pdf_));
+    EXPECT_EQ(CallResponse, kResponseCancelled);
+    EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
+    EXPECT_EQ(sentMessages(), (std::vector<std::string>{"QUICKSCAN=on", "QUICKSCAN=off"}));
+}
+
+TEST_F(RegistrationReportGui, WalksARealSermonTableInRecordOrder) {
+    AcquireTable(TableId::Sermon);
+    for (int i = 0; i < 5; ++i) {
+        ClearRecord(TableId::Sermon);
+        std::string title = "Sermon " + std::to_string(i + 1);
+        std::memcpy(sermonRecord.title, title.data(), title.size());
+        ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << i;
+    }
+    ReleaseTable(TableId::Sermon);
+    ASSERT_TRUE(fs::exists(dir_ / "sermon.dat"));
+    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(zone(w, 4), "Page 1 of 3") << "five records, two bands a page";
+    t::click(w, kCancel);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
+    EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
+}
+
+struct PreviewRun {
+    std::vector<std::string> pages;
+};
+void runPreview(void* arg) { REPORTPREVIEW(static_cast<PreviewRun*>(arg)->pages); }
+
+TEST_F(RegistrationReportGui, FacingPagesZoomAndJumpOverFourPages) {
+    PreviewRun preview;
+    for (int i = 1; i <= 4; ++i) {
+        QImage img(85, 110, QImage::Format_RGB32);
+        img.fill(QColor(i * 40, 255, 255));
+        QString name = QString("TEST$PAGE:%1").arg(i);
+        tsrun::StoreImage(name, img);
+        preview.pages.push_back(name.toStdString());
+    }
+    ASSERT_EQ(Tes_START(runPreview, &preview, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    auto shows = [&](int field, int page) {
+        QImage img = t::imageShown(w, field).toImage();
+        return !img.isNull() && t::control(w, field)->isVisible() && qRed(img.pixel(img.width() / 2, img.height() / 2)) == page * 40;
+    };
+    EXPECT_TRUE(shows(kSingleImage, 1));
+    press(w, kFacing);
+    EXPECT_EQ(t::action(w, kFacing)->text(), "&Single Pages!");
+    EXPECT_EQ(zone(w, 3), "Facing Pages");
+    EXPECT_EQ(zone(w, 4), "Page 1 of 4");
+    EXPECT_FALSE(t::control(w, kLeftImage)->isVisible()) << "page 1 stands alone on the right";
+    EXPECT_TRUE(shows(kRightImage, 1));
+    EXPECT_FALSE(t::control(w, kSingleImage)->isVisible());
+    press(w, kNext);
+    EXPECT_EQ(zone(w, 4), "Pages 2 and 3 of 4");
+    EXPECT_TRUE(shows(kLeftImage, 2));
+    EXPECT_TRUE(shows(kRightImage, 3));
+    press(w, kNext);
+    EXPECT_EQ(zone(w, 4), "Page 4 of 4");
+    EXPECT_TRUE(shows(kLeftImage, 4));
+    EXPECT_FALSE(t::control(w, kRightImage)->isVisible());
+    EXPECT_FALSE(enabled(w, kNext));
+
+    // The jump window starts at the left page and moves to the pair of 2.
+    t::click(w, kJump);
+    ASSERT_TRUE(t::waitForWindow("REPORTPREVIEW$JUMPWINDOW"));
+    TesWindow jump = t::findWindow("REPORTPREVIEW$JUMPWINDOW");
+    ASSERT_TRUE(t::waitForIdle(jump));
+    EXPECT_EQ(t::topWidget(jump)->windowTitle(), "Jump to a Report Page");
+    auto* spin = qobject_cast<QSpinBox*>(t::control(jump, 2));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 4);
+    EXPECT_EQ(spin->maximum(), 4);
+    spin->setValue(2);
+    t::click(jump, 3);
+    ASSERT_TRUE(t::waitUntil([] { return t::windowsNamed("REPORTPREVIEW$JUMPWINDOW").empty(); }));
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(zone(w, 4), "Pages 2 and 3 of 4");
+
+    // Zooming from facing mode and back; a click on the left page zooms it.
+    press(w, kZoom);
+    EXPECT_EQ(t::action(w, kZoom)->statusTip(), "Zoom out to facing page mode");
+    EXPECT_FALSE(enabled(w, kFacing));
+    EXPECT_TRUE(shows(kZoomImage, 3));
+    press(w, kZoomImage);
+    EXPECT_EQ(zone(w, 3), "Facing Pages");
+    press(w, kLeftImage);
+    EXPECT_EQ(zone(w, 2), "ZOOM");
+    EXPECT_TRUE(shows(kZoomImage, 2));
+    t::click(w, kCancel);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }));
+    EXPECT_EQ(CallResponse, kResponseCancelled);
+    for (const std::string& name : preview.pages) tsrun::DropStoredImage(QString::fromStdString(name));
+}
+
+}  // namespace
+}  // namespace sarnovax

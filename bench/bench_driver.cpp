@@ -1,0 +1,256 @@
+// The driver through ZARVELIN beside SQLite doing the same work: a
+// sermon-like table (a 50-byte unique title, a date, two 30-byte texts with
+// duplicates keys, a 250-byte text) with the same four indexes on both
+// sides. Adds (one durable ADD per operation against one INSERT per
+// transaction), full reads in each key order, random reads by title, PUTs
+// that change an indexed field, DELETEs. Prints times and ours/SQLite.
+//
+// Usage: bench_driver [records] [directory]   (defaults 100000, /var/tmp)
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "table_handle.h"
+#include "test_table.h"
+#include "tsrun_driver.h"
+#include "zarvelin.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kTitle = 0, kDate = 50, kText1 = 54, kText2 = 84, kBody = 114, kLength = 364;
+
+struct Row {
+    std::string title, text1, text2, body;
+    int32_t date;
+};
+
+std::string Word(std::mt19937& rng, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + rng() % 26);
+    return s;
+}
+
+Row MakeRow(std::mt19937& rng, int i) {
+    Row r;
+    r.title = "sermon " + std::to_string(i) + " " + Word(rng, 30);
+    r.date = 70000 + static_cast<int32_t>(rng() % 5000);
+    r.text1 = "occasion " + std::to_string(rng() % 200);
+    r.text2 = "theme " + std::to_string(rng() % 500);
+    r.body = Word(rng, 250);
+    return r;
+}
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+class Ours {
+public:
+    explicit Ours(const std::string& path) : table_(path.c_str()) {
+        zvl::test::FieldListBytes f;
+        f.Text(kTitle, "SER:TITLE", 50).Scalar(kDate, "SER:DATE", ZVL_TYPE_LONG)
+            .Text(kText1, "SER:OCCASION", 30).Text(kText2, "SER:THEME", 30).Text(kBody, "SER:BODY", 250).End();
+        table_.SetFields(f, kLength);
+        table_.AddKey("SER:KEYTITLE", ZVL_KEY_NOCASE, {1});
+        table_.AddKey("SER:KEYDATE", ZVL_KEY_DUPLICATES, {2});
+        table_.AddKey("SER:KEYOCCASION", ZVL_KEY_DUPLICATES, {3});
+        table_.AddKey("SER:KEYTHEME", ZVL_KEY_DUPLICATES, {4});
+        table_.raw().attributes = ZVL_DECL_CREATE;
+        Check(Run(ZVL_OP_CREATE), "CREATE");
+        Check(Run(ZVL_OP_OPEN, 0x42), "OPEN");
+    }
+    ~Ours() { Run(ZVL_OP_CLOSE); }
+    int32_t Run(int32_t op, intptr_t a0 = 0, intptr_t a1 = 0) {
+        intptr_t args[3] = {a0, a1, 0};
+        Tes_clearerror();
+        result_ = ZARVELIN(op, table_.decl(), args);
+        return Tes_ERRCODE();
+    }
+    static void Check(int32_t e, const char* what) {
+        if (e != 0) {
+            std::fprintf(stderr, "%s failed: %d\n", what, e);
+            std::exit(1);
+        }
+    }
+    void Fill(const Row& r) {
+        char* rec = static_cast<char*>(table_.decl()->record);
+        Put(rec + kTitle, 50, r.title);
+        std::memcpy(rec + kDate, &r.date, 4);
+        Put(rec + kText1, 30, r.text1);
+        Put(rec + kText2, 30, r.text2);
+        Put(rec + kBody, 250, r.body);
+    }
+    static void Put(char* at, size_t n, const std::string& s) {
+        std::memset(at, ' ', n);
+        std::memcpy(at, s.data(), std::min(n, s.size()));
+    }
+    char* Record() { return static_cast<char*>(table_.decl()->record); }
+    intptr_t Key(size_t i) { return reinterpret_cast<intptr_t>(&table_.key(i)); }
+    intptr_t result() const { return result_; }
+
+private:
+    zvl::test::TestTable table_;
+    intptr_t result_ = 0;
+};
+
+class Lite {
+public:
+    explicit Lite(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) std::exit(1);
+        Exec("CREATE TABLE sermon (id INTEGER PRIMARY KEY, title TEXT COLLATE NOCASE, date INTEGER, "
+             "occasion TEXT, theme TEXT, body TEXT)");
+        Exec("CREATE UNIQUE INDEX keytitle ON sermon(title)");
+        Exec("CREATE INDEX keydate ON sermon(date)");
+        Exec("CREATE INDEX keyoccasion ON sermon(occasion)");
+        Exec("CREATE INDEX keytheme ON sermon(theme)");
+    }
+    ~Lite() { sqlite3_close(db_); }
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s\n", error);
+            std::exit(1);
+        }
+    }
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) std::exit(1);
+        return s;
+    }
+    sqlite3* db() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void Report(const char* what, double ours, double lite, int n) {
+    std::printf("%-34s ours %8.3f s  sqlite %8.3f s  (%7.1f us/op vs %7.1f)  ratio %.2f\n", what, ours, lite,
+                ours * 1e6 / n, lite * 1e6 / n, lite > 0 ? ours / lite : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const std::string base = argc > 2 ? argv[2] : "/var/tmp";
+    const std::string dir = base + "/bench_driver_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::mt19937 rng(7);
+    std::vector<Row> rows;
+    for (int i = 0; i < n; ++i) rows.push_back(MakeRow(rng, i));
+    const int changes = n / 10;
+    std::printf("%d records, %d changes, files in %s\n", n, changes, dir.c_str());
+
+    Ours ours(dir + "/SERMON");
+    Lite lite(dir + "/sermon.db");
+    std::vector<intptr_t> numbers;
+
+    auto t = Clock::now();
+    for (const Row& r : rows) {
+        ours.Fill(r);
+        Ours::Check(ours.Run(ZVL_OP_ADD), "ADD");
+        ours.Run(ZVL_OP_POINTER);
+        numbers.push_back(ours.result());
+    }
+    const double oursAdd = Seconds(t);
+    sqlite3_stmt* insert = lite.Prepare("INSERT INTO sermon VALUES (?,?,?,?,?,?)");
+    t = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const Row& r = rows[static_cast<size_t>(i)];
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, r.title.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 3, r.date);
+        sqlite3_bind_text(insert, 4, r.text1.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, r.text2.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 6, r.body.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE) std::exit(1);
+        sqlite3_reset(insert);
+    }
+    Report("add, one durable write each", oursAdd, Seconds(t), n);
+
+    const char* orders[] = {"title", "date", "occasion", "theme"};
+    for (size_t k = 0; k < 4; ++k) {
+        t = Clock::now();
+        long seen = 0;
+        Ours::Check(ours.Run(ZVL_OP_SETKEY, ours.Key(k)), "SETKEY");
+        while (ours.Run(ZVL_OP_NEXT) == 0) seen += ours.Record()[kBody];
+        const double o = Seconds(t);
+        std::string sql = std::string("SELECT * FROM sermon ORDER BY ") + orders[k];
+        sqlite3_stmt* scan = lite.Prepare(sql.c_str());
+        t = Clock::now();
+        long liteSeen = 0;
+        while (sqlite3_step(scan) == SQLITE_ROW) liteSeen += sqlite3_column_text(scan, 5)[0];
+        const double l = Seconds(t);
+        sqlite3_finalize(scan);
+        if (seen != liteSeen) std::fprintf(stderr, "scan %s differs\n", orders[k]);
+        Report((std::string("read all in ") + orders[k] + " order").c_str(), o, l, n);
+    }
+
+    std::vector<int> picks;
+    for (int i = 0; i < n; ++i) picks.push_back(static_cast<int>(rng() % n));
+    t = Clock::now();
+    for (int i : picks) {
+        ours.Fill(rows[static_cast<size_t>(i)]);
+        Ours::Check(ours.Run(ZVL_OP_GETBYKEY, ours.Key(0)), "GETBYKEY");
+    }
+    const double oursGet = Seconds(t);
+    sqlite3_stmt* get = lite.Prepare("SELECT * FROM sermon WHERE title = ?");
+    t = Clock::now();
+    for (int i : picks) {
+        sqlite3_bind_text(get, 1, rows[static_cast<size_t>(i)].title.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(get) != SQLITE_ROW) std::exit(1);
+        sqlite3_reset(get);
+    }
+    Report("random read by title", oursGet, Seconds(t), n);
+
+    t = Clock::now();
+    for (int i = 0; i < changes; ++i) {
+        Ours::Check(ours.Run(ZVL_OP_GETBYPOINTER, numbers[static_cast<size_t>(i)]), "GETBYPOINTER");
+        Ours::Put(ours.Record() + kText1, 30, "changed " + std::to_string(i % 50));
+        Ours::Check(ours.Run(ZVL_OP_PUT), "PUT");
+    }
+    const double oursPut = Seconds(t);
+    sqlite3_stmt* update = lite.Prepare("UPDATE sermon SET occasion = ? WHERE id = ?");
+    t = Clock::now();
+    for (int i = 0; i < changes; ++i) {
+        const std::string v = "changed " + std::to_string(i % 50);
+        sqlite3_bind_text(update, 1, v.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(update, 2, i + 1);
+        if (sqlite3_step(update) != SQLITE_DONE) std::exit(1);
+        sqlite3_reset(update);
+    }
+    Report("put changing an indexed field", oursPut, Seconds(t), changes);
+
+    t = Clock::now();
+    for (int i = 0; i < changes; ++i) {
+        Ours::Check(ours.Run(ZVL_OP_GETBYPOINTER, numbers[static_cast<size_t>(n - 1 - i)]), "GETBYPOINTER");
+        Ours::Check(ours.Run(ZVL_OP_DELETE), "DELETE");
+    }
+    const double oursDelete = Seconds(t);
+    sqlite3_stmt* erase = lite.Prepare("DELETE FROM sermon WHERE id = ?");
+    t = Clock::now();
+    for (int i = 0; i < changes; ++i) {
+        sqlite3_bind_int(erase, 1, n - i);
+        if (sqlite3_step(erase) != SQLITE_DONE) std::exit(1);
+        sqlite3_reset(erase);
+    }
+    Report("delete", oursDelete, Seconds(t), changes);
+
+    sqlite3_finalize(insert);
+    sqlite3_finalize(get);
+    sqlite3_finalize(update);
+    sqlite3_finalize(erase);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// One table as the tool uses it through the driver's entry point.
+//
+// DriverTable owns a declaration built from a schema and makes each file
+// statement one ZARVELIN call, exactly as a program's runtime would: string
+// arguments pushed on the string stack (the last argument first, so the
+// driver takes them in order), the error code cleared before and read
+// after, a string result (NAME, SEND, POSITION, KEYPOSITION, BLOBGET,
+// BLOBGETPROPERTY) taken off the stack — and anything else a call leaves
+// there, so the stack stays balanced. Failures come back as the driver's
+// code, and Describe turns one into the tool's message (file, table, code,
+// meaning). A table still open when the DriverTable goes is closed.
+#ifndef ZVL_TOOL_DRIVER_TABLE_H
+#define ZVL_TOOL_DRIVER_TABLE_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "declaration.h"
+#include "schema.h"
+#include "table_argument.h"
+
+namespace zvl::tool {
+
+struct DriverResult {
+    int32_t code = 0;        // the driver's error code, 0 for success
+    intptr_t value = 0;      // the call's result value
+    std::string text;        // the string result, for operations that have one
+};
+
+class DriverTable {
+public:
+    DriverTable(const TableSchema& schema, const TableName& name, const std::string& owner, bool allowCreate);
+    ~DriverTable();
+    DriverTable(const DriverTable&) = delete;
+    DriverTable& operator=(const DriverTable&) = delete;
+
+    DriverResult Call(int32_t operation, std::initializer_list<intptr_t> arguments = {},
+                      const std::vector<std::string>& strings = {});
+
+    // "FILE!TABLE: error N (meaning)".
+    std::string Describe(int32_t code) const;
+
+    OwnedDeclaration& declaration() { return declaration_; }
+    const TableSchema& schema() const { return schema_; }
+    const TableName& name() const { return name_; }
+    bool open() const { return open_; }
+
+private:
+    TableSchema schema_;
+    TableName name_;
+    OwnedDeclaration declaration_;
+    bool open_ = false;
+};
+
+// Hands the transaction control file's path to the driver (process-wide),
+// as the --tcf option asks. Returns the driver's code.
+int32_t SetControlFile(const std::string& path);
+
+}  // namespace zvl::tool
+
+#endif

@@ -1,0 +1,160 @@
+// CSV import and CSV/JSON-lines export over record sinks and sources.
+#include "record_flow.h"
+
+#include "csv.h"
+#include "json.h"
+#include "zarvelin.h"
+
+namespace zvl::tool {
+namespace {
+
+// A blank value for each memo: a text memo's blank buffer, a binary
+// memo's empty value.
+std::vector<std::string> BlankMemos(const TableSchema& schema) {
+    std::vector<std::string> v;
+    for (const MemoSchema& m : schema.memos) v.push_back(m.binary ? std::string() : std::string(m.size, ' '));
+    return v;
+}
+
+}  // namespace
+
+ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink& sink, const ImportOptions& options,
+                        std::ostream& report, ProgressLine* progress) {
+    ImportOutcome o;
+    auto summary = [&] {
+        if (progress != nullptr) progress->Finish();
+        report << o.added << " added, " << o.refused << " refused\n";
+        o.exitStatus = (o.refused == 0 && !o.stopped) ? 0 : 1;
+        return o;
+    };
+    CsvReader reader(csv);
+    const std::vector<Column> columns = TableColumns(schema);
+    std::vector<std::string> cells;
+    std::vector<int> order;
+    std::string error;
+    const CsvReader::Status first = reader.Next(cells);
+    if (first == CsvReader::Status::Error) {
+        report << reader.error() << "\n";
+        o.stopped = true;
+        return summary();
+    }
+    if (first == CsvReader::Status::End) {
+        report << "line 1: the input has no header row\n";
+        o.stopped = true;
+        return summary();
+    }
+    if (!MatchHeader(columns, cells, order, error)) {
+        report << "line " << reader.recordLine() << ": " << error << "\n";
+        o.stopped = true;
+        return summary();
+    }
+    if (!sink.Begin(error)) {
+        report << error << "\n";
+        o.stopped = true;
+        return summary();
+    }
+    std::vector<uint8_t> record(schema.recordLength == 0 ? 1 : schema.recordLength);
+    std::vector<std::string> memos;
+    for (;;) {
+        const CsvReader::Status st = reader.Next(cells);
+        if (st == CsvReader::Status::End) break;
+        if (st == CsvReader::Status::Error) {
+            // Nothing after a malformed record can be trusted to line up.
+            report << reader.error() << "\n";
+            o.stopped = true;
+            break;
+        }
+        BlankRecord(schema, columns, record.data());
+        memos = BlankMemos(schema);
+        bool ok = RowToRecord(schema, columns, order, cells, record.data(), memos, error);
+        if (ok) ok = sink.Add(record.data(), memos, error);
+        if (ok) {
+            ++o.added;
+        } else {
+            ++o.refused;
+            if (progress != nullptr) progress->Finish();
+            report << "line " << reader.recordLine() << ": " << error << "\n";
+            if (options.stopOnError) {
+                o.stopped = true;
+                break;
+            }
+        }
+        if (progress != nullptr) progress->Update(o.added + o.refused);
+    }
+    if (!sink.End(!o.stopped, error)) {
+        report << error << "\n";
+        o.stopped = true;
+    }
+    if (sink.discarded()) {
+        report << "the transaction was rolled back: none of the " << o.added << " records added was kept\n";
+        o.added = 0;
+    }
+    return summary();
+}
+
+namespace {
+
+JsonValue CellToJson(const TableSchema& schema, const Column& c, const std::string& text) {
+    if (c.field < 0) return JsonValue::String(text);
+    const FieldSchema& f = schema.fields[c.field];
+    switch (f.type) {
+        case ZVL_TYPE_BYTE: case ZVL_TYPE_SHORT: case ZVL_TYPE_USHORT: case ZVL_TYPE_LONG: case ZVL_TYPE_ULONG:
+            if (f.date) return JsonValue::String(text);
+            return JsonValue::Integer(std::stoll(text));
+        case ZVL_TYPE_SREAL: case ZVL_TYPE_REAL: {
+            JsonValue v;
+            std::string error;
+            // Finite values read back as numbers; nan and inf stay text.
+            if (ParseJson(text, v, error) && v.isNumber()) return v;
+            return JsonValue::String(text);
+        }
+        default:
+            return JsonValue::String(text);
+    }
+}
+
+}  // namespace
+
+ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, bool json, std::ostream& out,
+                            ProgressLine* progress) {
+    ExportOutcome o;
+    const std::vector<Column> columns = TableColumns(schema);
+    CsvWriter csv(out);
+    if (!json) {
+        std::vector<std::string> header;
+        for (const Column& c : columns) header.push_back(c.header);
+        csv.WriteRecord(header);
+    }
+    std::vector<std::string> row;
+    for (;;) {
+        const uint8_t* record = nullptr;
+        const std::vector<std::string>* memos = nullptr;
+        std::string error;
+        if (!source.Next(record, memos, error)) {
+            if (!error.empty()) {
+                o.failed = true;
+                o.error = error;
+            }
+            break;
+        }
+        if (!RecordToRow(schema, columns, record, *memos, row, error)) {
+            o.failed = true;
+            o.error = "record " + std::to_string(o.written + 1) + ": " + error;
+            break;
+        }
+        if (json) {
+            JsonValue object = JsonValue::Object();
+            for (size_t i = 0; i < columns.size(); ++i) object.Set(columns[i].header, CellToJson(schema, columns[i], row[i]));
+            out << WriteJson(object, false) << "\n";
+        } else {
+            csv.WriteRecord(row);
+        }
+        ++o.written;
+        if (progress != nullptr) progress->Update(o.written);
+    }
+    if (progress != nullptr) progress->Finish();
+    out.flush();
+    return o;
+}
+
+}  // namespace zvl::tool
