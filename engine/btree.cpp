@@ -148,18 +148,33 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
     }
 }
 
+// The greatest entry of p with key <= k and the smallest with key > k (each
+// possibly none). A page with a current search index answers both with one
+// bisection instead of two descents of its tree.
+void Neighbours(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix, Entry** floor, Entry** higher) {
+    const PageSearchIndex& index = p->index;
+    if (index.valid && index.builtAt == p->changes) {
+        size_t at = IndexedFloorPosition(index, k, prefix);
+        *floor = at == 0 ? nullptr : index.entries[at - 1];
+        *higher = at < index.entries.size() ? index.entries[at] : nullptr;
+        return;
+    }
+    *floor = FloorEntry(p->tree, k, &f->sentinel);
+    *higher = HigherEntry(p->tree, k, &f->sentinel);
+}
+
 // Smallest key above k under page p. What is needed of p is taken before
 // descending, since a search that has to try a second child may fetch
 // enough pages to evict p.
-Entry* NextIn(DataFile* f, CachedPage* p, const Entry* k) {
-    if (p->level == 0) return HigherEntry(p->tree, k, &f->sentinel);
+Entry* NextIn(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
+    Entry *s, *h;
+    Neighbours(f, p, k, prefix, &s, &h);
+    if (p->level == 0) return h;
     const uint8_t level = p->level;
-    Entry* s = FloorEntry(p->tree, k, &f->sentinel);
-    Entry* h = HigherEntry(p->tree, k, &f->sentinel);
     const int32_t higherChild = h ? h->child : 0;
     if (s != nullptr)
-        if (Entry* r = NextIn(f, ChildOfLevel(f, s->child, level), k)) return r;
-    return h ? NextIn(f, ChildOfLevel(f, higherChild, level), k) : nullptr;
+        if (Entry* r = NextIn(f, ChildOfLevel(f, s->child, level), k, prefix)) return r;
+    return h ? NextIn(f, ChildOfLevel(f, higherChild, level), k, prefix) : nullptr;
 }
 
 // Greatest key below k under page p. The first separator below k leads to
@@ -212,7 +227,7 @@ Entry* FindNextEntry(DataFile* f, const Entry* key) {
     if (key->subtreeCount != 0)
         if (Entry* e = EntryAfterInPage(const_cast<Entry*>(key), &f->sentinel)) return e;
     StableKey k(key);
-    return NextIn(f, GetRoot(f), k.get());
+    return NextIn(f, GetRoot(f), k.get(), KeyPrefix(k.get()));
 }
 
 Entry* FindPreviousEntry(DataFile* f, const Entry* key) {

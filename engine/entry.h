@@ -3,10 +3,11 @@
  *
  * Contract
  *   Job:      the in-memory Entry, its allocation (NewEntry, CopyEntry,
- *             CopyEntryKey) and key order (CompareKeys).
+ *             CopyEntryKey, and EntryBlock for the entries of one loaded
+ *             page) and key order (CompareKeys).
  *   Owns:     an EntryPtr owns its entry until it is handed to a tree
  *             (InsertEntry releases it); entries inside a page tree belong to
- *             the page and are freed with it.
+ *             the page and are freed with it. FreeEntry frees either kind.
  *   Threads:  none.
  *   Codes:    NewEntry reports a key plus payload of 15094 bytes or more as
  *             InternalError(check::kEntryTooLong).
@@ -32,6 +33,9 @@ struct Entry {
     uint32_t subtreeCount;  // entries in the subtree rooted here; 0 outside any page tree
     uint16_t totalLength;   // key plus payload
     uint16_t keyLength;
+    // 0 for an entry of its own allocation; otherwise the distance in bytes
+    // back to the EntryBlock it was carved from (fills the struct's padding).
+    uint32_t blockOffset;
 
     // The key and payload bytes follow the object in the same allocation.
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
@@ -55,6 +59,37 @@ EntryPtr CopyEntryKey(const Entry* e);
 EntryPtr CopyEntry(const Entry* e);
 
 int CompareKeys(const Entry* a, const Entry* b);
+
+// One allocation that holds the entries of a page being loaded, so that a
+// page of n entries costs one allocation instead of n. Every entry carved
+// from the block holds a reference to it, and so does the EntryBlock object
+// while it lives; the memory goes with the last reference. An entry of a
+// block is therefore used exactly like any other: it may move to another
+// page in a split, leave its page in a delete and be freed with FreeEntry at
+// any time, in any order, before or after its siblings and its page.
+// The price: one live entry keeps the whole block (at most a few pages'
+// worth of bytes) in memory.
+class EntryBlock {
+public:
+    // A block with room for entries whose byte lengths sum to at most
+    // entryBytes, count of them.
+    EntryBlock(size_t count, size_t entryBytes);
+    ~EntryBlock();
+    EntryBlock(const EntryBlock&) = delete;
+    EntryBlock& operator=(const EntryBlock&) = delete;
+
+    // The next entry of the block, like NewEntry. Taking more than the
+    // block was sized for is InternalError(check::kEntryTooLong).
+    EntryPtr Take(uint32_t keyLength, uint32_t payloadLength);
+
+    // Bytes the block needs for one entry of `total` bytes.
+    static size_t Footprint(size_t total);
+
+private:
+    uint8_t* base_;
+    size_t used_;
+    size_t size_;
+};
 
 }  // namespace zvl
 

@@ -85,32 +85,41 @@ CachedPage* NewCachedPage(DataFile* f, int32_t n) {
     return p;
 }
 
+// The slot is read into a buffer kept for the thread rather than into the
+// page's own image buffer: the image is needed only while it is parsed, and
+// a load then allocates only the page object, one block for its entries and
+// its search index.
 void LoadPage(DataFile* f, CachedPage* p) {
     uint32_t slot = uint32_t(ClassOfPage(f->header, p->pageNumber)) * kUnitSize;
     if (slot == 0) InternalError(check::kSlotMismatch);  // a stored page outside every region
-    p->image.assign(slot, 0);
-    ReadAt(&f->osFile, MapLogged(f, PageOffset(p->pageNumber)), p->image.data(), slot);
-    if (RoundUpToUnit(Get16(p->image.data() + kStoredLengthAt)) != slot) InternalError(check::kSlotMismatch);
-    ParsedPage parsed = ParsePage(p->image.data(), slot);
-    std::vector<Entry*> sorted;
-    sorted.reserve(parsed.entries.size());
+    thread_local std::vector<uint8_t> image;
+    if (image.size() < slot) image.resize(slot);
+    ReadAt(&f->osFile, MapLogged(f, PageOffset(p->pageNumber)), image.data(), slot);
+    if (RoundUpToUnit(Get16(image.data() + kStoredLengthAt)) != slot) InternalError(check::kSlotMismatch);
+    ParsedPage parsed = ParsePage(image.data(), slot);
+    PageSearchIndex& index = p->index;
+    index.children.clear();
+    index.entries.resize(parsed.entries.size());
+    index.prefixes.resize(parsed.entries.size());
     uint32_t estimate = kPageHeaderSize;
-    for (EntryPtr& e : parsed.entries) {
-        estimate += EntrySize(e.get(), parsed.level);
-        sorted.push_back(e.get());
+    for (size_t i = 0; i < parsed.entries.size(); ++i) {
+        Entry* e = parsed.entries[i].get();
+        estimate += EntrySize(e, parsed.level);
+        index.entries[i] = e;
+        index.prefixes[i] = KeyPrefix(e);
     }
     // Nothing below can fail: the page takes the entries over.
     for (EntryPtr& e : parsed.entries) e.release();
-    p->tree = BuildTree(sorted.data(), sorted.size(), &f->sentinel);
+    // The entries are in key order already: the tree is built straight from
+    // the index's array, and the index is valid from the start.
+    p->tree = BuildTree(index.entries.data(), index.entries.size(), &f->sentinel);
     PageTreeChanged(p);
-    BuildSearchIndex(&p->index, sorted.data(), sorted.size());  // the entries are in order already
-    p->index.builtAt = p->changes;
-    p->index.valid = true;
+    index.builtAt = p->changes;
+    index.valid = true;
     p->level = parsed.level;
     // The estimate is what the entries imply; it is recomputed rather than
     // trusted, so a damaged field cannot make a page serialise past it.
     p->sizeEstimate = estimate;
-    std::vector<uint8_t>().swap(p->image);
 }
 
 }  // namespace
@@ -212,13 +221,52 @@ void DiscardPage(DataFile* f, CachedPage* page) {
     delete page;
 }
 
+// Interior pages in the trim. A deliberate refinement of plain LRU order:
+// every descent passes through the interior pages above the leaf it wants,
+// so an interior page serves every leaf below it, yet LRU order evicts it as
+// soon as it is as idle as one of those leaves, and random lookups then read
+// two or three pages each instead of one. So the idle rule applies to leaves
+// only. An interior page that is the least recently used page while the
+// cache is below its bound is moved behind the leaves, to the youngest place
+// a trim may evict from (just older than the 19 most recent pages), at most
+// once per trim, so that the leaves behind it come up to be judged; at the
+// bound, the page just older than the 19 most recent goes if it is a leaf,
+// else the least recently used page. Both are fixed places in the list, not
+// searches: the trim runs before every fetch.
+//
+// What the trim guarantees is unchanged: it evicts only clean pages, never
+// one of the 19 most recently used (which hold the pages of the running
+// operation; a move never puts a page among them), and leaves fewer than
+// 100 clean pages.
+static CachedPage* YoungestEvictable(const DataFile* f) {
+    CachedPage* p = f->cleanHead->prev;  // the most recent page
+    for (uint32_t i = 0; i < kMinCleanPages - 1; ++i) p = p->prev;
+    return p;
+}
+
 void TrimCache(DataFile* f) {
+    bool moved = false;
     while (f->cleanCount >= kMinCleanPages) {
         CachedPage* p = f->cleanHead;
         if (f->cleanCount < kMaxCleanPages) {
+            if (p->level != 0) {
+                if (moved) return;
+                moved = true;
+                CachedPage* before = YoungestEvictable(f)->next;  // the oldest of the 19 most recent
+                if (before == p->next) return;                     // already there
+                Unlink(f->cleanHead, p);
+                p->next = before;
+                p->prev = before->prev;
+                before->prev->next = p;
+                before->prev = p;
+                continue;
+            }
             uint32_t idle = f->accessTick - p->lastUse;
             uint32_t quota = kIdleFactor * ((f->accessTick - p->loadedAt) / f->cleanCount);
             if (idle < quota) return;
+        } else if (p->level != 0) {
+            CachedPage* young = YoungestEvictable(f);
+            if (young->level == 0) p = young;
         }
         DiscardPage(f, p);
     }

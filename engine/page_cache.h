@@ -23,7 +23,9 @@
  * Eviction only ever takes clean pages, so a change is lost only by an
  * explicit DropCache. At least 19 clean pages always survive a trim, and a
  * page touched by the current operation is among the most recent ones, so a
- * tree operation may hold a few page pointers across fetches.
+ * tree operation may hold a few page pointers across fetches. The idle rule
+ * judges leaves; interior pages, which every descent passes through, are
+ * kept ahead of them and go only at the bound of 100 (see TrimCache).
  */
 #ifndef ZVL_PAGE_CACHE_H
 #define ZVL_PAGE_CACHE_H

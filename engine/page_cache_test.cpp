@@ -28,14 +28,15 @@ std::string PageKey(int i) {
 // A file of `count` one-unit leaf pages; page i holds the key p<i>.
 class CacheFile : public ::testing::Test {
 protected:
-    void Build(int count) {
+    // Pages below `interior` are level-1 pages, the others leaves.
+    void Build(int count, int interior = 0) {
         test::FileBuilder b;
         b.Regions({{1, {0, count}}});
         b.header.rootPage = 0;
         for (int i = 0; i < count; ++i) {
             std::vector<EntryPtr> one;
             one.push_back(E(PageKey(i), "payload"));
-            b.Page(i, one);
+            b.Page(i, one, i < interior ? 1 : 0);
         }
         b.Write(dir_.File("cache.dat"));
         test::OpenForTest(&f_, dir_.File("cache.dat"));
@@ -121,6 +122,48 @@ TEST_F(CacheFile, BetweenTheThresholdsTheIdleQuotaDecides) {
     EXPECT_EQ(f_.cleanCount, 19u);
     EXPECT_FALSE(Cached(0));   // oldest first
     EXPECT_TRUE(Cached(48));
+}
+
+// Interior pages lead to many leaves each: a trim takes the leaf that has
+// just become evictable before the least recently used interior page, and
+// takes interior pages only at the bound of 100, never by the idle rule.
+TEST_F(CacheFile, InteriorPagesGoAfterLeavesAndOnlyAtTheBound) {
+    Build(140, 30);
+    LoadHot(&f_, 100);  // pages 0..29 interior, 30..99 leaves
+    // At the bound, with an interior page least recently used, the youngest
+    // evictable page (a leaf) goes instead.
+    CachedPage* youngestEvictable = f_.cleanHead->prev;
+    for (int i = 0; i < 19; ++i) youngestEvictable = youngestEvictable->prev;
+    const int32_t leaf = youngestEvictable->pageNumber;
+    ASSERT_GE(leaf, 30);
+    ASSERT_NE(f_.cleanHead->level, 0);
+    GetPage(&f_, 100);
+    EXPECT_FALSE(Cached(leaf));
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(Cached(i)) << i;
+    EXPECT_EQ(f_.cleanCount, 100u);
+    // Using one page only: the leaves go by the idle rule down to the 19
+    // most recent pages, the interior pages stay however idle they grow.
+    for (int n = 0; n < 20000; ++n) GetPage(&f_, 100);
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(Cached(i)) << i;
+    EXPECT_EQ(f_.cleanCount, 30u + 19);
+    int leaves = 0;
+    for (int i = 30; i < 100; ++i) leaves += Cached(i);
+    EXPECT_EQ(leaves, 18);  // page 100 is the nineteenth
+    EXPECT_TRUE(CheckCache(&f_).empty());
+}
+
+TEST_F(CacheFile, TheBoundHoldsForInteriorPagesAlone) {
+    Build(120, 120);
+    for (int i = 0; i < 120; ++i) {
+        GetPage(&f_, i);
+        ASSERT_LE(f_.cleanCount, 100u);
+    }
+    EXPECT_EQ(f_.cleanCount, 100u);
+    int cached = 0;
+    for (int i = 0; i < 120; ++i) cached += Cached(i);
+    EXPECT_EQ(cached, 100);
+    for (int i = 101; i < 120; ++i) EXPECT_TRUE(Cached(i)) << i;  // the most recent stay
+    EXPECT_TRUE(CheckCache(&f_).empty());
 }
 
 TEST_F(CacheFile, DirtyPagesNeitherMoveNorLeave) {

@@ -161,39 +161,60 @@ ParsedPage ParsePage(const uint8_t* image, size_t length) {
     // the root always holds the empty entry).
     if (count == 0 || h > stored || h > unpacked || stored > unpacked) InternalError(check::kBadStream);
 
-    std::vector<uint8_t> expanded;
+    // A compressed stream is expanded into a buffer kept for the thread, so
+    // loading a page allocates nothing for it.
+    thread_local std::vector<uint8_t> expanded;
     const uint8_t* stream = image + h;
     if (stored < unpacked) {
-        expanded.resize(unpacked - h);
-        ExpandRuns(image + h, stored - h, expanded.data(), expanded.size());
+        if (expanded.size() < unpacked - h) expanded.resize(unpacked - h);
+        ExpandRuns(image + h, stored - h, expanded.data(), unpacked - h);
         stream = expanded.data();
     }
-    const uint8_t* p = stream;
-    const uint8_t* end = stream + (unpacked - h);
+    const uint8_t* const end = stream + (unpacked - h);
 
-    page.entries.reserve(std::min<size_t>(count, static_cast<size_t>(end - p)));
+    // First pass: every flag, length and shared count against the stream and
+    // the entry before, and the bytes the entries need. The second pass
+    // decodes the same bytes again and relies on these checks.
+    size_t entryBytes = 0;
+    {
+        const uint8_t* p = stream;
+        uint32_t total = 0, key = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (p == end) InternalError(check::kBadStream);
+            uint8_t flags = *p++;
+            uint32_t shared = flags & kSharedMask;
+            uint32_t before = total;
+            if (i == 0 && (flags & (kHasTotal | kHasKey)) != (kHasTotal | kHasKey)) InternalError(check::kBadStream);
+            if (flags & kHasTotal) {
+                if (end - p < 2) InternalError(check::kBadStream);
+                total = Get16(p);
+                p += 2;
+            }
+            if (flags & kHasKey) {
+                if (end - p < 2) InternalError(check::kBadStream);
+                key = Get16(p);
+                p += 2;
+            }
+            if (key > total || total > kMaxEntryBytes || shared > total || shared > before)
+                InternalError(check::kBadStream);
+            if (static_cast<size_t>(end - p) < total - shared) InternalError(check::kBadStream);
+            p += total - shared;
+            entryBytes += total;
+        }
+        if (p != end) InternalError(check::kBadStream);
+    }
+
+    EntryBlock block(count, entryBytes);
+    page.entries.reserve(count);
+    const uint8_t* p = stream;
     const Entry* prev = nullptr;
+    uint32_t total = 0, key = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (p == end) InternalError(check::kBadStream);
         uint8_t flags = *p++;
         uint32_t shared = flags & kSharedMask;
-        uint32_t total = prev ? prev->totalLength : 0;
-        uint32_t key = prev ? prev->keyLength : 0;
-        if (!prev && (flags & (kHasTotal | kHasKey)) != (kHasTotal | kHasKey)) InternalError(check::kBadStream);
-        if (flags & kHasTotal) {
-            if (end - p < 2) InternalError(check::kBadStream);
-            total = Get16(p);
-            p += 2;
-        }
-        if (flags & kHasKey) {
-            if (end - p < 2) InternalError(check::kBadStream);
-            key = Get16(p);
-            p += 2;
-        }
-        if (key > total || total > kMaxEntryBytes || shared > total || shared > (prev ? prev->totalLength : 0u))
-            InternalError(check::kBadStream);
-        if (static_cast<size_t>(end - p) < total - shared) InternalError(check::kBadStream);
-        EntryPtr e = NewEntry(key, total - key);
+        if (flags & kHasTotal) { total = Get16(p); p += 2; }
+        if (flags & kHasKey) { key = Get16(p); p += 2; }
+        EntryPtr e = block.Take(key, total - key);
         if (shared != 0) std::memcpy(e->bytes(), prev->bytes(), shared);
         std::memcpy(e->bytes() + shared, p, total - shared);
         p += total - shared;
@@ -206,7 +227,6 @@ ParsedPage ParsePage(const uint8_t* image, size_t length) {
         page.entries.push_back(std::move(e));
         prev = page.entries.back().get();
     }
-    if (p != end) InternalError(check::kBadStream);
     return page;
 }
 

@@ -161,6 +161,7 @@ void InitSentinel(Entry* sentinel) {
     sentinel->subtreeCount = 0;
     sentinel->totalLength = 0;
     sentinel->keyLength = 0;
+    sentinel->blockOffset = 0;
 }
 
 Entry* InsertBalanced(Entry* root, Entry* e, Entry* sentinel) {
