@@ -207,6 +207,9 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
 
 int32_t DetachTable(TableHandle& h) {
     if (!(h.openFlags & kAttached)) return 0;
+    // A held record is let go with its handle: the lock belongs to the
+    // shared OS file and would otherwise outlive the handle.
+    if ((h.openFlags & kHeld) && FileUsable(h)) UnlockId(h.file, IdNumber(h.currentId));
     h.openFlags &= ~(kAttached | kHeld | kWatched | kHoldRequested | kWatchRequested);
     SetPosition(h, nullptr);
     std::free(h.savedRecord);

@@ -159,6 +159,27 @@ TEST_F(SharedOpen, NoJoinWhileTheFileHoldsALock) {
     EXPECT_EQ(Records(report), 4);
 }
 
+// A held record too; closing its handle lets it go even while other
+// handles keep the file open.
+TEST_F(SharedOpen, NoJoinWhileARecordIsHeldAndCloseLetsTheHoldGo) {
+    File keeper(path), report(path), form(path);
+    test::DeclareLedger(keeper);
+    test::DeclareLedger(report);
+    test::DeclareLedger(form);
+    ASSERT_EQ(keeper.Run(ZVL_OP_OPEN, kReadDenyNone), 0);
+    ASSERT_EQ(report.Run(ZVL_OP_OPEN, kReadDenyNone), 0);
+    ASSERT_EQ(report.Run(ZVL_OP_HOLD), 0);
+    ASSERT_EQ(report.Run(ZVL_OP_GETBYPOINTER, test::RecordNumber(1)), 0);
+    EXPECT_EQ(form.Run(ZVL_OP_OPEN, kWriteDenyNone), 32);
+    ASSERT_EQ(report.Run(ZVL_OP_CLOSE), 0);
+    ASSERT_EQ(form.Run(ZVL_OP_OPEN, kWriteDenyNone), 0);
+    ASSERT_EQ(form.Run(ZVL_OP_HOLD), 0);
+    ASSERT_EQ(form.Run(ZVL_OP_GETBYPOINTER, test::RecordNumber(1)), 0);
+    form.SetLong(12, 50);
+    EXPECT_EQ(form.Run(ZVL_OP_PUT), 0);
+    EXPECT_EQ(Records(keeper), 3);
+}
+
 TEST_F(SharedOpen, RemoveRefusesAFileAnotherHandleHasOpen) {
     File form(path), remover(path);
     test::DeclareLedger(form);

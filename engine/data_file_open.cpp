@@ -2,6 +2,7 @@
 #include "data_file_open.h"
 
 #include <cstring>
+#include <vector>
 
 #include "access.h"
 #include "commit.h"
@@ -48,6 +49,7 @@ void InitDataFile(DataFile* f) {
     f->openMode = 0;
     f->nextInSet = nullptr;
     f->enlisted = 0;
+    f->heldIds.clear();
 }
 
 int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password) {
@@ -78,11 +80,12 @@ void CloseDataFile(DataFile* f) {
     CommitDataFile(f);
     DropCache(f);
     CloseOsFile(&f->osFile);
+    f->heldIds.clear();
     f->openedOk = 0;
 }
 
 int ReopenDataFile(DataFile* f, uint32_t mode) {
-    if (f->changed || f->dirtyHead != nullptr || !f->logMap.empty() || f->enlisted || f->heldIdLocks != 0 ||
+    if (f->changed || f->dirtyHead != nullptr || !f->logMap.empty() || f->enlisted || !f->heldIds.empty() ||
         IsTransactionPending(f))
         return kOsSharingViolation;
     EndAccess(f);  // nothing to commit: only its lock goes
@@ -112,6 +115,7 @@ int DeleteDataFile(DataFile* f) {
     f->accessOpen = 0;  // closing the handle drops its locks
     f->openedOk = 0;
     CloseOsFile(&f->osFile);
+    f->heldIds.clear();
     // Under a deny-all open no other open can have the file or get it
     // before the name is gone.
     OsFile sole;
@@ -148,13 +152,14 @@ void SetLastId(DataFile* f, const IdBytes& id) {
 
 int LockId(DataFile* f, uint32_t n, bool wait) {
     const int result = LockRegion(&f->osFile, n, false, wait);
-    if (result == 0) ++f->heldIdLocks;
+    if (result == 0) f->heldIds.push_back(n);
     return result;
 }
 
 void UnlockId(DataFile* f, uint32_t n) {
     UnlockRegion(&f->osFile, n, false);
-    if (f->heldIdLocks > 0) --f->heldIdLocks;
+    // One unlock frees the byte however often this OS file locked it.
+    std::erase(f->heldIds, n);
 }
 
 }  // namespace zvl
