@@ -27,11 +27,13 @@
 // that batch's first record, not the next batch's: should the build stop
 // there, the next one repeats the batch, and the insert rule (or, for an
 // index key, step 4) makes the repetition add nothing twice.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "build_key.h"
+#include "build_runs.h"
 #include "driver.h"
 #include "entry_layout.h"
 #include "key_value.h"
@@ -195,8 +197,10 @@ bool Counts(BuildContext& c) {
     return c.filter == nullptr || Tes_EvalS(c.filter, 1) != 1;
 }
 
-// Step 5: one batch from record number start.
-void Batch(BuildContext& c, uint32_t start) {
+// Step 5.2: the records of one batch from record number start, their key
+// entries sorted in a temporary in-memory file; sets the continue-from
+// number.
+std::unique_ptr<DataFile> SortBatch(BuildContext& c, uint32_t start) {
     TableHandle& h = *c.handle;
     KeyInfo& key = *c.key;
     const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
@@ -212,18 +216,89 @@ void Batch(BuildContext& c, uint32_t start) {
         data = IsTableData(h, next) ? next : nullptr;
     }
     c.continueFrom = data != nullptr ? IdNumber(data->bytes() + 5) : 0;
+    return sorted;
+}
 
+// Calls take(entry) for every entry of an in-memory file in key order.
+template <class Take>
+void EachInOrder(DataFile* f, Take take) {
     EntryPtr at = NewEntry(0, 0);
     for (;;) {
-        const Entry* e = FindNextEntry(sorted.get(), at.get());
+        const Entry* e = FindNextEntry(f, at.get());
         if (e == nullptr) break;
         at = CopyEntryKey(e);
-        Place(c, CopyEntry(e), key.keyFile);
-        if (key.keyFile->dirtyPageCount >= kStreamDirtyPageLimit) {
-            Flush(c, start);
-            if (c.error != 0) return;
+        take(e);
+    }
+}
+
+// Step 5.4: one entry into the key's file, flushing at 40 dirty pages with
+// `unbuilt` as the build-from number (the first record whose entries may
+// not all be in yet). False once a flush failed.
+bool Move(BuildContext& c, EntryPtr e, uint32_t unbuilt) {
+    Place(c, std::move(e), c.key->keyFile);
+    if (c.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c, unbuilt);
+    return c.error == 0;
+}
+
+void MoveBatch(BuildContext& c, DataFile* sorted, uint32_t start) {
+    bool ok = true;
+    EachInOrder(sorted, [&](const Entry* e) {
+        if (ok) ok = Move(c, CopyEntry(e), start);
+    });
+}
+
+// A table of several batches: each batch goes to a run on disk, and the runs
+// are merged into the key in key order (build_runs.h). Equal keys come from
+// the earlier run first, so that the lowest record number keeps a unique
+// value. Until the merge ends the key is incomplete from the build's start.
+void BuildFromRuns(BuildContext& c, std::unique_ptr<DataFile> first, uint32_t start) {
+    std::vector<std::unique_ptr<RunFile>> runs;
+    std::unique_ptr<DataFile> sorted = std::move(first);
+    uint32_t nextName = 0;
+    for (;;) {
+        auto run = std::make_unique<RunFile>();
+        int32_t error = run->Create(c.handle->file->path, &nextName);
+        if (error == 0) {
+            EachInOrder(sorted.get(), [&](const Entry* e) { run->Append(e); });
+            error = run->Finish();
+        }
+        sorted.reset();
+        if (error != 0) {
+            c.error = error;
+            return;
+        }
+        runs.push_back(std::move(run));
+        if (c.continueFrom == 0) break;
+        sorted = SortBatch(c, c.continueFrom);
+    }
+
+    struct Head {
+        EntryPtr entry;
+        size_t run;
+    };
+    auto later = [](const Head& a, const Head& b) {
+        const int order = CompareKeys(a.entry.get(), b.entry.get());
+        return order != 0 ? order > 0 : a.run > b.run;
+    };
+    std::vector<Head> heap;
+    int32_t error = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        EntryPtr e = runs[r]->Next(&error);
+        if (e) heap.push_back(Head{std::move(e), r});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty() && error == 0) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Head head = std::move(heap.back());
+        heap.pop_back();
+        EntryPtr next = runs[head.run]->Next(&error);
+        if (!Move(c, std::move(head.entry), start)) return;
+        if (next) {
+            heap.push_back(Head{std::move(next), head.run});
+            std::push_heap(heap.begin(), heap.end(), later);
         }
     }
+    if (error != 0 && c.error == 0) c.error = error;
 }
 
 int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
@@ -249,9 +324,22 @@ int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
             c.count = count.entries;
         }
     }
-    while (start != 0 && c.error == 0) {
-        Batch(c, start);
-        start = c.continueFrom;
+    if (start != 0) {
+        std::unique_ptr<DataFile> sorted = SortBatch(c, start);
+        if (c.continueFrom == 0 || IsRuntime(key)) {
+            // One batch (or an index in memory, which no commit bounds):
+            // straight into the key.
+            for (;;) {
+                MoveBatch(c, sorted.get(), start);
+                sorted.reset();
+                start = c.continueFrom;
+                if (start == 0 || c.error != 0) break;
+                sorted = SortBatch(c, start);
+            }
+        } else {
+            BuildFromRuns(c, std::move(sorted), start);
+            c.continueFrom = 0;
+        }
     }
     if (c.error == 0) Flush(c, c.continueFrom);
     if (c.error != 0) return c.error;

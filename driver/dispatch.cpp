@@ -89,8 +89,12 @@ void ApplyOutcome(Call& call, int32_t error) {
         h.state = (h.state | row.set) & ~row.clear;
         h.postActions |= row.post;
     } else {
+        // A CLOSE refused inside a transaction leaves the FILE open and
+        // enlisted: its handle must stay, or the data file would be left
+        // attached, locked and in the transaction set with no FILE to end it.
         if (error == ZVL_ERR_NOT_OPEN ||
-            ((row.post & kPostDiscard) && error != ZVL_ERR_ALREADY_OPEN)) {
+            ((row.post & kPostDiscard) && error != ZVL_ERR_ALREADY_OPEN &&
+             error != ZVL_ERR_TRANSACTION_ACTIVE)) {
             h.postActions |= kPostDiscard;
         }
         h.state &= ~row.failClear;

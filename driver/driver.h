@@ -38,7 +38,14 @@
  *             table_entries.h ties them to the engine (key, name, count and
  *             data entries, counts, dropping a table, memo chunks of a
  *             record); table_ops.h holds the steps the operation families
- *             share (attach, detach, read an entry, maintain keys).
+ *             share (attach, detach, read an entry, maintain keys);
+ *             build_key.h the batched key build, runtime-index components
+ *             and their private in-memory files.
+ *   Waiting:  LOCK, LOCKWAIT and the hold wait of the reading operations
+ *             retry on the calling thread; between attempts they release the
+ *             runtime's process lock (PauseBeforeRetry), so that other
+ *             procedure threads, among them perhaps the holder, go on, and
+ *             the thread's window events are seen.
  *   Limits:   a declaration whose record or keys the tree cannot hold is
  *             refused with 47 when its handle is built (entry_layout.h); a
  *             memo value longer than 16 MiB (65536 chunks) makes ADD and PUT

@@ -2,6 +2,12 @@
 // BUILDINDEX and BUILDFILTERED (a runtime index with components given as
 // text, the latter keeping only the records its filter accepts).
 //
+// A filter leaves a record out exactly when the expression service's test
+// evaluation answers 1, which it does when the expression does not hold:
+// BUILDFILTERED keeps the records its filter accepts. A filter that does not
+// parse or names an unknown variable fails with kFilterInvalid (90, the
+// driver's own error code), before anything changes.
+//
 // BUILDINDEX and BUILDFILTERED change only runtime indexes: giving a stored
 // key other components would leave its entries in the data file encoded by
 // one list and its definition by another. On any other key they fail with 47

@@ -147,8 +147,27 @@ void FreeCursors(TableHandle& h) {
 bool FileUsable(const TableHandle& h) { return h.file != nullptr && h.file->openedOk; }
 
 int32_t RewriteTableContents(TableHandle& h) {
+    // The stored definition describes the declaration: runtime indexes
+    // without the components a build gave them.
+    struct DeclaredComponents {
+        TableHandle& h;
+        std::vector<uint32_t> counts;
+        explicit DeclaredComponents(TableHandle& handle) : h(handle) {
+            for (uint32_t i = 0; i < h.keyCount; ++i) {
+                counts.push_back(h.keys[i].componentCount);
+                if (h.keys[i].flags & kKeyRuntimeIndex) h.keys[i].componentCount = 0;
+            }
+        }
+        ~DeclaredComponents() {
+            for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].componentCount = counts[i];
+        }
+    };
     DefinitionBytes stream;
-    const int32_t error = WriteDefinition(h, &stream);
+    int32_t error;
+    {
+        DeclaredComponents declared(h);
+        error = WriteDefinition(h, &stream);
+    }
     if (error != 0) return error;
     WriteDefinitionChunks(h, stream);
     InsertCountEntries(h);

@@ -35,7 +35,7 @@ public:
         if (write(out_, &value, sizeof value) != sizeof value) std::perror("station pipe");
     }
     // Waits (bounded) for the other side's next number.
-    int32_t Receive(int timeoutMs = 30000) const {
+    int32_t Receive(int timeoutMs = 120000) const {
         pollfd p{in_, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) != 1) return kNoAnswer;
         int32_t value = 0;
@@ -73,7 +73,7 @@ public:
 
     Channel channel() const { return Channel(in_, out_); }
     void Send(int32_t v) const { channel().Send(v); }
-    int32_t Receive(int timeoutMs = 30000) const { return channel().Receive(timeoutMs); }
+    int32_t Receive(int timeoutMs = 120000) const { return channel().Receive(timeoutMs); }
     // Exit status of the child (0 when body returned).
     int Join() {
         if (pid_ <= 0) return -1;

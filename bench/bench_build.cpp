@@ -1,0 +1,247 @@
+// Key builds and streamed adds through the driver, beside SQLite doing the
+// same work in the same run:
+//   - STREAM of N ADDs then FLUSH, against N INSERTs in one transaction
+//     (a table with a unique text index in both);
+//   - BUILDKEY of a text key over N records, against CREATE INDEX;
+//   - BUILD of every key over N records in a process of its own: the peak
+//     resident memory it adds, which should stay near one batch (about a
+//     megabyte of entries) plus 40 dirty pages, whatever N is.
+// SQLite runs with synchronous FULL and a rollback journal, as the driver
+// flushes at every commit. Ratios ours/SQLite are what to compare.
+//
+// Usage: bench_build [records] [directory] [part]   (defaults 1000000,
+// /var/tmp, all; part "stream", "buildkey" or "build" runs that one alone)
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench_util.h"
+#include "build_key.h"
+#include "driver.h"
+#include "engine.h"
+#include "test_table.h"
+#include "tsrun_driver.h"
+
+namespace {
+
+using zvl::test::FieldListBytes;
+using zvl::test::TestTable;
+
+// TITLE 0/40 (unique key), DATE 40/4 (key with duplicates), THEME 44/20.
+void Declare(TestTable& t, const std::string& name) {
+    t.SetName(name.c_str());
+    FieldListBytes f;
+    f.Text(0, "B:TITLE", 40).Scalar(40, "B:DATE", ZVL_TYPE_LONG).Text(44, "B:THEME", 20).End();
+    t.SetFields(f, 64);
+    t.AddKey("B:KEYTITLE", 0, {1});
+    t.AddKey("B:KEYDATE", ZVL_KEY_DUPLICATES, {2});
+    t.raw().attributes = ZVL_DECL_CREATE;
+}
+
+int32_t Run(TestTable& t, int32_t op, intptr_t a0 = 0) {
+    intptr_t args[3] = {a0, 0, 0};
+    Tes_clearerror();
+    ZARVELIN(op, t.decl(), args);
+    return Tes_ERRCODE();
+}
+
+void Check(int32_t e, const char* what) {
+    if (e != 0) {
+        std::fprintf(stderr, "%s failed with %d\n", what, e);
+        std::exit(1);
+    }
+}
+
+// Titles in a scrambled order, so that neither engine gets them sorted.
+std::string Title(int i) {
+    const uint32_t scrambled = static_cast<uint32_t>(i) * 2654435761u;
+    char s[48];
+    std::snprintf(s, sizeof s, "sermon %010u %08d", scrambled, i);
+    return s;
+}
+
+void Fill(TestTable& t, int i) {
+    char* r = static_cast<char*>(t.decl()->record);
+    std::memset(r, ' ', 64);
+    const std::string title = Title(i);
+    std::memcpy(r, title.data(), title.size());
+    const int32_t date = 70000 + i % 5000;
+    std::memcpy(r + 40, &date, 4);
+    std::memcpy(r + 44, "grace", 5);
+}
+
+// STREAM of n ADDs (op ADD) or APPENDs, then FLUSH. Seconds.
+double Stream(const std::string& name, int n, int32_t op) {
+    TestTable t;
+    Declare(t, name);
+    Check(Run(t, ZVL_OP_CREATE), "CREATE");
+    Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
+    bench::Stopwatch w;
+    Check(Run(t, ZVL_OP_STREAM), "STREAM");
+    for (int i = 0; i < n; ++i) {
+        Fill(t, i);
+        Check(Run(t, op), "ADD");
+    }
+    Check(Run(t, ZVL_OP_FLUSH), "FLUSH");
+    const double s = w.Seconds();
+    Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
+    return s;
+}
+
+double BuildKey(const std::string& name) {
+    TestTable t;
+    Declare(t, name);
+    Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
+    const int32_t commitsBefore = t.handle()->file->header.changeCount;
+    bench::Stopwatch w;
+    Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
+    const double s = w.Seconds();
+    std::printf("BUILDKEY: %d commits\n", t.handle()->file->header.changeCount - commitsBefore);
+    Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
+    return s;
+}
+
+long PeakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// In a process of its own (started by exec): BUILD over a file whose keys
+// are all incomplete; prints the peak resident memory before and after.
+int BuildInOwnProcess(const std::string& name) {
+    TestTable t;
+    Declare(t, name);
+    Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
+    const long before = PeakKilobytes();
+    bench::Stopwatch w;
+    Check(Run(t, ZVL_OP_BUILD), "BUILD");
+    const double s = w.Seconds();
+    const long after = PeakKilobytes();
+    Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
+    std::printf("%ld %ld %.3f\n", before, after, s);
+    return 0;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s: %s\n", sql, error);
+        std::exit(1);
+    }
+}
+
+sqlite3* OpenSqlite(const std::string& path) {
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+    Exec(db, "PRAGMA synchronous=FULL");
+    Exec(db, "PRAGMA journal_mode=DELETE");
+    Exec(db, "CREATE TABLE sermon(id INTEGER PRIMARY KEY, title TEXT, date INTEGER, theme TEXT)");
+    return db;
+}
+
+void SqliteInsert(sqlite3* db, int n) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO sermon(title, date, theme) VALUES(?, ?, ?)", -1, &st, nullptr);
+    Exec(db, "BEGIN");
+    for (int i = 0; i < n; ++i) {
+        const std::string title = Title(i);
+        sqlite3_bind_text(st, 1, title.c_str(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, 70000 + i % 5000);
+        sqlite3_bind_text(st, 3, "grace", 5, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) std::exit(1);
+        sqlite3_reset(st);
+    }
+    Exec(db, "COMMIT");
+    sqlite3_finalize(st);
+}
+
+void Ratio(const char* what, double ours, double theirs) {
+    std::printf("%-40s ours %8.3f s  sqlite %8.3f s  ratio %.2f\n", what, ours, theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--build-in-own-process") == 0) return BuildInOwnProcess(argv[2]);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const std::string base = argc > 2 ? argv[2] : "/var/tmp";
+    char pattern[512];
+    std::snprintf(pattern, sizeof pattern, "%s/bench-build-XXXXXX", base.c_str());
+    if (mkdtemp(pattern) == nullptr) return 1;
+    const std::string dir = pattern;
+    std::printf("%d records in %s\n", n, dir.c_str());
+    const std::string part = argc > 3 ? argv[3] : "all";
+    const bool all = part == "all";
+
+    // STREAM of ADDs, keys maintained, against INSERTs with the unique index.
+    if (all || part == "stream") {
+    const double streamed = Stream(dir + "/ADDED", n, ZVL_OP_ADD);
+    double sqliteInsert;
+    {
+        sqlite3* db = OpenSqlite(dir + "/insert.db");
+        Exec(db, "CREATE UNIQUE INDEX bytitle ON sermon(title)");
+        Exec(db, "CREATE INDEX bydate ON sermon(date)");
+        bench::Stopwatch w;
+        SqliteInsert(db, n);
+        sqliteInsert = w.Seconds();
+        sqlite3_close(db);
+    }
+    Ratio("STREAM of ADDs / INSERTs in one transaction", streamed, sqliteInsert);
+    }
+
+    // APPENDs leave the keys to BUILDKEY; SQLite builds its index afterwards.
+    if (all || part == "buildkey") {
+    Stream(dir + "/APPENDED", n, ZVL_OP_APPEND);
+    const double built = BuildKey(dir + "/APPENDED");
+    double sqliteIndex;
+    {
+        sqlite3* db = OpenSqlite(dir + "/index.db");
+        SqliteInsert(db, n);
+        bench::Stopwatch w;
+        Exec(db, "CREATE UNIQUE INDEX bytitle ON sermon(title)");
+        sqliteIndex = w.Seconds();
+        sqlite3_close(db);
+    }
+    Ratio("BUILDKEY of a text key / CREATE INDEX", built, sqliteIndex);
+    }
+    if (!all && part != "build") {
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
+
+    // BUILD of every key in a fresh process: its memory.
+    Stream(dir + "/TOBUILD", n, ZVL_OP_APPEND);
+    std::fflush(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return 1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        execl("/proc/self/exe", argv[0], "--build-in-own-process", (dir + "/TOBUILD").c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    char line[128] = {};
+    const ssize_t got = read(out[0], line, sizeof line - 1);
+    waitpid(pid, nullptr, 0);
+    long before = 0, after = 0;
+    double seconds = 0;
+    if (got > 0 && std::sscanf(line, "%ld %ld %lf", &before, &after, &seconds) == 3) {
+        std::printf("BUILD of every key: %.3f s, peak resident %ld kB before, %ld kB after (+%ld kB)\n", seconds,
+                    before, after, after - before);
+        std::printf("  one batch of the title key: %u entries of %u bytes\n", zvl::BuildBatchSize(40), 40 + 38);
+    } else {
+        std::printf("BUILD in its own process failed\n");
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
