@@ -90,6 +90,25 @@ int32_t CreateTableEntries(TableHandle& h, EntryPtr name) {
 
 bool HasWriteAccess(uint32_t mode) { return (mode & 3) != 0; }
 
+constexpr int32_t kSharingViolation = 32;
+
+bool SameKey(const Entry& a, const Entry& b) {
+    return a.keyLength == b.keyLength && std::memcmp(a.bytes(), b.bytes(), a.keyLength) == 0;
+}
+
+bool IsNameEntry(const Entry* e) { return e != nullptr && e->keyLength > 0 && e->bytes()[0] == kNamePrefix; }
+
+// Whether a name entry other than own is in the file: the first one, or,
+// when that is own, the one after it.
+bool OtherTableNamed(TableHandle& h, const Entry& own) {
+    const uint8_t prefix = kNamePrefix;
+    EntryPtr search = SearchEntry(&prefix, 1);
+    const Entry* first = FindNextEntry(h.file, search.get());
+    if (!IsNameEntry(first)) return false;
+    if (!SameKey(*first, own)) return true;
+    return IsNameEntry(FindNextEntry(h.file, &own));
+}
+
 // The cursors of an attached handle: the data cursor on the table's count
 // entry, one per key on the key's count entry, one per memo for appending
 // chunks. A record is added through the tree rather than an insert cursor:
@@ -207,6 +226,9 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
 
 int32_t DetachTable(TableHandle& h) {
     if (!(h.openFlags & kAttached)) return 0;
+    // A held record is let go with its handle: the lock belongs to the
+    // shared OS file and would otherwise outlive the handle.
+    if ((h.openFlags & kHeld) && FileUsable(h)) UnlockId(h.file, IdNumber(h.currentId));
     h.openFlags &= ~(kAttached | kHeld | kWatched | kHoldRequested | kWatchRequested);
     SetPosition(h, nullptr);
     std::free(h.savedRecord);
@@ -217,7 +239,7 @@ int32_t DetachTable(TableHandle& h) {
     int32_t error = 0;
     if (FileUsable(h)) {
         error = CommitDataFile(h.file);
-        if (error == 0 && HasWriteAccess(h.openMode)) {
+        if (error == 0 && HasWriteAccess(h.openMode) && DataFileWritable(h.file)) {
             LeaveReadMode(h.file);
             TruncateDataFile(h.file);
         }
@@ -257,20 +279,29 @@ int32_t HandleCreate(Call& call) {
 
 int32_t HandleClose(Call& call) { return DetachTable(*call.handle); }
 
-// The data file goes with its last table: when no name entry is left after
-// this table's, the whole file is deleted.
+// The data file goes with its last table: when no other table's name entry
+// is left, the whole file is deleted. A file is only deleted when nothing
+// else has it: another handle of this process on the same data file, or
+// any other open (another station), makes REMOVE fail with 32 and change
+// nothing. Removing one table of several works while the file is open.
 int32_t HandleRemove(Call& call) {
     TableHandle& h = *call.handle;
-    int32_t error = AttachTable(h, kOpenReadWriteShared, true);
+    std::vector<char> name(h.name == nullptr ? 1 : std::strlen(h.name) + 1, '\0');
+    if (h.name != nullptr) std::memcpy(name.data(), h.name, name.size());
+    char path[kPathBufferSize];
+    const char* tableName = nullptr;
+    if (NormaliseName(name.data(), path, &tableName) != 0) tableName = nullptr;
+
+    int32_t error = AttachTable(h, kOpenReadWriteShared, false);
     // A table whose declaration no longer matches can still be removed.
     if (error == ZVL_ERR_INVALID_DECLARATION && FileUsable(h)) error = 0;
-    if (error == 0) {
-        const uint8_t prefix = kNamePrefix;
-        EntryPtr search = SearchEntry(&prefix, 1);
-        const Entry* next = FindNextEntry(h.file, search.get());
-        if (next == nullptr || next->keyLength == 0 || next->bytes()[0] != kNamePrefix) {
-            error = DeleteDataFile(h.file);
+    if (error == 0 && tableName != nullptr) {
+        EntryPtr own = MakeNameEntry(tableName);
+        const bool othersLeft = OtherTableNamed(h, *own);
+        if (!othersLeft) {
+            error = DataFileUseCount(h.file) > 1 ? kSharingViolation : DeleteDataFile(h.file);
         } else {
+            DeleteEntry(h.file, FindEntry(h.file, own.get()));
             DropTableEntries(h.file, h.tableId);
         }
     }

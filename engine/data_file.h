@@ -67,6 +67,7 @@ struct DataFile {
     // moved to another page or removed, so its cursors keep a copy of their key.
     void (*detachCursors)(CachedPage* page) = nullptr;
     uint32_t openMode = 0;         // the open mode word the file was opened with
+    std::vector<uint32_t> heldIds;  // ids locked through LockId and not yet unlocked
     // Test builds: the running commit's record of its writes and flushes,
     // checked against the durability invariants (commit.h).
     struct CommitTrace* commitTrace = nullptr;

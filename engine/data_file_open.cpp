@@ -1,10 +1,15 @@
 // Opening and closing a data file, and its id counter.
 #include "data_file_open.h"
 
+#include <cstring>
+#include <vector>
+
 #include "access.h"
 #include "commit.h"
 #include "data_file.h"
 #include "file_header.h"
+#include "file_system.h"
+#include "os_errors.h"
 #include "os_file.h"
 #include "page_cache.h"
 #include "page_tree.h"
@@ -17,7 +22,17 @@ bool OpenedForWriting(const DataFile* f) {
     return (f->openMode & kModeCreate) != 0 || (f->openMode & 3) != kModeReadOnly;
 }
 
+// The lock rules of an open mode.
+void SetModeFlags(DataFile* f, uint32_t mode) {
+    f->openMode = mode;
+    const uint32_t sharing = mode & 0x70;
+    f->shared = (sharing & 0x30) == 0;
+    f->denyWrite = sharing == kShareDenyWrite;
+}
+
 }  // namespace
+
+bool DataFileWritable(const DataFile* f) { return OpenedForWriting(f); }
 
 void InitDataFile(DataFile* f) {
     DropCache(f);
@@ -34,14 +49,12 @@ void InitDataFile(DataFile* f) {
     f->openMode = 0;
     f->nextInSet = nullptr;
     f->enlisted = 0;
+    f->heldIds.clear();
 }
 
 int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password) {
     f->path = path;
-    f->openMode = mode;
-    const uint32_t sharing = mode & 0x70;
-    f->shared = (sharing & 0x30) == 0;
-    f->denyWrite = sharing == kShareDenyWrite;
+    SetModeFlags(f, mode);
     f->readMode = (mode & 3) == kModeReadOnly;
     int result = OpenOsFile(&f->osFile, path, mode, password);
     if (result == 0 && BeginAccess(f) != 0) {
@@ -67,7 +80,33 @@ void CloseDataFile(DataFile* f) {
     CommitDataFile(f);
     DropCache(f);
     CloseOsFile(&f->osFile);
+    f->heldIds.clear();
     f->openedOk = 0;
+}
+
+int ReopenDataFile(DataFile* f, uint32_t mode) {
+    if (f->changed || f->dirtyHead != nullptr || !f->logMap.empty() || f->enlisted || !f->heldIds.empty() ||
+        IsTransactionPending(f))
+        return kOsSharingViolation;
+    EndAccess(f);  // nothing to commit: only its lock goes
+    OsFile fresh;
+    InitOsFile(&fresh);
+    // The old OS file still claims its own access and sharing here, so the
+    // new one is granted exactly when it would be granted beside it.
+    const int result = OpenOsFile(&fresh, f->path.c_str(), mode & ~kModeCreate, nullptr);
+    if (result != 0) return result;
+    fresh.cipherKey = f->osFile.cipherKey;
+    f->osFile.cipherKey = nullptr;
+    fresh.readerSlot = f->osFile.readerSlot;
+    CloseOsFile(&f->osFile);
+    f->osFile = fresh;
+    const bool wasShared = f->shared != 0;
+    SetModeFlags(f, mode & ~kModeCreate);
+    f->readMode = (mode & 3) == kModeReadOnly ? 1 : f->readMode;
+    // An unshared file trusts its cache without looking at the disk; the
+    // cache of a shared one may be older than another station's commit.
+    if (wasShared && !f->shared) std::memset(f->header.magic, 0, sizeof f->header.magic);
+    return 0;
 }
 
 int DeleteDataFile(DataFile* f) {
@@ -75,7 +114,17 @@ int DeleteDataFile(DataFile* f) {
     DropCache(f);
     f->accessOpen = 0;  // closing the handle drops its locks
     f->openedOk = 0;
-    return DeleteOsFile(&f->osFile, f->path.c_str());
+    CloseOsFile(&f->osFile);
+    f->heldIds.clear();
+    // Under a deny-all open no other open can have the file or get it
+    // before the name is gone.
+    OsFile sole;
+    InitOsFile(&sole);
+    const int result = OpenOsFile(&sole, f->path.c_str(), kModeReadWrite | kShareDenyAll, nullptr);
+    if (result != 0) return result;
+    const int err = CurrentFileSystem().Unlink(f->path.c_str());
+    CloseOsFile(&sole);
+    return OsErrorFromErrno(err);
 }
 
 void TruncateDataFile(DataFile* f) {
@@ -101,8 +150,16 @@ void SetLastId(DataFile* f, const IdBytes& id) {
     for (int i = 0; i < 4; ++i) f->header.lastId[i] = id[static_cast<size_t>(i)];
 }
 
-int LockId(DataFile* f, uint32_t n, bool wait) { return LockRegion(&f->osFile, n, false, wait); }
+int LockId(DataFile* f, uint32_t n, bool wait) {
+    const int result = LockRegion(&f->osFile, n, false, wait);
+    if (result == 0) f->heldIds.push_back(n);
+    return result;
+}
 
-void UnlockId(DataFile* f, uint32_t n) { UnlockRegion(&f->osFile, n, false); }
+void UnlockId(DataFile* f, uint32_t n) {
+    UnlockRegion(&f->osFile, n, false);
+    // One unlock frees the byte however often this OS file locked it.
+    std::erase(f->heldIds, n);
+}
 
 }  // namespace zvl

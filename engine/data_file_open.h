@@ -9,12 +9,18 @@
  *             the file back to its data end (when it was opened for writing)
  *             and closes it; NextId / SetLastId work the header's big-endian
  *             id counter; LockId / UnlockId hold the byte of one id between
- *             stations.
+ *             stations. ReopenDataFile swaps the OS file for one opened with
+ *             another mode (registry.h says when); DeleteDataFile deletes the
+ *             file only when no other open anywhere still has it.
  *   Owns:     nothing beyond the DataFile it is handed.
  *   Threads:  none; one call at a time per process.
  *   Codes:    OpenDataFile 0, the OS open error (Windows-compatible number),
  *             or kBadDataFile when the header is not of this format (or the
  *             owner password is wrong) or names offsets outside the file.
+ *             ReopenDataFile 0, 32 when the file has state tied to its
+ *             present OS file (changes, a transaction, held ids), or the OS
+ *             open error. DeleteDataFile 0, 32 when another open (of any
+ *             process) still has the file, or the OS error.
  *             Internal errors: 1132 truncating a file whose header failed,
  *             1153 NextId in read mode, 1154 NextId on a file whose header
  *             failed, 1163 the id counter reached its reserved top values.
@@ -44,6 +50,17 @@ using IdBytes = std::array<uint8_t, 4>;  // most significant byte first
 void InitDataFile(DataFile* f);
 int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password);
 void CloseDataFile(DataFile* f);
+// Opens the file again with mode (access and sharing bits; no create) and
+// closes the old OS file only once the new one is open, so this process
+// never stops claiming the file. Needs no uncommitted change, no open
+// transaction and no id lock: those belong to the old OS file.
+int ReopenDataFile(DataFile* f, uint32_t mode);
+// True when the OS file was opened with write access.
+bool DataFileWritable(const DataFile* f);
+// Closes the file and deletes it, dropping every uncommitted change. The
+// deletion itself happens under a deny-all open, so a file that another
+// open still has (or gets in the meantime) is left as it is and 32 comes
+// back; the DataFile is closed either way.
 int DeleteDataFile(DataFile* f);
 void TruncateDataFile(DataFile* f);
 
