@@ -2,6 +2,7 @@
 // events, bindings, modality per thread, the runtime lock, message boxes,
 // popups and the fatal report.
 #include "list_control.h"
+#include "window_record.h"
 #include "test_hooks.h"
 #include "tsrun_window.h"
 
@@ -293,6 +294,87 @@ TEST_F(WindowGui, DialogsWithoutAPositionOpenCentredOnTheFrame) {
             << c.name << " at " << dialog.x() << "," << dialog.y() << " frame " << frame.x() << "," << frame.y();
         t::closeByUser(t::findWindow(c.name));
         ASSERT_TRUE(t::waitForWindowCount(c.name, 0));
+    }
+}
+
+// The place a window reports is the place it is put back to: both are its
+// inside corner (the frame a window manager draws around a top-level window
+// is not part of it), or a window creeps by one title bar per save and
+// restore. The offscreen platform reports a frame of its own, so the inside
+// and the outside corner of a top-level window differ here too.
+TEST_F(WindowGui, PlacementReadBackIsThePlacementRestoredAcrossRuns) {
+    static TesWindowDecl frameDecl;
+    frameDecl = TesWindowDecl{};
+    frameDecl.name = "PLACE$FRAME";
+    frameDecl.title = "Frame";
+    frameDecl.kind = TES_WK_FRAME;
+    frameDecl.x = 40;
+    frameDecl.y = 30;
+    frameDecl.width = 300;
+    frameDecl.height = 200;
+    frameDecl.flags = TES_WF_RESIZE;
+    static TesWindowDecl dialogDecl;
+    dialogDecl = windowDecl("PLACE$DIALOG");
+    dialogDecl.x = 50;
+    dialogDecl.y = 45;
+    static TesWindowDecl childDecl;
+    childDecl = windowDecl("PLACE$CHILD", TES_WK_CHILD);
+    childDecl.x = 12;
+    childDecl.y = 9;
+    auto openLoop = [](void* arg) {
+        TesWindow w = Tes_OPENwindow(static_cast<TesWindowDecl*>(arg));
+        while (Tes_NextEvent(w)) {
+        }
+        Tes_CLOSEwindow(w);
+    };
+    // The frame stays open while the child inside it comes and goes.
+    Tes_START(openLoop, &frameDecl, 25000);
+    ASSERT_TRUE(t::waitForWindow("PLACE$FRAME"));
+
+    for (TesWindowDecl* decl : {&dialogDecl, &childDecl, &frameDecl}) {
+        SCOPED_TRACE(decl->name);
+        auto open = [&] {
+            if (decl != &frameDecl || !t::findWindow(decl->name)) {
+                Tes_START(openLoop, decl, 25000);
+                EXPECT_TRUE(t::waitForWindow(decl->name));
+            }
+            TesWindow w = t::findWindow(decl->name);
+            EXPECT_TRUE(t::waitUntil([&] { return t::topWidget(w) && t::topWidget(w)->isVisible(); }));
+            return w;
+        };
+        auto insideCorner = [](TesWindow w) {
+            const tsrun::DialogUnits& u = t::windowRecord(w)->units();
+            QPoint p = t::topWidget(w)->geometry().topLeft();
+            return QPoint(u.fromPixelsX(p.x()), u.fromPixelsY(p.y()));
+        };
+        TesWindow w = open();
+        ASSERT_NE(w, 0);
+        QWidget* top = t::topWidget(w);
+        if (top->isWindow()) {
+            ASSERT_NE(top->frameGeometry().topLeft(), top->geometry().topLeft())
+                << "the platform reports a frame around the window";
+        }
+        EXPECT_EQ(insideCorner(w), QPoint(decl->x, decl->y)) << "declared place is the inside corner";
+        // Moved by the user, then saved and restored into a new window, three
+        // times over: it opens where it was each time.
+        const QRect moved(decl->x + 7, decl->y + 5, 170, 70);
+        t::setPlacement(w, moved.x(), moved.y(), moved.width(), moved.height());
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            QRect saved = t::windowRecord(w)->placement();
+            EXPECT_EQ(saved, moved);
+            EXPECT_EQ(insideCorner(w), saved.topLeft());
+            t::closeByUser(w);
+            ASSERT_TRUE(t::waitForWindowCount(decl->name, 0));
+            w = open();
+            ASSERT_NE(w, 0);
+            t::setPlacement(w, saved.x(), saved.y(), saved.width(), saved.height());
+            t::pump();
+        }
+        EXPECT_EQ(t::windowRecord(w)->placement(), moved);
+        EXPECT_EQ(insideCorner(w), moved.topLeft());
+        t::closeByUser(w);
+        ASSERT_TRUE(t::waitForWindowCount(decl->name, 0));
     }
 }
 

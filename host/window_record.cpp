@@ -234,14 +234,16 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             top_ = outer;
         }
         if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER)) {
-            top_->move(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y));
+            top_->setGeometry(QRect(QPoint(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y)), top_->size()));
         } else if (!sub_ && host_->frame() && host_->frame() != this && host_->frame()->topWidget()) {
             // No place of its own (or asked to be centred): over the middle
             // of the program's frame, not wherever the desktop puts it.
             const QRect frame = host_->frame()->topWidget()->geometry();
-            top_->move(frame.center() - QPoint(top_->width() / 2, top_->height() / 2));
+            top_->setGeometry(QRect(frame.center() - QPoint(top_->width() / 2, top_->height() / 2), top_->size()));
         }
     }
+    if (kind_ == TES_WK_FRAME && decl.x >= 0 && decl.y >= 0)
+        top_->setGeometry(QRect(QPoint(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y)), top_->size()));
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
     top_->setWindowTitle(title);
@@ -714,7 +716,7 @@ bool WindowRecord::consumeActivation() {
 void WindowRecord::rememberNormal() {
     if (!top_ || top_->isMaximized() || top_->isMinimized()) return;
     QSize size = main_ ? main_->size() : content_->size();
-    normal_ = QRect(top_->pos(), size);
+    normal_ = QRect(top_->geometry().topLeft(), size);
 }
 
 bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
@@ -871,7 +873,7 @@ void WindowRecord::setMaximized(bool on) {
 QRect WindowRecord::placement() const {
     QRect px = normal_;
     if (top_ && !top_->isMaximized() && !top_->isMinimized())
-        px = QRect(top_->pos(), main_ ? main_->size() : content_->size());
+        px = QRect(top_->geometry().topLeft(), main_ ? main_->size() : content_->size());
     return QRect(units_.fromPixelsX(px.x()), units_.fromPixelsY(px.y()), units_.fromPixelsX(px.width()),
                  units_.fromPixelsY(px.height()));
 }
@@ -882,19 +884,14 @@ void WindowRecord::setPlacement(const QRect& u) {
     QSize size(units_.toPixelsX(u.width()), units_.toPixelsY(u.height()));
     if (!resizable()) size = main_ ? main_->size() : content_->size();
     if (main_) {
-        main_->move(pos);
-        main_->resize(size);
+        main_->setGeometry(QRect(pos, size));
     } else if (sub_) {
-        QSize extra = sub_->size() - content_->size();
-        sub_->move(pos);
-        sub_->resize(size + extra);
+        sub_->setGeometry(QRect(pos, size + (sub_->size() - content_->size())));
     } else if (chrome_) {
-        QSize extra = chrome_->size() - content_->size();
-        chrome_->move(pos);
-        if (resizable()) chrome_->resize(size + extra);
+        QSize outer = resizable() ? size + (chrome_->size() - content_->size()) : chrome_->size();
+        chrome_->setGeometry(QRect(pos, outer));
     } else {
-        content_->move(pos);
-        content_->resize(size);
+        content_->setGeometry(QRect(pos, size));
     }
     rememberNormal();
 }

@@ -62,7 +62,7 @@ void AboutSplash() {
     TesWindowDecl decl{};
     decl.name = "ABOUTSPLASH$WINDOW";
     decl.title = "About Sarnovax";
-    decl.kind = TES_WK_DIALOG;
+    decl.kind = TES_WK_CHILD;  // inside the frame, like the browses
     decl.x = -1;
     decl.y = -1;
     decl.width = 192;

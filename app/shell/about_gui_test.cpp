@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -142,6 +145,13 @@ TEST_F(AboutGui, HelpMenuEntriesAreEnabledAndStartTheirProcedures) {
     beta->trigger();
     ASSERT_TRUE(t::waitForWindow("BETATESTING$WINDOW"));
     EXPECT_EQ(t::topWidget(t::findWindow("BETATESTING$WINDOW"))->windowTitle(), "Beta Testing Registration");
+    // Both open as child windows inside the frame, like the browses.
+    auto* area = qobject_cast<QMainWindow*>(t::topWidget(frame))->centralWidget();
+    for (const char* name : {kAbout, "BETATESTING$WINDOW"}) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(t::topWidget(t::findWindow(name)));
+        ASSERT_NE(sub, nullptr) << name;
+        EXPECT_EQ(sub->mdiArea(), area) << name;
+    }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void BetaTesting() {
     TesWindowDecl decl{};
     decl.name = "BETATESTING$WINDOW";
     decl.title = "Beta Testing Registration";
-    decl.kind = TES_WK_DIALOG;
+    decl.kind = TES_WK_CHILD;  // inside the frame, like the browses
     decl.x = -1;
     decl.y = -1;
     decl.width = 207;
