@@ -4,6 +4,11 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and makes every report fatal.
 
 set(ZV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports std::string concatenation inlined at -O3 as overlapping
+  # memcpy (-Wrestrict), a false positive in its own library headers.
+  list(APPEND ZV_WARNINGS -Wno-restrict)
+endif()
 
 if(ZV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

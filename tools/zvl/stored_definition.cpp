@@ -94,7 +94,7 @@ bool SchemaFromDefinition(const uint8_t* stream, uint32_t length, TableSchema& o
     std::vector<OpenGroup> open;
     for (uint32_t i = 0; i < fieldCount; ++i) {
         FieldSchema f;
-        uint32_t type, offset, elements, size, overlay, index;
+        uint32_t type = 0, offset = 0, elements = 0, size = 0, overlay = 0, index = 0;
         if (!r.U8(type) || !r.U16(offset) || !r.String(f.name) || !r.U16(elements) || !r.U16(size) ||
             !r.U16(overlay) || !r.U16(index))
             return fail();
@@ -107,11 +107,11 @@ bool SchemaFromDefinition(const uint8_t* stream, uint32_t length, TableSchema& o
         f.size = size;
         f.overlay = overlay == 1;
         if (type == 10 || type == 11) {
-            uint32_t decimals, byteSize;
+            uint32_t decimals = 0, byteSize = 0;
             if (!r.U8(decimals) || !r.U8(byteSize)) return fail();
             f.decimals = static_cast<uint8_t>(decimals);
         } else if (IsText(type)) {
-            uint32_t declared;
+            uint32_t declared = 0;
             if (!r.U16(declared) || !r.String(f.picture)) return fail();
         }
         const uint32_t fixed = ScalarTypeSize(f.type);
@@ -151,7 +151,7 @@ bool SchemaFromDefinition(const uint8_t* stream, uint32_t length, TableSchema& o
     }
     for (uint32_t i = 0; i < memoCount; ++i) {
         MemoSchema m;
-        uint32_t size, flags;
+        uint32_t size = 0, flags = 0;
         if (!r.String(m.name) || !r.String(m.label) || !r.U16(size) || !r.U16(flags)) return fail();
         m.size = size;
         m.binary = (flags & kMemoBinary) != 0;
@@ -160,14 +160,14 @@ bool SchemaFromDefinition(const uint8_t* stream, uint32_t length, TableSchema& o
     }
     for (uint32_t i = 0; i < keyCount; ++i) {
         KeySchema k;
-        uint32_t flags, count;
+        uint32_t flags = 0, count = 0;
         if (!r.String(k.name) || !r.String(k.label) || !r.U8(flags) || !r.U16(count)) return fail();
         k.duplicates = (flags & kKeyDuplicates) != 0;
         k.omitBlank = (flags & kKeyExcludeBlank) != 0;
         k.caseInsensitive = (flags & kKeyNoCase) != 0;
         k.index = (flags & kKeyIndex) != 0;
         for (uint32_t c = 0; c < count; ++c) {
-            uint32_t field, descending;
+            uint32_t field = 0, descending = 0;
             if (!r.U16(field) || !r.U16(descending)) return fail();
             if (field >= s.fields.size() || descending > 1)
                 return r.Bad("key \"" + k.name + "\" has a component that names no field"), fail();
