@@ -244,6 +244,13 @@ int32_t DetachTable(TableHandle& h) {
             TruncateDataFile(h.file);
         }
     }
+    // The table lock goes with its FILE too, for the same reason: another
+    // FILE of this program may keep the OS file open long after this one
+    // closes, and other stations could not LOCK the table meanwhile. It is
+    // let go only after the commit, so the next holder sees this FILE's
+    // last changes.
+    if ((h.state & kStateLocked) && FileUsable(h)) UnlockId(h.file, IdNumber(h.tableId));
+    h.state &= ~kStateLocked;
     FreeRuntimeIndexes(h);
     for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].keyFile = nullptr;
     for (uint32_t i = 0; i < h.memoCount; ++i) FreeBlob(h.memos[i]);

@@ -1,6 +1,7 @@
 // The table lock between programs: LOCKWAIT gives up with 32 after its time,
-// LOCK waits for the other program's UNLOCK, the lock's state bits, and
-// UNLOCK refused while the file is in a transaction.
+// LOCK waits for the other program's UNLOCK, the lock's state bits, CLOSE
+// letting go of the lock, and UNLOCK refused while the file is in a
+// transaction.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -16,12 +17,18 @@ using test::File;
 using test::Station;
 using test::TempDir;
 
-enum Order : int32_t { kLock = 1, kUnlock, kLockWaitZero, kQuit };
+enum Order : int32_t { kLock = 1, kUnlock, kLockWaitZero, kClose, kQuit };
 
 void Locker(const std::string& path, const Channel& c) {
     File f(path);
     test::DeclareLedger(f);
-    c.Send(f.Run(ZVL_OP_OPEN, 0x42));
+    // A second FILE on the same table keeps the data file's OS file open
+    // after f closes, as any other open FILE of a real program would; it
+    // makes the LOCKWAIT 0 probes.
+    File keeper(path);
+    test::DeclareLedger(keeper);
+    const int32_t opened = f.Run(ZVL_OP_OPEN, 0x42);
+    c.Send(opened != 0 ? opened : keeper.Run(ZVL_OP_OPEN, 0x42));
     for (;;) {
         const int32_t order = c.Receive();
         if (order == kLock) {
@@ -29,9 +36,11 @@ void Locker(const std::string& path, const Channel& c) {
         } else if (order == kUnlock) {
             c.Send(f.Run(ZVL_OP_UNLOCK));
         } else if (order == kLockWaitZero) {
-            const int32_t e = f.Run(ZVL_OP_LOCKWAIT, 0);
-            if (e == 0) f.Run(ZVL_OP_UNLOCK);
+            const int32_t e = keeper.Run(ZVL_OP_LOCKWAIT, 0);
+            if (e == 0) keeper.Run(ZVL_OP_UNLOCK);
             c.Send(e);
+        } else if (order == kClose) {
+            c.Send(f.Run(ZVL_OP_CLOSE));
         } else {
             return;
         }
@@ -90,6 +99,30 @@ TEST_F(TableLock, LockWaitTimesOutAndLockWaitsForTheOtherProgram) {
     EXPECT_EQ(f.Run(ZVL_OP_UNLOCK), 0);
     EXPECT_FALSE(State() & kStateLocked);
     EXPECT_TRUE(State() & kStateExclusive);  // stays once a lock gave it
+    other.Send(kLockWaitZero);
+    EXPECT_EQ(other.Receive(), 0);
+    other.Send(kQuit);
+}
+
+TEST_F(TableLock, CloseLetsGoOfTheTableLock) {
+    Station other([&](const Channel& c) { Locker(path, c); });
+    ASSERT_EQ(other.Receive(), 0);
+    other.Send(kLock);
+    ASSERT_EQ(other.Receive(), 0);
+    OpenHere();
+    EXPECT_EQ(f.Run(ZVL_OP_LOCKWAIT, 0), 32);  // held there
+
+    other.Send(kClose);
+    ASSERT_EQ(other.Receive(), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_LOCKWAIT, 2), 0);
+    EXPECT_TRUE(State() & kStateLocked);
+
+    // The same the other way round, with another FILE here keeping the
+    // OS file open.
+    File keeper{path};
+    test::DeclareLedger(keeper);
+    ASSERT_EQ(keeper.Run(ZVL_OP_OPEN, 0x42), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     other.Send(kLockWaitZero);
     EXPECT_EQ(other.Receive(), 0);
     other.Send(kQuit);
