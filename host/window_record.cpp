@@ -169,17 +169,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         if (!(flags_ & TES_WF_RESIZE)) main_->setFixedSize(client);
         content_ = main_;
         top_ = main_;
-        for (int i = 0; i < decl.statusZoneCount; ++i) {
-            auto* zone = new QLabel(main_->statusBar());
-            zone->setObjectName(name + "$ZONE" + QString::number(i + 1));
-            int w = decl.statusZones ? decl.statusZones[i] : -1;
-            if (w > 0) zone->setMinimumWidth(units_.toPixelsX(w));
-            if (i == 0)
-                main_->statusBar()->addWidget(zone, 1);
-            else
-                main_->statusBar()->addPermanentWidget(zone);
-            statusZones_.push_back(zone);
-        }
+        addStatusZones(main_->statusBar(), decl, name);
     } else {
         content_ = new QWidget;
         content_->setFont(font_);
@@ -198,17 +188,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             chrome_->setCentralWidget(content_);
             if (flags_ & TES_WF_STATUS) {
                 chrome_->statusBar()->setObjectName(name + "$STATUS");
-                for (int i = 0; i < decl.statusZoneCount; ++i) {
-                    auto* zone = new QLabel(chrome_->statusBar());
-                    zone->setObjectName(name + "$ZONE" + QString::number(i + 1));
-                    int w = decl.statusZones ? decl.statusZones[i] : -1;
-                    if (w > 0) zone->setMinimumWidth(units_.toPixelsX(w));
-                    if (i == 0)
-                        chrome_->statusBar()->addWidget(zone, 1);
-                    else
-                        chrome_->statusBar()->addPermanentWidget(zone);
-                    statusZones_.push_back(zone);
-                }
+                addStatusZones(chrome_->statusBar(), decl, name);
             }
             outer = chrome_;
         }
@@ -311,6 +291,20 @@ int WindowRecord::fieldOf(QObject* widget) const {
     for (const auto& [field, c] : controls_)
         if (c.widget == widget) return field;
     return 0;
+}
+
+void WindowRecord::addStatusZones(QStatusBar* bar, const TesWindowDecl& decl, const QString& name) {
+    for (int i = 0; i < decl.statusZoneCount; ++i) {
+        auto* zone = new QLabel(bar);
+        zone->setObjectName(name + "$ZONE" + QString::number(i + 1));
+        int w = decl.statusZones ? decl.statusZones[i] : -1;
+        if (w > 0) zone->setMinimumWidth(units_.toPixelsX(w));
+        if (i == 0)
+            bar->addWidget(zone, 1);
+        else
+            bar->addPermanentWidget(zone);
+        statusZones_.push_back(zone);
+    }
 }
 
 void WindowRecord::placeWidget(QWidget* w, const TesControlDecl& d) {

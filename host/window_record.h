@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -110,6 +111,8 @@ protected:
 private:
     QWidget* makeWidget(const TesControlDecl& d, ControlRecord& c);
     void placeWidget(QWidget* w, const TesControlDecl& d);
+    // The declared status bar zones: the first stretches, the rest keep their width.
+    void addStatusZones(QStatusBar* bar, const TesWindowDecl& decl, const QString& name);
     void applyVisibility();
     void loadImage(ControlRecord& c);
     QMainWindow* menuWindow() const { return main_ ? main_.data() : chrome_.data(); }
