@@ -241,29 +241,21 @@ int32_t HandleSetFilePointer(Call& call) {
     return 0;
 }
 
-int32_t HandleSetFileKey(Call& call) {
+// SETFILEKEY, SETKEY and SETKEYVALUE: place the sequence on the key of slot 0
+// from the record buffer, in the given mode.
+int32_t PlaceOnKeyArgument(Call& call, Mode mode) {
     TableHandle& h = *call.handle;
     KeyInfo* key = KeyArgument(call, 0);
     if (key == nullptr) return NoSequenceKey(h);
-    PlaceKey(h, key, kFileFromKey, h.record, nullptr);
+    PlaceKey(h, key, mode, h.record, nullptr);
     return 0;
 }
 
-int32_t HandleSetKey(Call& call) {
-    TableHandle& h = *call.handle;
-    KeyInfo* key = KeyArgument(call, 0);
-    if (key == nullptr) return NoSequenceKey(h);
-    PlaceKey(h, key, kKeyFirst, h.record, nullptr);
-    return 0;
-}
+int32_t HandleSetFileKey(Call& call) { return PlaceOnKeyArgument(call, kFileFromKey); }
 
-int32_t HandleSetKeyValue(Call& call) {
-    TableHandle& h = *call.handle;
-    KeyInfo* key = KeyArgument(call, 0);
-    if (key == nullptr) return NoSequenceKey(h);
-    PlaceKey(h, key, kKeyValue, h.record, nullptr);
-    return 0;
-}
+int32_t HandleSetKey(Call& call) { return PlaceOnKeyArgument(call, kKeyFirst); }
+
+int32_t HandleSetKeyValue(Call& call) { return PlaceOnKeyArgument(call, kKeyValue); }
 
 int32_t HandleSetKeyPointer(Call& call) {
     TableHandle& h = *call.handle;
