@@ -5,7 +5,10 @@
 // transaction), full reads in each key order, random reads by title, PUTs
 // that change an indexed field, DELETEs. Prints times and ours/SQLite.
 //
-// Usage: bench_driver [records] [directory]   (defaults 100000, /var/tmp)
+// Usage: bench_driver [records] [directory] [quick]   (defaults 100000, /var/tmp)
+// "quick" fills both sides without durable commits (STREAM against one
+// transaction) and skips the per-operation write figures: for profiling the
+// read paths.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -155,6 +158,11 @@ int main(int argc, char** argv) {
     Lite lite(dir + "/sermon.db");
     std::vector<intptr_t> numbers;
 
+    const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
+    if (quick) {
+        ours.Run(ZVL_OP_STREAM);
+        lite.Exec("BEGIN");
+    }
     auto t = Clock::now();
     for (const Row& r : rows) {
         ours.Fill(r);
@@ -176,7 +184,11 @@ int main(int argc, char** argv) {
         if (sqlite3_step(insert) != SQLITE_DONE) std::exit(1);
         sqlite3_reset(insert);
     }
-    Report("add, one durable write each", oursAdd, Seconds(t), n);
+    if (quick) {
+        Ours::Check(ours.Run(ZVL_OP_FLUSH), "FLUSH");
+        lite.Exec("COMMIT");
+    }
+    Report(quick ? "add, streamed (quick fill)" : "add, one durable write each", oursAdd, Seconds(t), n);
 
     const char* orders[] = {"title", "date", "occasion", "theme"};
     for (size_t k = 0; k < 4; ++k) {
@@ -212,6 +224,13 @@ int main(int argc, char** argv) {
         sqlite3_reset(get);
     }
     Report("random read by title", oursGet, Seconds(t), n);
+    if (quick) {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(get);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        return 0;
+    }
 
     t = Clock::now();
     for (int i = 0; i < changes; ++i) {

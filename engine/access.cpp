@@ -32,7 +32,12 @@ bool ReadDiskHeader(DataFile* f, FileHeader* disk) {
         return true;
     }
     DecodeFileHeader(raw, disk);
-    return HasMagic(*disk) && CheckFileHeader(*disk, OsFileLength(&f->osFile)) == 0;
+    static_assert(sizeof f->acceptedHeader == kHeaderSize);
+    if (f->headerAccepted && std::memcmp(raw, f->acceptedHeader, kHeaderSize) == 0) return true;
+    if (!HasMagic(*disk) || CheckFileHeader(*disk, OsFileLength(&f->osFile)) != 0) return false;
+    std::memcpy(f->acceptedHeader, raw, kHeaderSize);
+    f->headerAccepted = 1;
+    return true;
 }
 
 int Reject(DataFile* f) {

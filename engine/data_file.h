@@ -56,6 +56,11 @@ struct DataFile {
     // The header of the state on disk that the cache started from: what the
     // tree operations change (regions shrink as pages go) is only in header.
     FileHeader committedHeader;
+    // The last header bytes read at offset 0 that passed the checks against
+    // the file's length: the same bytes again need no second look (and no
+    // second length query) at the next bracket.
+    uint8_t acceptedHeader[512] = {};
+    uint8_t headerAccepted = 0;
     PageHash pageHash;
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;

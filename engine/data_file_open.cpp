@@ -40,6 +40,7 @@ void InitDataFile(DataFile* f) {
     InitOsFile(&f->osFile);
     InitSentinel(&f->sentinel);
     f->path.clear();
+    f->headerAccepted = 0;
     f->shared = f->denyWrite = f->readMode = 0;
     f->openedOk = f->changed = f->accessOpen = 0;
     f->oldDataEnd = 0;
@@ -54,6 +55,7 @@ void InitDataFile(DataFile* f) {
 
 int OpenDataFile(DataFile* f, const char* path, uint32_t mode, const char* password) {
     f->path = path;
+    f->headerAccepted = 0;
     SetModeFlags(f, mode);
     f->readMode = (mode & 3) == kModeReadOnly;
     int result = OpenOsFile(&f->osFile, path, mode, password);
@@ -81,6 +83,7 @@ void CloseDataFile(DataFile* f) {
     DropCache(f);
     CloseOsFile(&f->osFile);
     f->heldIds.clear();
+    f->headerAccepted = 0;
     f->openedOk = 0;
 }
 

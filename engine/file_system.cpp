@@ -26,9 +26,37 @@ int SetOfdLock(int fd, short type, int64_t offset, int64_t length) {
     return errno == EACCES ? EAGAIN : errno;  // both spell "held by another open"
 }
 
+// The lock type a descriptor can hold follows from its access mode, which
+// this instance records when it opens the descriptor, so a lock costs one
+// system call. Descriptors it did not open are asked (F_GETFL).
+class AccessModes {
+public:
+    static constexpr int kUnknown = 0, kReadOnly = 1, kWritable = 2;
+    void Set(int fd, int mode) {
+        if (fd >= 0 && fd < kSize) modes_[fd].store(static_cast<int8_t>(mode), std::memory_order_relaxed);
+    }
+    int Get(int fd) const {
+        return fd >= 0 && fd < kSize ? modes_[fd].load(std::memory_order_relaxed) : kUnknown;
+    }
+
+private:
+    static constexpr int kSize = 4096;
+    std::atomic<int8_t> modes_[kSize]{};
+};
+
+int AccessModeOf(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return AccessModes::kUnknown;
+    return (flags & O_ACCMODE) == O_RDONLY ? AccessModes::kReadOnly : AccessModes::kWritable;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
-    int Open(const char* path, uint32_t mode, int* fd) override { return OSOPENFILE(path, fd, mode); }
+    int Open(const char* path, uint32_t mode, int* fd) override {
+        int r = OSOPENFILE(path, fd, mode);
+        if (r == 0) modes_.Set(*fd, AccessModeOf(*fd));
+        return r;
+    }
 
     int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) override {
         *done = 0;
@@ -74,19 +102,25 @@ public:
     }
 
     int Lock(int fd, int64_t offset, int64_t length) override {
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0) return errno;
-        short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-        return SetOfdLock(fd, type, offset, length);
+        int known = modes_.Get(fd);
+        if (known == AccessModes::kUnknown) known = AccessModeOf(fd);
+        if (known == AccessModes::kUnknown) return errno;
+        return SetOfdLock(fd, known == AccessModes::kReadOnly ? F_RDLCK : F_WRLCK, offset, length);
     }
 
     int Unlock(int fd, int64_t offset, int64_t length) override {
         return SetOfdLock(fd, F_UNLCK, offset, length);
     }
 
-    int Close(int fd) override { return close(fd) == 0 ? 0 : errno; }
+    int Close(int fd) override {
+        modes_.Set(fd, AccessModes::kUnknown);
+        return close(fd) == 0 ? 0 : errno;
+    }
 
     int Unlink(const char* path) override { return unlink(path) == 0 ? 0 : errno; }
+
+private:
+    AccessModes modes_;
 };
 
 std::atomic<FileSystem*> current{nullptr};
