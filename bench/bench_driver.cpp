@@ -5,10 +5,14 @@
 // transaction), full reads in each key order, random reads by title, PUTs
 // that change an indexed field, DELETEs. Prints times and ours/SQLite.
 //
-// Usage: bench_driver [records] [directory] [quick]   (defaults 100000, /var/tmp)
-// "quick" fills both sides without durable commits (STREAM against one
-// transaction) and skips the per-operation write figures: for profiling the
-// read paths.
+// Two passes over fresh tables: "durable", every operation on its own (an
+// ADD, PUT or DELETE is one commit, every read its own access bracket)
+// against SQLite in autocommit mode for writes and one statement per scan;
+// and "streamed", the whole workload between STREAM and FLUSH against the
+// same statements inside one SQLite transaction.
+//
+// Usage: bench_driver [records] [directory] [pass]   (defaults 100000,
+// /var/tmp, both passes; pass "durable" or "streamed" runs that one alone)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -141,28 +145,22 @@ void Report(const char* what, double ours, double lite, int n) {
                 ours * 1e6 / n, lite * 1e6 / n, lite > 0 ? ours / lite : 0.0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const std::string base = argc > 2 ? argv[2] : "/var/tmp";
-    const std::string dir = base + "/bench_driver_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::mt19937 rng(7);
-    std::vector<Row> rows;
-    for (int i = 0; i < n; ++i) rows.push_back(MakeRow(rng, i));
+void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
+    const int n = static_cast<int>(rows.size());
     const int changes = n / 10;
-    std::printf("%d records, %d changes, files in %s\n", n, changes, dir.c_str());
-
-    Ours ours(dir + "/SERMON");
-    Lite lite(dir + "/sermon.db");
+    const std::string tag = streamed ? "streamed" : "durable";
+    std::printf("-- %s pass: %s\n", tag.c_str(),
+                streamed ? "STREAM ... FLUSH against one SQLite transaction"
+                         : "one commit or bracket per operation against SQLite autocommit");
+    Ours ours(dir + "/SERMON_" + tag);
+    Lite lite(dir + "/sermon_" + tag + ".db");
+    std::mt19937 rng(11);
     std::vector<intptr_t> numbers;
-
-    const bool quick = argc > 3 && std::strcmp(argv[3], "quick") == 0;
-    if (quick) {
-        ours.Run(ZVL_OP_STREAM);
+    if (streamed) {
+        Ours::Check(ours.Run(ZVL_OP_STREAM), "STREAM");
         lite.Exec("BEGIN");
     }
+
     auto t = Clock::now();
     for (const Row& r : rows) {
         ours.Fill(r);
@@ -184,11 +182,7 @@ int main(int argc, char** argv) {
         if (sqlite3_step(insert) != SQLITE_DONE) std::exit(1);
         sqlite3_reset(insert);
     }
-    if (quick) {
-        Ours::Check(ours.Run(ZVL_OP_FLUSH), "FLUSH");
-        lite.Exec("COMMIT");
-    }
-    Report(quick ? "add, streamed (quick fill)" : "add, one durable write each", oursAdd, Seconds(t), n);
+    Report(streamed ? "add" : "add, one durable write each", oursAdd, Seconds(t), n);
 
     const char* orders[] = {"title", "date", "occasion", "theme"};
     for (size_t k = 0; k < 4; ++k) {
@@ -224,13 +218,22 @@ int main(int argc, char** argv) {
         sqlite3_reset(get);
     }
     Report("random read by title", oursGet, Seconds(t), n);
-    if (quick) {
-        sqlite3_finalize(insert);
-        sqlite3_finalize(get);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-        return 0;
+
+    // The same record again and again: every page it needs stays cached, so
+    // what is left is the cost of one operation's access bracket (lock,
+    // header read, unlock) or, inside a stream, of the lookup alone; SQLite
+    // takes its own lock per statement in autocommit mode.
+    t = Clock::now();
+    for (int i = 0; i < n; ++i) Ours::Check(ours.Run(ZVL_OP_GETBYPOINTER, numbers[0]), "GETBYPOINTER");
+    const double oursSame = Seconds(t);
+    sqlite3_stmt* same = lite.Prepare("SELECT * FROM sermon WHERE id = 1");
+    t = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        if (sqlite3_step(same) != SQLITE_ROW) std::exit(1);
+        sqlite3_reset(same);
     }
+    Report("re-read one cached record", oursSame, Seconds(t), n);
+    sqlite3_finalize(same);
 
     t = Clock::now();
     for (int i = 0; i < changes; ++i) {
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
         Ours::Check(ours.Run(ZVL_OP_GETBYPOINTER, numbers[static_cast<size_t>(n - 1 - i)]), "GETBYPOINTER");
         Ours::Check(ours.Run(ZVL_OP_DELETE), "DELETE");
     }
+    if (streamed) Ours::Check(ours.Run(ZVL_OP_FLUSH), "FLUSH");
     const double oursDelete = Seconds(t);
     sqlite3_stmt* erase = lite.Prepare("DELETE FROM sermon WHERE id = ?");
     t = Clock::now();
@@ -263,12 +267,29 @@ int main(int argc, char** argv) {
         if (sqlite3_step(erase) != SQLITE_DONE) std::exit(1);
         sqlite3_reset(erase);
     }
-    Report("delete", oursDelete, Seconds(t), changes);
+    if (streamed) lite.Exec("COMMIT");
+    Report(streamed ? "delete, then FLUSH / COMMIT" : "delete", oursDelete, Seconds(t), changes);
 
     sqlite3_finalize(insert);
     sqlite3_finalize(get);
     sqlite3_finalize(update);
     sqlite3_finalize(erase);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const std::string base = argc > 2 ? argv[2] : "/var/tmp";
+    const std::string only = argc > 3 ? argv[3] : "";
+    const std::string dir = base + "/bench_driver_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::mt19937 rng(7);
+    std::vector<Row> rows;
+    for (int i = 0; i < n; ++i) rows.push_back(MakeRow(rng, i));
+    std::printf("%d records, %d changes, files in %s\n", n, n / 10, dir.c_str());
+    if (only.empty() || only == "durable") Pass(dir, rows, false);
+    if (only.empty() || only == "streamed") Pass(dir, rows, true);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

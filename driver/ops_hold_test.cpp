@@ -175,3 +175,56 @@ TEST_F(Holds, AWatchedPutFailsWith89WhenAnotherProgramChangedTheRecord) {
 
 }  // namespace
 }  // namespace zvl
+
+namespace zvl {
+namespace {
+
+// Two FILEs of one program on one table share the data file's OS file; its
+// holds and the table lock still keep them apart as they keep two programs
+// apart, and only the holder lets go.
+TEST(OneProgramTwoFiles, HoldsAndTheTableLockExcludeEachOther) {
+    TempDir dir;
+    const std::string path = dir.File("LEDGER");
+    test::MakeLedger(path, 2);
+    File a{path}, b{path};
+    test::DeclareLedger(a);
+    test::DeclareLedger(b);
+    ASSERT_EQ(a.Run(ZVL_OP_OPEN, 0x42), 0);
+    ASSERT_EQ(b.Run(ZVL_OP_OPEN, 0x42), 0);
+
+    ASSERT_EQ(a.Run(ZVL_OP_HOLD), 0);
+    ASSERT_EQ(a.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_HOLDWAIT, 0), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_GETBYPOINTER, kR1), 43);
+    // Read without a hold, the record can be seen but not changed or removed.
+    ASSERT_EQ(b.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+    b.SetLong(12, 99);
+    EXPECT_EQ(b.Run(ZVL_OP_PUT), 5);
+    ASSERT_EQ(b.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_DELETE), 33);
+    // Another record is free; the held one is free once its holder lets go.
+    EXPECT_EQ(b.Run(ZVL_OP_HOLDWAIT, 0), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_GETBYPOINTER, kR2), 0);
+    ASSERT_EQ(a.Run(ZVL_OP_RELEASE), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_HOLDWAIT, 0), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_HOLDWAIT, 0), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_GETBYPOINTER, kR1), 43);
+    b.SetLong(12, 7);
+    EXPECT_EQ(b.Run(ZVL_OP_PUT), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_HOLDWAIT, 0), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_GETBYPOINTER, kR1), 0) << "PUT ended b's hold";
+
+    ASSERT_EQ(a.Run(ZVL_OP_LOCK), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_LOCKWAIT, 0), 32);
+    EXPECT_EQ(b.Run(ZVL_OP_UNLOCK), 0);  // not b's lock: nothing happens
+    EXPECT_EQ(b.Run(ZVL_OP_LOCKWAIT, 0), 32);
+    ASSERT_EQ(a.Run(ZVL_OP_UNLOCK), 0);
+    EXPECT_EQ(b.Run(ZVL_OP_LOCKWAIT, 0), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_LOCKWAIT, 0), 32);
+    EXPECT_EQ(b.Run(ZVL_OP_CLOSE), 0);
+    EXPECT_EQ(a.Run(ZVL_OP_LOCKWAIT, 0), 0) << "CLOSE let go of b's lock";
+}
+
+}  // namespace
+}  // namespace zvl

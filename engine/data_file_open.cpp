@@ -1,6 +1,7 @@
 // Opening and closing a data file, and its id counter.
 #include "data_file_open.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -154,6 +155,10 @@ void SetLastId(DataFile* f, const IdBytes& id) {
 }
 
 int LockId(DataFile* f, uint32_t n, bool wait) {
+    // Held through another FILE of this program: refused even when asked to
+    // wait, since this engine call would wait for itself; the callers' retry
+    // loops let the other FILE's thread run and let go.
+    if (std::find(f->heldIds.begin(), f->heldIds.end(), n) != f->heldIds.end()) return kOsLockViolation;
     const int result = LockRegion(&f->osFile, n, false, wait);
     if (result == 0) f->heldIds.push_back(n);
     return result;

@@ -67,7 +67,11 @@ void TruncateDataFile(DataFile* f);
 IdBytes NextId(DataFile* f);
 void SetLastId(DataFile* f, const IdBytes& id);
 // The byte of id n (n > 0) above the lock base; 0 or the OS lock error
-// (33 when another open holds it and wait is clear).
+// (33 when another open holds it and wait is clear). All FILEs of one
+// program on this data file share its OS file, whose own locks never
+// conflict, so an id this data file already holds is refused as another
+// open's would be: two FILEs of one program exclude each other as two
+// programs do. The holder is the only one to unlock it.
 int LockId(DataFile* f, uint32_t n, bool wait);
 void UnlockId(DataFile* f, uint32_t n);
 
