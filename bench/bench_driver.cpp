@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "table_handle.h"
 #include "test_table.h"
 #include "tsrun_driver.h"
@@ -104,6 +105,8 @@ public:
     char* Record() { return static_cast<char*>(table_.decl()->record); }
     intptr_t Key(size_t i) { return reinterpret_cast<intptr_t>(&table_.key(i)); }
     intptr_t result() const { return result_; }
+    // Commits of the data file so far (its header's change count).
+    int64_t Commits() { return table_.handle()->file->header.changeCount; }
 
 private:
     zvl::test::TestTable table_;
@@ -161,6 +164,11 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         lite.Exec("BEGIN");
     }
 
+    int64_t commits = ours.Commits();
+    auto showCommits = [&](const char* what) {
+        std::printf("%-34s %lld commits of the data file\n", what, static_cast<long long>(ours.Commits() - commits));
+        commits = ours.Commits();
+    };
     auto t = Clock::now();
     for (const Row& r : rows) {
         ours.Fill(r);
@@ -183,6 +191,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         sqlite3_reset(insert);
     }
     Report(streamed ? "add" : "add, one durable write each", oursAdd, Seconds(t), n);
+    showCommits("  add");
 
     const char* orders[] = {"title", "date", "occasion", "theme"};
     for (size_t k = 0; k < 4; ++k) {
@@ -252,6 +261,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         sqlite3_reset(update);
     }
     Report("put changing an indexed field", oursPut, Seconds(t), changes);
+    showCommits("  put");
 
     t = Clock::now();
     for (int i = 0; i < changes; ++i) {
@@ -269,6 +279,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
     }
     if (streamed) lite.Exec("COMMIT");
     Report(streamed ? "delete, then FLUSH / COMMIT" : "delete", oursDelete, Seconds(t), changes);
+    showCommits("  delete");
 
     sqlite3_finalize(insert);
     sqlite3_finalize(get);

@@ -69,11 +69,46 @@ void Unlink(CachedPage*& head, CachedPage* p) {
     p->next = p->prev = nullptr;
 }
 
+// The clean list with its boundary: the last kRecentCleanPages pages are
+// flagged recent and the oldest of them is remembered, so a trim finds the
+// youngest page it may evict without walking the list (it runs before every
+// fetch). Every change of the clean list goes through these two.
+void CleanAppend(DataFile* f, CachedPage* p) {
+    Append(f->cleanHead, p);
+    ++f->cleanCount;
+    p->recent = 1;
+    if (f->recentCount == 0) {
+        f->recentOldest = p;
+        f->recentCount = 1;
+    } else if (f->recentCount < kRecentCleanPages) {
+        ++f->recentCount;
+    } else {
+        f->recentOldest->recent = 0;
+        f->recentOldest = f->recentOldest->next;  // the next younger page
+    }
+}
+
+void CleanUnlink(DataFile* f, CachedPage* p) {
+    CachedPage* younger = p->next;
+    Unlink(f->cleanHead, p);
+    --f->cleanCount;
+    if (!p->recent) return;
+    p->recent = 0;
+    --f->recentCount;
+    if (p == f->recentOldest) f->recentOldest = f->recentCount == 0 ? nullptr : younger;
+    // The page just older than the recent ones joins them.
+    if (f->cleanCount > f->recentCount) {
+        CachedPage* older = f->recentOldest != nullptr ? f->recentOldest->prev : f->cleanHead->prev;
+        older->recent = 1;
+        f->recentOldest = older;
+        ++f->recentCount;
+    }
+}
+
 void Touch(DataFile* f, CachedPage* p) {
     ++f->accessTick;
     p->lastUse = f->accessTick;
-    Append(f->cleanHead, p);
-    ++f->cleanCount;
+    CleanAppend(f, p);
 }
 
 CachedPage* NewCachedPage(DataFile* f, int32_t n) {
@@ -154,8 +189,7 @@ CachedPage* FetchPage(DataFile* f, int32_t n) {
         }
     }
     if (!p->dirty) {
-        Unlink(f->cleanHead, p);
-        --f->cleanCount;
+        CleanUnlink(f, p);
         Touch(f, p);
     }
     return p;
@@ -170,8 +204,7 @@ CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hin
     if (f->cleanCount >= kMinCleanPages) TrimCache(f);
     if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
     if (!hint->dirty) {
-        Unlink(f->cleanHead, hint);
-        --f->cleanCount;
+        CleanUnlink(f, hint);
         Touch(f, hint);
     }
     return hint;
@@ -196,8 +229,7 @@ void RenumberPage(DataFile* f, CachedPage* page, int32_t n) {
 
 void MarkDirty(DataFile* f, CachedPage* page) {
     if (page->dirty) return;
-    Unlink(f->cleanHead, page);
-    --f->cleanCount;
+    CleanUnlink(f, page);
     Append(f->dirtyHead, page);
     ++f->dirtyPageCount;
     page->dirty = 1;
@@ -215,8 +247,7 @@ void DiscardPage(DataFile* f, CachedPage* page) {
         Unlink(f->dirtyHead, page);
         --f->dirtyPageCount;
     } else {
-        Unlink(f->cleanHead, page);
-        --f->cleanCount;
+        CleanUnlink(f, page);
     }
     delete page;
 }
@@ -238,11 +269,8 @@ void DiscardPage(DataFile* f, CachedPage* page) {
 // one of the 19 most recently used (which hold the pages of the running
 // operation; a move never puts a page among them), and leaves fewer than
 // 100 clean pages.
-static CachedPage* YoungestEvictable(const DataFile* f) {
-    CachedPage* p = f->cleanHead->prev;  // the most recent page
-    for (uint32_t i = 0; i < kMinCleanPages - 1; ++i) p = p->prev;
-    return p;
-}
+// Called with at least kMinCleanPages clean pages, so that page exists.
+static CachedPage* YoungestEvictable(const DataFile* f) { return f->recentOldest->prev; }
 
 void TrimCache(DataFile* f) {
     bool moved = false;
@@ -254,7 +282,8 @@ void TrimCache(DataFile* f) {
                 moved = true;
                 CachedPage* before = YoungestEvictable(f)->next;  // the oldest of the 19 most recent
                 if (before == p->next) return;                     // already there
-                Unlink(f->cleanHead, p);
+                CleanUnlink(f, p);  // not a recent page: the boundary stays
+                ++f->cleanCount;
                 p->next = before;
                 p->prev = before->prev;
                 before->prev->next = p;

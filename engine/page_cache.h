@@ -55,6 +55,7 @@ struct CachedPage {
     uint32_t searchesSinceChange = 0;
     PageSearchIndex index;
     uint32_t sizeEstimate = 13;
+    uint8_t recent = 0;        // one of the clean pages a trim never evicts
     uint32_t lastUse = 0;      // access tick of the last use
     uint32_t loadedAt = 0;     // access tick when the page object was made
     CachedPage* next = nullptr;  // clean or dirty list, circular
@@ -73,6 +74,7 @@ inline void PageTreeChanged(CachedPage* page) {
 // Cache eviction thresholds.
 constexpr uint32_t kMinCleanPages = 20;   // below this many clean pages nothing is evicted
 constexpr uint32_t kMaxCleanPages = 100;  // from this many on the oldest goes regardless of age
+constexpr uint32_t kRecentCleanPages = kMinCleanPages - 1;  // the most recent pages a trim never takes
 constexpr uint32_t kIdleFactor = 4;
 
 CachedPage* GetPage(DataFile* f, int32_t n);

@@ -188,6 +188,34 @@ TEST_F(CacheFile, DirtyPagesNeitherMoveNorLeave) {
     EXPECT_EQ(f_.pageHash.pageCount, 0u);
 }
 
+// The 19 most recent clean pages are never evicted; when one of them leaves
+// the clean list (made dirty, discarded, used again) the next older page
+// takes its place among them, so a trim still keeps 19.
+TEST_F(CacheFile, TheNineteenMostRecentStayNineteenWhateverLeaves) {
+    Build(60);
+    LoadHot(&f_, 40);
+    ASSERT_TRUE(CheckCache(&f_).empty());
+    MarkDirty(&f_, GetPage(&f_, 39));  // the youngest
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    MarkDirty(&f_, GetPage(&f_, 25));  // the oldest of the recent ones
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    DiscardPage(&f_, FindCachedPage(&f_, 30));
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    GetPage(&f_, 20);  // one just older than the recent ones, used again
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    ASSERT_GE(f_.cleanCount, 30u);
+    EXPECT_EQ(f_.recentCount, 19u);
+    // Down to a few pages and back: the flags follow.
+    while (f_.cleanCount > 3) DiscardPage(&f_, f_.cleanHead->prev);
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    EXPECT_EQ(f_.recentCount, 3u);
+    for (int i = 40; i < 60; ++i) GetPage(&f_, i);
+    EXPECT_TRUE(CheckCache(&f_).empty());
+    DropCache(&f_);
+    EXPECT_EQ(f_.recentCount, 0u);
+    EXPECT_EQ(f_.recentOldest, nullptr);
+}
+
 TEST_F(CacheFile, LoggedCopiesAreReadInsteadOfTheHome) {
     test::FileBuilder b;
     b.Regions({{1, {0, 2}}});

@@ -3,6 +3,8 @@
 // it finds and carries on, so one damaged page does not hide the next.
 #include "tree_check.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "btree.h"
@@ -181,6 +183,19 @@ std::vector<std::string> CheckCache(const DataFile* f) {
         problems.push_back("hash holds " + std::to_string(hashed) + " pages, lists " + std::to_string(clean + dirty));
     if (clean > 0 && f->cleanCount >= kMaxCleanPages + 1)
         problems.push_back("more clean pages than a trim leaves");
+    // The recent pages are exactly the youngest ones of the clean list.
+    if (clean == f->cleanCount) {
+        const uint32_t recent = std::min(clean, kRecentCleanPages);
+        if (f->recentCount != recent)
+            problems.push_back("recent count " + std::to_string(f->recentCount) + ", expected " + std::to_string(recent));
+        const CachedPage* p = f->cleanHead != nullptr ? f->cleanHead->prev : nullptr;
+        for (uint32_t i = 0; i < clean; ++i, p = p->prev) {
+            if ((p->recent != 0) != (i < recent))
+                problems.push_back("page " + std::to_string(p->pageNumber) + " wrongly flagged recent or not");
+            if (i + 1 == recent && p != f->recentOldest) problems.push_back("oldest recent page is not the remembered one");
+        }
+        if (recent == 0 && f->recentOldest != nullptr) problems.push_back("a remembered recent page in an empty list");
+    }
     return problems;
 }
 
