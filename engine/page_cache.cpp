@@ -135,14 +135,13 @@ void LoadPage(DataFile* f, CachedPage* p) {
     PageSearchIndex& index = p->index;
     index.children.clear();
     index.entries.resize(parsed.entries.size());
-    index.prefixes.resize(parsed.entries.size());
     uint32_t estimate = kPageHeaderSize;
     for (size_t i = 0; i < parsed.entries.size(); ++i) {
         Entry* e = parsed.entries[i].get();
         estimate += EntrySize(e, parsed.level);
         index.entries[i] = e;
-        index.prefixes[i] = KeyPrefix(e);
     }
+    FinishSearchIndex(&index);
     // Nothing below can fail: the page takes the entries over.
     for (EntryPtr& e : parsed.entries) e.release();
     // The entries are in key order already: the tree is built straight from

@@ -3,41 +3,71 @@
 // prefixes with a full comparison only where prefixes tie.
 #include "page_tree_index.h"
 
+#include <cstring>
+
 #include "page_tree.h"
 
 namespace zvl {
 
-uint64_t KeyPrefix(const Entry* e) {
+uint64_t KeyPrefixAt(const Entry* e, uint32_t offset) {
+    if (offset >= e->keyLength) return 0;
     uint64_t v = 0;
-    uint32_t n = e->keyLength < 8 ? e->keyLength : 8;
-    const uint8_t* b = e->bytes();
+    const uint32_t left = e->keyLength - offset;
+    const uint32_t n = left < 8 ? left : 8;
+    const uint8_t* b = e->bytes() + offset;
     for (uint32_t i = 0; i < n; ++i) v |= uint64_t{b[i]} << (56 - 8 * i);
     return v;
 }
 
+uint64_t KeyPrefix(const Entry* e) { return KeyPrefixAt(e, 0); }
+
+// In key order, every entry begins with the bytes the first and the last
+// one share (an entry between them that did not would sort outside them).
+void FinishSearchIndex(PageSearchIndex* index) {
+    const size_t n = index->entries.size();
+    uint32_t skip = 0;
+    if (n >= 2) {
+        const Entry* first = index->entries.front();
+        const Entry* last = index->entries.back();
+        const uint32_t most = first->keyLength < last->keyLength ? first->keyLength : last->keyLength;
+        while (skip < most && first->bytes()[skip] == last->bytes()[skip]) ++skip;
+    }
+    index->skip = skip;
+    index->prefixes.resize(n);
+    for (size_t i = 0; i < n; ++i) index->prefixes[i] = KeyPrefixAt(index->entries[i], skip);
+}
+
 void BuildSearchIndex(PageSearchIndex* index, Entry* root, const Entry* sentinel) {
     index->children.clear();
-    index->prefixes.clear();
     index->entries.clear();
-    index->prefixes.reserve(root->subtreeCount);
     index->entries.reserve(root->subtreeCount);
-    for (Entry* e = FirstEntry(root, sentinel); e != nullptr; e = EntryAfterInPage(e, sentinel)) {
-        index->prefixes.push_back(KeyPrefix(e));
+    for (Entry* e = FirstEntry(root, sentinel); e != nullptr; e = EntryAfterInPage(e, sentinel))
         index->entries.push_back(e);
-    }
+    FinishSearchIndex(index);
 }
 
 void BuildSearchIndex(PageSearchIndex* index, Entry* const* sorted, size_t n) {
     index->children.clear();
-    index->prefixes.resize(n);
     index->entries.assign(sorted, sorted + n);
-    for (size_t i = 0; i < n; ++i) index->prefixes[i] = KeyPrefix(sorted[i]);
+    FinishSearchIndex(index);
 }
 
 size_t IndexedFloorPosition(const PageSearchIndex& index, const Entry* k, uint64_t kPrefix) {
+    const size_t n = index.entries.size();
+    if (index.skip != 0) {
+        // Every entry begins with the same `skip` bytes: a key that differs
+        // there lies before or after all of them; one that shares them is
+        // told apart by the bytes that follow.
+        const uint8_t* shared = index.entries.front()->bytes();
+        const uint32_t common = k->keyLength < index.skip ? k->keyLength : index.skip;
+        const int c = std::memcmp(k->bytes(), shared, common);
+        if (c != 0) return c < 0 ? 0 : n;
+        if (k->keyLength < index.skip) return 0;  // a proper beginning of every entry's key
+        kPrefix = KeyPrefixAt(k, index.skip);
+    }
     // Invariant: entries [0, lo) are <= k, entries [hi, n) are > k.
     const uint64_t* prefixes = index.prefixes.data();
-    size_t lo = 0, hi = index.prefixes.size();
+    size_t lo = 0, hi = n;
     // The probes of a bisection depend on each other; asking for the lines
     // they will touch first lets the memory fetch them side by side.
     if (hi * sizeof(uint64_t) <= 512) {

@@ -4,6 +4,7 @@
 #include "tree_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <string>
 
@@ -77,7 +78,9 @@ private:
         if (index.valid && index.builtAt == p->changes) {
             bool same = index.entries.size() == entries.size() && index.prefixes.size() == entries.size();
             for (size_t i = 0; same && i < entries.size(); ++i)
-                same = index.entries[i] == entries[i] && index.prefixes[i] == KeyPrefix(entries[i]);
+                same = index.entries[i] == entries[i] && index.prefixes[i] == KeyPrefixAt(entries[i], index.skip) &&
+                       entries[i]->keyLength >= index.skip &&
+                       std::memcmp(entries[i]->bytes(), entries[0]->bytes(), index.skip) == 0;
             if (!same) Problem(where + ": search index does not match the page");
             if (index.childrenAt == f_->pageDiscards && index.children.size() == entries.size())
                 for (size_t i = 0; i < entries.size(); ++i)
