@@ -304,6 +304,12 @@ private:
             case 67: {                                             // REGETKEY
                 int64_t id = -1;
                 if (token.rfind("ID", 0) == 0) id = std::stoll(Tables::Trim(token.substr(2)));
+                // As in a data file, a key that leaves blank records out has
+                // no entry to find such a record by.
+                const Row* r = Find(s, id);
+                if (operation == 67 && r != nullptr && (key->attributes & ZVL_KEY_EXCLUDE_BLANK) &&
+                    Blank(KeyValue(s, key, r->image.data())))
+                    return Refuse(declaration, 35);
                 return Read(s, id) ? 0 : Refuse(declaration, 35);
             }
             case 1: {                                              // ADD

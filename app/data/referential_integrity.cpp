@@ -190,16 +190,40 @@ bool RunChildRule(const ChildRule& rule, Side side, const std::string& v,
 
 std::string Text(std::span<const char> s) { return std::string(s.data(), s.size()); }
 
+// Whether the buffer's record has no entry in the table's first key: the key
+// leaves blank values out and every component of it is blank (text all
+// spaces, any other field all zero bytes).
+bool LeftOutOfFirstKey(const CatalogueTable& table) {
+    const ZvlKeyBlock* key = table.keys[0];
+    if (!(key->attributes & ZVL_KEY_EXCLUDE_BLANK)) return false;
+    const auto* record = static_cast<const unsigned char*>(table.record);
+    for (uint8_t i = 0; i < key->componentCount; ++i) {
+        const int32_t number = key->components[i];
+        if (number < 1 || static_cast<size_t>(number) > table.fields.size()) return false;
+        const FieldLayout& field = table.fields[static_cast<size_t>(number - 1)];
+        const unsigned char blank = field.type == ZVL_TYPE_STRING ? ' ' : 0;
+        for (uint32_t b = 0; b < field.size; ++b)
+            if (record[field.offset + b] != blank) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+// The record is found again by its position in the first key; a record that
+// key leaves out (a blank title, say) has no entry there and is found by its
+// place in the table instead, so that it can be deleted too.
 int32_t GuardedDelete(TableId id) {
     const CatalogueTable& table = Table(id);
     const ReferentialRules& rules = RulesOf(id);
 
     char token[kPositionTokenSize];
     uint32_t tokenLength = 0;
-    if (Tes_FILE_POSITIONkey(table.declaration, table.keys[0], token, sizeof token,
-                             &tokenLength) != 0) {
+    const bool byRecord = LeftOutOfFirstKey(table);
+    const int32_t positioned =
+        byRecord ? Tes_FILE_POSITIONf(table.declaration, token, sizeof token, &tokenLength)
+                 : Tes_FILE_POSITIONkey(table.declaration, table.keys[0], token, sizeof token, &tokenLength);
+    if (positioned != 0) {
         ShowWarning(17, table.label);
         return 1;
     }
@@ -214,7 +238,9 @@ int32_t GuardedDelete(TableId id) {
     }
     // The record as it stands now that the transaction holds the table. A
     // record that can no longer be read is not deleted blind.
-    if (Tes_FILE_REGETkey(table.declaration, table.keys[0], token, tokenLength) != 0) {
+    const int32_t reread = byRecord ? Tes_FILE_REGETf(table.declaration, token, tokenLength)
+                                    : Tes_FILE_REGETkey(table.declaration, table.keys[0], token, tokenLength);
+    if (reread != 0) {
         ShowWarning(17, table.label);
         RollBack();
         return 1;

@@ -189,6 +189,27 @@ TEST_F(ReferentialIntegrity, ChildrenRestrictOrCascadeADelete) {
     }
 }
 
+// A key that leaves blank values out has no entry for a record whose value
+// is blank, so such a record is found again by its place in the table.
+TEST_F(ReferentialIntegrity, ARecordWithABlankFirstKeyCanBeDeleted) {
+    struct BlankCase {
+        TableId table;
+        const char* field;
+    } cases[] = {{Sermon, "SER:TITLE"}, {VerseOldTest, "VOT:TITLE"}, {Occassion, "OCC:OCCASSION"}};
+    for (const BlankCase& c : cases) {
+        SCOPED_TRACE(Table(c.table).label);
+        Tables t;
+        memtables::Messages m;
+        t.Add(c.table, {{c.field, "Kept"}});
+        const int64_t blank = t.Add(c.table, {{c.field, ""}});
+        AcquireTable(c.table);
+        t.Load(c.table, blank);
+        EXPECT_EQ(GuardedDelete(c.table), 0);
+        EXPECT_TRUE(m.Ids().empty());
+        EXPECT_EQ(t.Values(c.table, c.field), Strings{"Kept"});
+    }
+}
+
 TEST_F(ReferentialIntegrity, AFailureInTheMiddleLeavesEverythingAsItWas) {
     tables.Add(Comments, {{"COM:TITLE", "Old"}});
     tables.Add(Comments, {{"COM:TITLE", "Old"}});
