@@ -4,8 +4,11 @@
  * Contract
  *   Job:      find, insert and delete entries by key across the file's pages:
  *             descents from the root, page splits that keep the root's page
- *             number, removal of a page when its last entry goes (pages are
- *             never merged), separators kept equal to their child's first key.
+ *             number (cut near the median, or in order when the page's new
+ *             greatest entry made it too large, so that ascending inserts
+ *             leave full pages), removal of a page when its last entry goes
+ *             (pages are never merged), separators kept equal to their
+ *             child's first key.
  *   Owns:     inserted entries belong to the tree; deleted ones are freed
  *             here; entries returned by finds belong to their page and stay
  *             valid until they are deleted or their page leaves the cache.
@@ -62,7 +65,11 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e);
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
-bool SplitPage(DataFile* f, CachedPage* p);
+// Splits p when the split rule asks for it; true when it did. inserted: the
+// entry whose arrival made p too large, when the caller knows it (none for
+// a median split in any case). When it is p's greatest entry the split is
+// the in-order one: see SplitPage in btree.cpp.
+bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted = nullptr);
 bool NeedsSplit(const CachedPage* p);
 uint32_t ComputeSizeEstimate(const DataFile* f, const CachedPage* p);
 
