@@ -270,7 +270,9 @@ bool KeyRangeEmpty(const BuildContext& c) {
 // moved just before, with an equal key, so the new entry is compared with
 // that one instead. The outcome is the insert rule's: the duplicate noted,
 // the entry dropped, the count right. An entry out of order (it cannot come
-// from a sorted stream) puts the stream back on the looked-up rule.
+// from a sorted stream) puts the stream back on the looked-up rule. The
+// inserts in order remember their descent, which the next entry mostly
+// shares.
 class Mover {
 public:
     explicit Mover(BuildContext& c) : c_(c), ordered_(KeyRangeEmpty(c)) {}
@@ -304,7 +306,7 @@ private:
         lastKey_.assign(e->bytes(), e->bytes() + e->keyLength);
         std::memcpy(lastId_, KeyEntryRecordId(e.get()), kIdLength);
         haveLast_ = true;
-        InsertEntry(key.keyFile, std::move(e));
+        InsertEntry(key.keyFile, std::move(e), &path_);
         ++c_.count;
         return true;
     }
@@ -322,6 +324,7 @@ private:
     bool haveLast_ = false;
     std::vector<uint8_t> lastKey_;
     uint8_t lastId_[kIdLength] = {};
+    InsertPath path_;  // entries in order mostly go to the leaf of the one before
 };
 
 void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {

@@ -242,6 +242,63 @@ void InsertEntry(DataFile* f, EntryPtr e) {
     InsertAtLevel(f, std::move(e), 0);
 }
 
+namespace {
+
+// The remembered leaf for key k, or none when the path is not to be trusted
+// or routes k elsewhere.
+CachedPage* RememberedLeaf(const DataFile* f, const InsertPath& path, const Entry* k) {
+    if (path.file != f || path.levels == 0 || path.discards != f->pageDiscards) return nullptr;
+    if (path.pages[0]->pageNumber != f->header.rootPage) return nullptr;
+    for (uint8_t i = 0; i < path.levels; ++i) {
+        if (path.pages[i]->changes != path.changes[i]) return nullptr;
+        if (CompareKeys(k, path.low[i]) < 0) return nullptr;
+        if (path.high[i] != nullptr && CompareKeys(k, path.high[i]) >= 0) return nullptr;
+    }
+    return path.pages[path.levels];
+}
+
+// Descend's walk to the leaf of key k, noting the path.
+CachedPage* DescendRemembering(DataFile* f, const Entry* k, InsertPath* path) {
+    path->levels = 0;
+    CachedPage* p = GetRoot(f);
+    uint8_t depth = 0;
+    bool fits = true;
+    while (p->level > 0) {
+        Entry* s = Separator(f, p, k);
+        if (depth < InsertPath::kMaxLevels) {
+            path->pages[depth] = p;
+            path->changes[depth] = p->changes;
+            path->low[depth] = s;
+            path->high[depth] = EntryAfterInPage(s, &f->sentinel);
+        } else {
+            fits = false;
+        }
+        ++depth;
+        p = ChildPage(f, p, s);
+    }
+    // The fetches on the way never evict a page of the path (see the top of
+    // this file), so the pages noted are all still cached here.
+    if (fits && depth > 0) {
+        path->pages[depth] = p;
+        path->levels = depth;
+        path->discards = f->pageDiscards;
+        path->file = f;
+    }
+    return p;
+}
+
+}  // namespace
+
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path) {
+    if (f->readMode) InternalError(check::kInsertReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    f->changed = 1;
+    CachedPage* leaf = RememberedLeaf(f, *path, e.get());
+    if (leaf == nullptr) leaf = DescendRemembering(f, e.get(), path);
+    Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+    SplitPage(f, leaf, linked);
+}
+
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);

@@ -51,6 +51,26 @@ Entry* FindNextEntry(DataFile* f, const Entry* key);      // smallest key above,
 Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below, none for the empty entry
 
 void InsertEntry(DataFile* f, EntryPtr e);
+
+// A descent remembered between inserts that tend to follow each other in
+// key order (key builds): the pages from the root to the leaf the last
+// insert went to, and at each interior page the separator taken and the one
+// after it. An insert whose key those separators would route the same way
+// goes straight to the leaf. It is trusted only while none of those pages
+// has changed and no page of the file has been freed or renumbered (a
+// commit, an eviction, a dropped cache); otherwise the insert descends as
+// usual and remembers the new path. The result is exactly InsertEntry's.
+struct InsertPath {
+    static constexpr uint8_t kMaxLevels = 8;
+    const DataFile* file = nullptr;
+    uint8_t levels = 0;  // interior pages on the path; 0: nothing remembered
+    uint32_t discards = 0;
+    CachedPage* pages[kMaxLevels + 1] = {};  // root first; pages[levels] is the leaf
+    uint32_t changes[kMaxLevels] = {};
+    const Entry* low[kMaxLevels] = {};   // the separator taken: keys at least it
+    const Entry* high[kMaxLevels] = {};  // the next one: keys below it; none, no bound
+};
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path);
 void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null (nothing happens)
 
 // Internal steps, exposed for the commit, the cursors and the checker.

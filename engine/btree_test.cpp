@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "btree_test_support.h"
@@ -296,6 +297,48 @@ TEST(BTree, AscendingInsertsFillPages) {
             EXPECT_GT(average, 0.95 * kSplitSoft) << "level " << level;
         }
     }
+}
+
+TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
+    // The same operations on two files, one inserting with a remembered
+    // path: mostly ascending keys, with a share of keys elsewhere and of
+    // deletes (which change the pages the path runs through) mixed in. The
+    // trees must come out page for page the same.
+    DataFile plain, hinted;
+    InsertPath path;
+    std::mt19937 rng(7);
+    std::vector<std::string> present;
+    for (int i = 0; i < 30000; ++i) {
+        char key[24];
+        const uint32_t roll = rng() % 100;
+        if (roll < 5 && !present.empty()) {
+            const size_t at = rng() % present.size();
+            DeleteEntry(&plain, Find(&plain, present[at]));
+            DeleteEntry(&hinted, Find(&hinted, present[at]));
+            present[at] = present.back();
+            present.pop_back();
+            continue;
+        }
+        if (roll < 15)
+            std::snprintf(key, sizeof key, "r%07u-%d", static_cast<unsigned>(rng() % 10000000), i);
+        else
+            std::snprintf(key, sizeof key, "a%07d", i);
+        InsertEntry(&plain, E(key, "v" + std::to_string(i)));
+        InsertEntry(&hinted, E(key, "v" + std::to_string(i)), &path);
+        present.push_back(key);
+    }
+    ExpectSound(&hinted);
+    TreeReport a = CheckTree(&plain), b = CheckTree(&hinted);
+    EXPECT_EQ(a.entries, b.entries);
+    EXPECT_EQ(a.pages, b.pages);
+    EXPECT_EQ(a.depth, b.depth);
+    std::vector<std::vector<CachedPage*>> pa = PagesByLevel(&plain), pb = PagesByLevel(&hinted);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t level = 0; level < pa.size(); ++level) {
+        ASSERT_EQ(pa[level].size(), pb[level].size());
+        for (size_t i = 0; i < pa[level].size(); ++i) EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&hinted, pb[level][i]));
+    }
+    EXPECT_GT(path.levels, 0u);
 }
 
 TEST(BTree, WalkCrossesPages) {
