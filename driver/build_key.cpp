@@ -201,29 +201,69 @@ bool Counts(BuildContext& c) {
 // The key entries of one batch in key order.
 using SortedBatch = std::vector<EntryPtr>;
 
+// Bytes every key of the batch shares with the first one.
+size_t SharedKeyBytes(const SortedBatch& batch) {
+    if (batch.empty()) return 0;
+    const Entry* first = batch.front().get();
+    size_t shared = first->keyLength;
+    for (const EntryPtr& e : batch) {
+        const size_t n = std::min<size_t>(shared, e->keyLength);
+        size_t i = 0;
+        while (i < n && e->bytes()[i] == first->bytes()[i]) ++i;
+        shared = i;
+    }
+    return shared;
+}
+
+// Eight key bytes from offset `from`, most significant first, zero-padded
+// past the key's end: a difference orders two keys as CompareKeys does.
+uint64_t KeyBytesAt(const Entry* e, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t at = from + i;
+        v = v << 8 | (at < e->keyLength ? e->bytes()[at] : 0u);
+    }
+    return v;
+}
+
 // Orders a batch by key and applies the insert rule with the batch as its
 // target: of entries with equal keys (only a unique key has them) the first
-// stays, and a unique key notes the others as duplicates. The sort is stable
-// and the records were read in number order, so the entry that stays is the
-// lowest-numbered record's, as when the entries are inserted one by one
-// into a tree that is looked up first.
+// stays, and a unique key notes the others as duplicates. Equal keys keep
+// record order, and the records were read in number order, so the entry
+// that stays is the lowest-numbered record's, as when the entries are
+// inserted one by one into a tree that is looked up first.
+//
+// The keys of a batch share their first bytes (the table and key, often a
+// common start of the values), so the sort orders by the eight bytes after
+// what they all share, held beside each entry, and compares whole keys only
+// where those tie.
 void SortAndDrop(BuildContext& c, SortedBatch& batch) {
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const EntryPtr& a, const EntryPtr& b) { return CompareKeys(a.get(), b.get()) < 0; });
+    struct Item {
+        uint64_t bytes;
+        uint32_t at;  // record order
+    };
+    const size_t shared = SharedKeyBytes(batch);
+    std::vector<Item> items(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) items[i] = Item{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        const int order = CompareKeys(batch[a.at].get(), batch[b.at].get());
+        return order != 0 ? order < 0 : a.at < b.at;
+    });
     const bool unique = !(c.key->flags & kKeyDuplicates);
-    size_t kept = 0;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        if (kept > 0 && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
-            const uint8_t* present = KeyEntryRecordId(batch[kept - 1].get());
-            const uint8_t* added = KeyEntryRecordId(batch[i].get());
-            if (unique && std::memcmp(present, added, kIdLength) != 0)
+    SortedBatch sorted;
+    sorted.reserve(batch.size());
+    for (const Item& item : items) {
+        EntryPtr& e = batch[item.at];
+        if (!sorted.empty() && CompareKeys(sorted.back().get(), e.get()) == 0) {
+            const uint8_t* added = KeyEntryRecordId(e.get());
+            if (unique && std::memcmp(KeyEntryRecordId(sorted.back().get()), added, kIdLength) != 0)
                 c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
-            continue;  // dropped: freed when its place is taken or the batch shrinks
+            continue;  // dropped: freed with the batch
         }
-        if (kept != i) batch[kept] = std::move(batch[i]);
-        ++kept;
+        sorted.push_back(std::move(e));
     }
-    batch.resize(kept);
+    batch.swap(sorted);
 }
 
 // Step 5.2: the records of one batch from record number start, their key
