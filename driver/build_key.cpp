@@ -378,11 +378,32 @@ void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
 // are merged into the key in key order (build_runs.h). Equal keys come from
 // the earlier run first, so that the lowest record number keeps a unique
 // value. Until the merge ends the key is incomplete from the build's start.
+// Key bytes that every entry of two groups shares with the reference (the
+// first entry of the first batch): the group's own shared bytes, and what
+// its first entry shares with the reference.
+size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch) {
+    if (batch.empty()) return reference.size();
+    const Entry* first = batch.front().get();
+    size_t shared = std::min<size_t>(SharedKeyBytes(batch), reference.size());
+    size_t i = 0;
+    while (i < shared && i < first->keyLength && first->bytes()[i] == reference[i]) ++i;
+    return i;
+}
+
 void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     std::vector<std::unique_ptr<RunFile>> runs;
     SortedBatch sorted = std::move(first);
     uint32_t nextName = 0;
+    // The key bytes every entry of every run shares, so that the merge can
+    // order by the eight bytes after them (as the batch sort does).
+    std::vector<uint8_t> reference;
+    size_t shared = 0;
     for (;;) {
+        if (reference.empty() && !sorted.empty()) {
+            reference.assign(sorted.front()->bytes(), sorted.front()->bytes() + sorted.front()->keyLength);
+            shared = reference.size();
+        }
+        shared = std::min(shared, SharedWith(reference, sorted));
         auto run = std::make_unique<RunFile>();
         int32_t error = run->Create(c.handle->file->path, &nextName);
         if (error == 0) {
@@ -399,32 +420,53 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         sorted = SortBatch(c, c.continueFrom);
     }
 
+    // A heap of the runs' next entries, least first; of equal keys the
+    // earlier run's first.
     struct Head {
+        uint64_t bytes;  // KeyBytesAt(entry, shared)
         EntryPtr entry;
         size_t run;
     };
-    auto later = [](const Head& a, const Head& b) {
+    auto before = [](const Head& a, const Head& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
         const int order = CompareKeys(a.entry.get(), b.entry.get());
-        return order != 0 ? order > 0 : a.run > b.run;
+        return order != 0 ? order < 0 : a.run < b.run;
     };
     std::vector<Head> heap;
+    // Moves heap[at] down to its place.
+    auto siftDown = [&](size_t at) {
+        for (;;) {
+            size_t least = at;
+            const size_t left = 2 * at + 1, right = left + 1;
+            if (left < heap.size() && before(heap[left], heap[least])) least = left;
+            if (right < heap.size() && before(heap[right], heap[least])) least = right;
+            if (least == at) return;
+            std::swap(heap[at], heap[least]);
+            at = least;
+        }
+    };
     int32_t error = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         EntryPtr e = runs[r]->Next(&error);
-        if (e) heap.push_back(Head{std::move(e), r});
+        if (e) {
+            const uint64_t bytes = KeyBytesAt(e.get(), shared);
+            heap.push_back(Head{bytes, std::move(e), r});
+        }
     }
-    std::make_heap(heap.begin(), heap.end(), later);
+    for (size_t at = heap.size(); at-- > 0;) siftDown(at);
     Mover mover(c);
     while (!heap.empty() && error == 0) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        Head head = std::move(heap.back());
-        heap.pop_back();
-        EntryPtr next = runs[head.run]->Next(&error);
-        if (!mover.Move(std::move(head.entry), start)) return;
+        EntryPtr least = std::move(heap.front().entry);
+        EntryPtr next = runs[heap.front().run]->Next(&error);
         if (next) {
-            heap.push_back(Head{std::move(next), head.run});
-            std::push_heap(heap.begin(), heap.end(), later);
+            heap.front().bytes = KeyBytesAt(next.get(), shared);
+            heap.front().entry = std::move(next);
+        } else {
+            heap.front() = std::move(heap.back());
+            heap.pop_back();
         }
+        if (!heap.empty()) siftDown(0);
+        if (!mover.Move(std::move(least), start)) return;
     }
     if (error != 0 && c.error == 0) c.error = error;
 }
