@@ -250,20 +250,36 @@ void SortAndDrop(BuildContext& c, SortedBatch& batch) {
         const int order = CompareKeys(batch[a.at].get(), batch[b.at].get());
         return order != 0 ? order < 0 : a.at < b.at;
     });
-    const bool unique = !(c.key->flags & kKeyDuplicates);
-    SortedBatch sorted;
-    sorted.reserve(batch.size());
-    for (const Item& item : items) {
-        EntryPtr& e = batch[item.at];
-        if (!sorted.empty() && CompareKeys(sorted.back().get(), e.get()) == 0) {
-            const uint8_t* added = KeyEntryRecordId(e.get());
-            if (unique && std::memcmp(KeyEntryRecordId(sorted.back().get()), added, kIdLength) != 0)
-                c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
-            continue;  // dropped: freed with the batch
+    // The entries into that order in place, one cycle of the permutation
+    // after the other (items[k].at: the entry that belongs at k).
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (items[k].at == k) continue;
+        EntryPtr held = std::move(batch[k]);
+        size_t at = k;
+        for (;;) {
+            const size_t from = items[at].at;
+            items[at].at = uint32_t(at);
+            if (from == k) {
+                batch[at] = std::move(held);
+                break;
+            }
+            batch[at] = std::move(batch[from]);
+            at = from;
         }
-        sorted.push_back(std::move(e));
     }
-    batch.swap(sorted);
+    const bool unique = !(c.key->flags & kKeyDuplicates);
+    size_t kept = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (kept > 0 && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
+            const uint8_t* added = KeyEntryRecordId(batch[i].get());
+            if (unique && std::memcmp(KeyEntryRecordId(batch[kept - 1].get()), added, kIdLength) != 0)
+                c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
+            continue;  // dropped: freed when its place is taken or the batch shrinks
+        }
+        if (kept != i) batch[kept] = std::move(batch[i]);
+        ++kept;
+    }
+    batch.resize(kept);
 }
 
 // Step 5.2: the records of one batch from record number start, their key

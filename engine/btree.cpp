@@ -353,9 +353,9 @@ bool NeedsSplit(const CachedPage* p) { return !FitsSplitRule(p->sizeEstimate, Pa
 // so far, and every page it leaves behind would stay half full for good:
 // twice the pages to write and to commit. So when the entry that made the
 // page too large is the page's greatest, the cut is in order: the page keeps
-// everything else, exactly as it was before that entry came (it satisfied
-// the split rule then, and that is checked, not assumed), and the new page
-// starts with the entry alone. The next ascending keys then fill the new
+// every entry it held before that one came (it satisfied the split rule
+// then, and that is checked, not assumed), and the new page starts with the
+// entry alone. The next ascending keys then fill the new
 // page. Only the fill of the pages differs; content, order, separators and
 // every other invariant are those of a median split. The same choice is made
 // at every level, since separators of ascending pages arrive in ascending
