@@ -142,12 +142,14 @@ int32_t PrepareFilter(BuildContext& c, const char* text) {
 
 bool IsRuntime(const KeyInfo& key) { return (key.flags & kKeyRuntimeIndex) != 0; }
 
-void Place(BuildContext& c, EntryPtr e, DataFile* target) {
+// The insert rule with the key's own file as the target (a batch is the
+// target of SortAndDrop below). path: the descent remembered between
+// inserts.
+void Place(BuildContext& c, EntryPtr e, InsertPath* path) {
     const KeyInfo& key = *c.key;
-    const bool own = target == key.keyFile;
     const bool unique = !(key.flags & kKeyDuplicates);
-    if (unique || (!(key.flags & kKeyIndex) && own)) {
-        const Entry* present = FindEntry(target, e.get());
+    if (unique || !(key.flags & kKeyIndex)) {
+        const Entry* present = FindEntry(key.keyFile, e.get());
         if (present != nullptr) {
             if (unique && std::memcmp(KeyEntryRecordId(present), KeyEntryRecordId(e.get()), 4) != 0) {
                 c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(KeyEntryRecordId(e.get())));
@@ -155,8 +157,8 @@ void Place(BuildContext& c, EntryPtr e, DataFile* target) {
             return;
         }
     }
-    InsertEntry(target, std::move(e));
-    if (own) ++c.count;
+    InsertEntry(key.keyFile, std::move(e), path);
+    ++c.count;
 }
 
 // Step 6. buildFrom: where the key is incomplete from, besides duplicates.
@@ -328,14 +330,14 @@ bool KeyRangeEmpty(const BuildContext& c) {
 // the entry dropped, the count right. An entry out of order (it cannot come
 // from a sorted stream) puts the stream back on the looked-up rule. The
 // inserts in order remember their descent, which the next entry mostly
-// shares.
+// shares; so do the looked-up inserts of a restarted build.
 class Mover {
 public:
     explicit Mover(BuildContext& c) : c_(c), ordered_(KeyRangeEmpty(c)) {}
 
     // False once a flush failed.
     bool Move(EntryPtr e, uint32_t unbuilt) {
-        if (!ordered_ || !MoveInOrder(e)) Place(c_, std::move(e), c_.key->keyFile);
+        if (!ordered_ || !MoveInOrder(e)) Place(c_, std::move(e), &path_);
         if (c_.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c_, unbuilt);
         return c_.error == 0;
     }
@@ -390,13 +392,9 @@ void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
     sorted.clear();
 }
 
-// A table of several batches: each batch goes to a run on disk, and the runs
-// are merged into the key in key order (build_runs.h). Equal keys come from
-// the earlier run first, so that the lowest record number keeps a unique
-// value. Until the merge ends the key is incomplete from the build's start.
-// Key bytes that every entry of two groups shares with the reference (the
-// first entry of the first batch): the group's own shared bytes, and what
-// its first entry shares with the reference.
+// Key bytes that every entry of a batch shares with the reference (the
+// first entry of the first batch): at most the batch's own shared bytes,
+// and what its first entry shares with the reference.
 size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch) {
     if (batch.empty()) return reference.size();
     const Entry* first = batch.front().get();
@@ -406,6 +404,10 @@ size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batc
     return i;
 }
 
+// A table of several batches: each batch goes to a run on disk, and the runs
+// are merged into the key in key order (build_runs.h). Equal keys come from
+// the earlier run first, so that the lowest record number keeps a unique
+// value. Until the merge ends the key is incomplete from the build's start.
 void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     std::vector<std::unique_ptr<RunFile>> runs;
     SortedBatch sorted = std::move(first);
