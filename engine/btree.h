@@ -60,6 +60,8 @@ void InsertEntry(DataFile* f, EntryPtr e);
 // has changed and no page of the file has been freed or renumbered (a
 // commit, an eviction, a dropped cache); otherwise the insert descends as
 // usual and remembers the new path. The result is exactly InsertEntry's.
+// A path serves one file for as long as that file stays open (a fresh one
+// for each use is the simple rule).
 struct InsertPath {
     static constexpr uint8_t kMaxLevels = 8;
     const DataFile* file = nullptr;
