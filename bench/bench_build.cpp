@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "bench_util.h"
 #include "build_key.h"
@@ -95,15 +96,27 @@ double Stream(const std::string& name, int n, int32_t op) {
     return s;
 }
 
+// Processor time of this process so far (user, system), in seconds: on a
+// shared machine it varies less than the elapsed time.
+std::pair<double, double> ProcessorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(u.ru_utime), seconds(u.ru_stime)};
+}
+
 double BuildKey(const std::string& name) {
     TestTable t;
     Declare(t, name);
     Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
     const int32_t commitsBefore = t.handle()->file->header.changeCount;
+    const auto [user0, system0] = ProcessorSeconds();
     bench::Stopwatch w;
     Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
     const double s = w.Seconds();
-    std::printf("BUILDKEY: %d commits\n", t.handle()->file->header.changeCount - commitsBefore);
+    const auto [user1, system1] = ProcessorSeconds();
+    std::printf("BUILDKEY: %d commits, processor %.3f s user %.3f s system\n",
+                t.handle()->file->header.changeCount - commitsBefore, user1 - user0, system1 - system0);
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
 }

@@ -10,8 +10,9 @@
 //   4. the running count: an index key keeps (and counts) its entries below
 //      the start and deletes the others, a normal key takes its count;
 //   5. batches from the start: the records of one batch, in record-number
-//      order, give key entries sorted in a temporary in-memory file, which
-//      are then moved into the key's file in key order;
+//      order, give key entries sorted in memory, which are then moved into
+//      the key's file in key order (several batches through sorted runs on
+//      disk, build_runs.h);
 //   6. flushes: the count and build-from number are written and the key's
 //      file committed whenever it holds 40 dirty pages, and at the end;
 //   7. a duplicate in a unique key makes the result 40.
@@ -141,12 +142,14 @@ int32_t PrepareFilter(BuildContext& c, const char* text) {
 
 bool IsRuntime(const KeyInfo& key) { return (key.flags & kKeyRuntimeIndex) != 0; }
 
-void Place(BuildContext& c, EntryPtr e, DataFile* target) {
+// The insert rule with the key's own file as the target (a batch is the
+// target of SortAndDrop below). path: the descent remembered between
+// inserts.
+void Place(BuildContext& c, EntryPtr e, InsertPath* path) {
     const KeyInfo& key = *c.key;
-    const bool own = target == key.keyFile;
     const bool unique = !(key.flags & kKeyDuplicates);
-    if (unique || (!(key.flags & kKeyIndex) && own)) {
-        const Entry* present = FindEntry(target, e.get());
+    if (unique || !(key.flags & kKeyIndex)) {
+        const Entry* present = FindEntry(key.keyFile, e.get());
         if (present != nullptr) {
             if (unique && std::memcmp(KeyEntryRecordId(present), KeyEntryRecordId(e.get()), 4) != 0) {
                 c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(KeyEntryRecordId(e.get())));
@@ -154,8 +157,8 @@ void Place(BuildContext& c, EntryPtr e, DataFile* target) {
             return;
         }
     }
-    InsertEntry(target, std::move(e));
-    if (own) ++c.count;
+    InsertEntry(key.keyFile, std::move(e), path);
+    ++c.count;
 }
 
 // Step 6. buildFrom: where the key is incomplete from, besides duplicates.
@@ -197,72 +200,235 @@ bool Counts(BuildContext& c) {
     return c.filter == nullptr || Tes_EvalS(c.filter, 1) != 1;
 }
 
+// The key entries of one batch in key order.
+using SortedBatch = std::vector<EntryPtr>;
+
+// Bytes every key of the batch shares with the first one.
+size_t SharedKeyBytes(const SortedBatch& batch) {
+    if (batch.empty()) return 0;
+    const Entry* first = batch.front().get();
+    size_t shared = first->keyLength;
+    for (const EntryPtr& e : batch) {
+        const size_t n = std::min<size_t>(shared, e->keyLength);
+        size_t i = 0;
+        while (i < n && e->bytes()[i] == first->bytes()[i]) ++i;
+        shared = i;
+    }
+    return shared;
+}
+
+// Eight key bytes from offset `from`, most significant first, zero-padded
+// past the key's end: a difference orders two keys as CompareKeys does.
+uint64_t KeyBytesAt(const Entry* e, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t at = from + i;
+        v = v << 8 | (at < e->keyLength ? e->bytes()[at] : 0u);
+    }
+    return v;
+}
+
+// Orders a batch by key and applies the insert rule with the batch as its
+// target: of entries with equal keys (only a unique key has them) the first
+// stays, and a unique key notes the others as duplicates. Equal keys keep
+// record order, and the records were read in number order, so the entry
+// that stays is the lowest-numbered record's, as when the entries are
+// inserted one by one into a tree that is looked up first.
+//
+// The keys of a batch share their first bytes (the table and key, often a
+// common start of the values), so the sort orders by the eight bytes after
+// what they all share, held beside each entry, and compares whole keys only
+// where those tie.
+void SortAndDrop(BuildContext& c, SortedBatch& batch) {
+    struct Item {
+        uint64_t bytes;
+        uint32_t at;  // record order
+    };
+    const size_t shared = SharedKeyBytes(batch);
+    std::vector<Item> items(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) items[i] = Item{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        const int order = CompareKeys(batch[a.at].get(), batch[b.at].get());
+        return order != 0 ? order < 0 : a.at < b.at;
+    });
+    // The entries into that order in place, one cycle of the permutation
+    // after the other (items[k].at: the entry that belongs at k).
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (items[k].at == k) continue;
+        EntryPtr held = std::move(batch[k]);
+        size_t at = k;
+        for (;;) {
+            const size_t from = items[at].at;
+            items[at].at = uint32_t(at);
+            if (from == k) {
+                batch[at] = std::move(held);
+                break;
+            }
+            batch[at] = std::move(batch[from]);
+            at = from;
+        }
+    }
+    const bool unique = !(c.key->flags & kKeyDuplicates);
+    size_t kept = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (kept > 0 && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
+            const uint8_t* added = KeyEntryRecordId(batch[i].get());
+            if (unique && std::memcmp(KeyEntryRecordId(batch[kept - 1].get()), added, kIdLength) != 0)
+                c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
+            continue;  // dropped: freed when its place is taken or the batch shrinks
+        }
+        if (kept != i) batch[kept] = std::move(batch[i]);
+        ++kept;
+    }
+    batch.resize(kept);
+}
+
 // Step 5.2: the records of one batch from record number start, their key
-// entries sorted in a temporary in-memory file; sets the continue-from
-// number.
-std::unique_ptr<DataFile> SortBatch(BuildContext& c, uint32_t start) {
+// entries sorted; sets the continue-from number. The batch is sorted as an
+// array rather than in a temporary in-memory tree: the same order and the
+// same entries, for a fraction of the work.
+SortedBatch SortBatch(BuildContext& c, uint32_t start) {
     TableHandle& h = *c.handle;
     KeyInfo& key = *c.key;
     const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
-    auto sorted = std::make_unique<DataFile>();
+    SortedBatch batch;
+    batch.reserve(batchSize);
     const Entry* data = DataEntryFrom(h, start);
     for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
         uint8_t id[4];
         std::memcpy(id, data->bytes() + 5, 4);
         if (LoadRecordImage(h, data->payload(), data->payloadLength(), h.record) && Counts(c)) {
-            Place(c, MakeKeyEntry(h, key, h.record, id), sorted.get());
+            batch.push_back(MakeKeyEntry(h, key, h.record, id));
         }
         const Entry* next = FindNextEntry(h.file, data);
         data = IsTableData(h, next) ? next : nullptr;
     }
     c.continueFrom = data != nullptr ? IdNumber(data->bytes() + 5) : 0;
-    return sorted;
+    SortAndDrop(c, batch);
+    return batch;
 }
 
-// Calls take(entry) for every entry of an in-memory file in key order.
-template <class Take>
-void EachInOrder(DataFile* f, Take take) {
-    EntryPtr at = NewEntry(0, 0);
-    for (;;) {
-        const Entry* e = FindNextEntry(f, at.get());
-        if (e == nullptr) break;
-        at = CopyEntryKey(e);
-        take(e);
+// Whether the key has no entry in its file.
+bool KeyRangeEmpty(const BuildContext& c) {
+    uint8_t prefix[5];
+    std::memcpy(prefix, c.handle->tableId, 4);
+    prefix[4] = static_cast<uint8_t>(c.key->keyNumber);
+    EntryPtr search = SearchEntry(prefix, 5);
+    return !SameIndex(FindNextEntry(c.key->keyFile, search.get()), prefix);
+}
+
+// Step 5.4: entries into the key's file one after another, flushing at 40
+// dirty pages with `unbuilt` as the build-from number (the first record
+// whose entries may not all be in yet).
+//
+// A stream that starts while the key has no entry and brings its entries in
+// key order (a whole build from its first record, a restart excepted) needs
+// no lookups: the only entry the insert rule's lookup could find is the one
+// moved just before, with an equal key, so the new entry is compared with
+// that one instead. The outcome is the insert rule's: the duplicate noted,
+// the entry dropped, the count right. An entry out of order (it cannot come
+// from a sorted stream) puts the stream back on the looked-up rule. The
+// inserts in order remember their descent, which the next entry mostly
+// shares; so do the looked-up inserts of a restarted build.
+class Mover {
+public:
+    explicit Mover(BuildContext& c) : c_(c), ordered_(KeyRangeEmpty(c)) {}
+
+    // False once a flush failed.
+    bool Move(EntryPtr e, uint32_t unbuilt) {
+        if (!ordered_ || !MoveInOrder(e)) Place(c_, std::move(e), &path_);
+        if (c_.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c_, unbuilt);
+        return c_.error == 0;
     }
+
+private:
+    // True when e was dealt with; false (e untouched) when it must be placed
+    // by the looked-up rule.
+    bool MoveInOrder(EntryPtr& e) {
+        const KeyInfo& key = *c_.key;
+        const bool unique = !(key.flags & kKeyDuplicates);
+        const bool looksUp = unique || !(key.flags & kKeyIndex);
+        if (haveLast_) {
+            const int order = CompareToLast(e.get());
+            if (order < 0 || (order == 0 && !looksUp)) {
+                ordered_ = false;
+                return false;
+            }
+            if (order == 0) {
+                if (unique && std::memcmp(lastId_, KeyEntryRecordId(e.get()), kIdLength) != 0)
+                    c_.firstDuplicate = LowerNonZero(c_.firstDuplicate, IdNumber(KeyEntryRecordId(e.get())));
+                return true;
+            }
+        }
+        lastKey_.assign(e->bytes(), e->bytes() + e->keyLength);
+        std::memcpy(lastId_, KeyEntryRecordId(e.get()), kIdLength);
+        haveLast_ = true;
+        InsertEntry(key.keyFile, std::move(e), &path_);
+        ++c_.count;
+        return true;
+    }
+
+    // As CompareKeys(e, the last entry moved).
+    int CompareToLast(const Entry* e) const {
+        const size_t n = std::min<size_t>(e->keyLength, lastKey_.size());
+        const int order = n == 0 ? 0 : std::memcmp(e->bytes(), lastKey_.data(), n);
+        if (order != 0) return order;
+        return static_cast<int>(e->keyLength) - static_cast<int>(lastKey_.size());
+    }
+
+    BuildContext& c_;
+    bool ordered_;
+    bool haveLast_ = false;
+    std::vector<uint8_t> lastKey_;
+    uint8_t lastId_[kIdLength] = {};
+    InsertPath path_;  // entries in order mostly go to the leaf of the one before
+};
+
+void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
+    Mover mover(c);
+    for (EntryPtr& e : sorted)
+        if (!mover.Move(std::move(e), start)) break;
+    sorted.clear();
 }
 
-// Step 5.4: one entry into the key's file, flushing at 40 dirty pages with
-// `unbuilt` as the build-from number (the first record whose entries may
-// not all be in yet). False once a flush failed.
-bool Move(BuildContext& c, EntryPtr e, uint32_t unbuilt) {
-    Place(c, std::move(e), c.key->keyFile);
-    if (c.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c, unbuilt);
-    return c.error == 0;
-}
-
-void MoveBatch(BuildContext& c, DataFile* sorted, uint32_t start) {
-    bool ok = true;
-    EachInOrder(sorted, [&](const Entry* e) {
-        if (ok) ok = Move(c, CopyEntry(e), start);
-    });
+// Key bytes that every entry of a batch shares with the reference (the
+// first entry of the first batch): at most the batch's own shared bytes,
+// and what its first entry shares with the reference.
+size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch) {
+    if (batch.empty()) return reference.size();
+    const Entry* first = batch.front().get();
+    size_t shared = std::min<size_t>(SharedKeyBytes(batch), reference.size());
+    size_t i = 0;
+    while (i < shared && i < first->keyLength && first->bytes()[i] == reference[i]) ++i;
+    return i;
 }
 
 // A table of several batches: each batch goes to a run on disk, and the runs
 // are merged into the key in key order (build_runs.h). Equal keys come from
 // the earlier run first, so that the lowest record number keeps a unique
 // value. Until the merge ends the key is incomplete from the build's start.
-void BuildFromRuns(BuildContext& c, std::unique_ptr<DataFile> first, uint32_t start) {
+void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     std::vector<std::unique_ptr<RunFile>> runs;
-    std::unique_ptr<DataFile> sorted = std::move(first);
+    SortedBatch sorted = std::move(first);
     uint32_t nextName = 0;
+    // The key bytes every entry of every run shares, so that the merge can
+    // order by the eight bytes after them (as the batch sort does).
+    std::vector<uint8_t> reference;
+    size_t shared = 0;
     for (;;) {
+        if (reference.empty() && !sorted.empty()) {
+            reference.assign(sorted.front()->bytes(), sorted.front()->bytes() + sorted.front()->keyLength);
+            shared = reference.size();
+        }
+        shared = std::min(shared, SharedWith(reference, sorted));
         auto run = std::make_unique<RunFile>();
         int32_t error = run->Create(c.handle->file->path, &nextName);
         if (error == 0) {
-            EachInOrder(sorted.get(), [&](const Entry* e) { run->Append(e); });
+            for (const EntryPtr& e : sorted) run->Append(e.get());
             error = run->Finish();
         }
-        sorted.reset();
+        SortedBatch().swap(sorted);
         if (error != 0) {
             c.error = error;
             return;
@@ -272,31 +438,53 @@ void BuildFromRuns(BuildContext& c, std::unique_ptr<DataFile> first, uint32_t st
         sorted = SortBatch(c, c.continueFrom);
     }
 
+    // A heap of the runs' next entries, least first; of equal keys the
+    // earlier run's first.
     struct Head {
+        uint64_t bytes;  // KeyBytesAt(entry, shared)
         EntryPtr entry;
         size_t run;
     };
-    auto later = [](const Head& a, const Head& b) {
+    auto before = [](const Head& a, const Head& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
         const int order = CompareKeys(a.entry.get(), b.entry.get());
-        return order != 0 ? order > 0 : a.run > b.run;
+        return order != 0 ? order < 0 : a.run < b.run;
     };
     std::vector<Head> heap;
+    // Moves heap[at] down to its place.
+    auto siftDown = [&](size_t at) {
+        for (;;) {
+            size_t least = at;
+            const size_t left = 2 * at + 1, right = left + 1;
+            if (left < heap.size() && before(heap[left], heap[least])) least = left;
+            if (right < heap.size() && before(heap[right], heap[least])) least = right;
+            if (least == at) return;
+            std::swap(heap[at], heap[least]);
+            at = least;
+        }
+    };
     int32_t error = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         EntryPtr e = runs[r]->Next(&error);
-        if (e) heap.push_back(Head{std::move(e), r});
-    }
-    std::make_heap(heap.begin(), heap.end(), later);
-    while (!heap.empty() && error == 0) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        Head head = std::move(heap.back());
-        heap.pop_back();
-        EntryPtr next = runs[head.run]->Next(&error);
-        if (!Move(c, std::move(head.entry), start)) return;
-        if (next) {
-            heap.push_back(Head{std::move(next), head.run});
-            std::push_heap(heap.begin(), heap.end(), later);
+        if (e) {
+            const uint64_t bytes = KeyBytesAt(e.get(), shared);
+            heap.push_back(Head{bytes, std::move(e), r});
         }
+    }
+    for (size_t at = heap.size(); at-- > 0;) siftDown(at);
+    Mover mover(c);
+    while (!heap.empty() && error == 0) {
+        EntryPtr least = std::move(heap.front().entry);
+        EntryPtr next = runs[heap.front().run]->Next(&error);
+        if (next) {
+            heap.front().bytes = KeyBytesAt(next.get(), shared);
+            heap.front().entry = std::move(next);
+        } else {
+            heap.front() = std::move(heap.back());
+            heap.pop_back();
+        }
+        if (!heap.empty()) siftDown(0);
+        if (!mover.Move(std::move(least), start)) return;
     }
     if (error != 0 && c.error == 0) c.error = error;
 }
@@ -325,13 +513,12 @@ int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
         }
     }
     if (start != 0) {
-        std::unique_ptr<DataFile> sorted = SortBatch(c, start);
+        SortedBatch sorted = SortBatch(c, start);
         if (c.continueFrom == 0 || IsRuntime(key)) {
             // One batch (or an index in memory, which no commit bounds):
             // straight into the key.
             for (;;) {
-                MoveBatch(c, sorted.get(), start);
-                sorted.reset();
+                MoveBatch(c, sorted, start);
                 start = c.continueFrom;
                 if (start == 0 || c.error != 0) break;
                 sorted = SortBatch(c, start);

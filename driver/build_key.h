@@ -6,11 +6,11 @@
 //                     index: from record 1 into a fresh private file), with an
 //                     optional filter that leaves records out. Records are read
 //                     in record-number order in batches of about a megabyte of
-//                     key entries; each batch is sorted in a temporary
-//                     in-memory data file and then moved into the key's file in
-//                     key order, which is committed whenever it holds
-//                     kStreamDirtyPageLimit dirty pages, so memory stays near
-//                     one batch whatever the size of the table.
+//                     key entries; each batch is sorted in memory and then
+//                     moved into the key's file in key order, which is
+//                     committed whenever it holds kStreamDirtyPageLimit dirty
+//                     pages, so memory stays near one batch whatever the size
+//                     of the table.
 //   SetComponents     a runtime index's components from a text such as
 //                     "-SER:DATE,SER:TITLE".
 //   FreeRuntimeIndex  drops a runtime index's private file (detach, EMPTY).

@@ -242,11 +242,68 @@ void InsertEntry(DataFile* f, EntryPtr e) {
     InsertAtLevel(f, std::move(e), 0);
 }
 
+namespace {
+
+// The remembered leaf for key k, or none when the path is not to be trusted
+// or routes k elsewhere.
+CachedPage* RememberedLeaf(const DataFile* f, const InsertPath& path, const Entry* k) {
+    if (path.file != f || path.levels == 0 || path.discards != f->pageDiscards) return nullptr;
+    if (path.pages[0]->pageNumber != f->header.rootPage) return nullptr;
+    for (uint8_t i = 0; i < path.levels; ++i) {
+        if (path.pages[i]->changes != path.changes[i]) return nullptr;
+        if (CompareKeys(k, path.low[i]) < 0) return nullptr;
+        if (path.high[i] != nullptr && CompareKeys(k, path.high[i]) >= 0) return nullptr;
+    }
+    return path.pages[path.levels];
+}
+
+// Descend's walk to the leaf of key k, noting the path.
+CachedPage* DescendRemembering(DataFile* f, const Entry* k, InsertPath* path) {
+    path->levels = 0;
+    CachedPage* p = GetRoot(f);
+    uint8_t depth = 0;
+    bool fits = true;
+    while (p->level > 0) {
+        Entry* s = Separator(f, p, k);
+        if (depth < InsertPath::kMaxLevels) {
+            path->pages[depth] = p;
+            path->changes[depth] = p->changes;
+            path->low[depth] = s;
+            path->high[depth] = EntryAfterInPage(s, &f->sentinel);
+        } else {
+            fits = false;
+        }
+        ++depth;
+        p = ChildPage(f, p, s);
+    }
+    // The fetches on the way never evict a page of the path (see the top of
+    // this file), so the pages noted are all still cached here.
+    if (fits && depth > 0) {
+        path->pages[depth] = p;
+        path->levels = depth;
+        path->discards = f->pageDiscards;
+        path->file = f;
+    }
+    return p;
+}
+
+}  // namespace
+
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path) {
+    if (f->readMode) InternalError(check::kInsertReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    f->changed = 1;
+    CachedPage* leaf = RememberedLeaf(f, *path, e.get());
+    if (leaf == nullptr) leaf = DescendRemembering(f, e.get(), path);
+    Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+    SplitPage(f, leaf, linked);
+}
+
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
-    LinkIntoPage(f, p, std::move(e));
-    SplitPage(f, p);
+    Entry* linked = LinkIntoPage(f, p, std::move(e));
+    SplitPage(f, p, linked);
 }
 
 Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e) {
@@ -278,14 +335,42 @@ void DeleteEntry(DataFile* f, Entry* e) {
     RepairAbove(f, key.get(), 0);
 }
 
-bool NeedsSplit(const CachedPage* p) {
-    return p->sizeEstimate > kSplitHard || (p->sizeEstimate > kSplitSoft && PageEntryCount(p) > kSplitSoftCount);
+namespace {
+
+bool FitsSplitRule(uint32_t estimate, uint32_t count) {
+    return estimate <= kSplitHard && (estimate <= kSplitSoft || count <= kSplitSoftCount);
 }
 
-bool SplitPage(DataFile* f, CachedPage* p) {
+}  // namespace
+
+bool NeedsSplit(const CachedPage* p) { return !FitsSplitRule(p->sizeEstimate, PageEntryCount(p)); }
+
+// Where a page is cut. The usual cut is at the page tree's root, near the
+// median by count, which leaves both halves about half full. That is the
+// right answer for inserts in no particular order, but a stream of ascending
+// keys (a key build moving sorted entries in, records added with rising
+// numbers, memo chunks) always lands in the page holding the greatest keys
+// so far, and every page it leaves behind would stay half full for good:
+// twice the pages to write and to commit. So when the entry that made the
+// page too large is the page's greatest, the cut is in order: the page keeps
+// every entry it held before that one came (it satisfied the split rule
+// then, and that is checked, not assumed), and the new page starts with the
+// entry alone. The next ascending keys then fill the new
+// page. Only the fill of the pages differs; content, order, separators and
+// every other invariant are those of a median split. The same choice is made
+// at every level, since separators of ascending pages arrive in ascending
+// order too.
+bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     if (!NeedsSplit(p)) return false;
-    if (PageEntryCount(p) <= 1) InternalError(check::kUnsplittable);
+    const uint32_t count = PageEntryCount(p);
+    if (count <= 1) InternalError(check::kUnsplittable);
     Entry* s = &f->sentinel;
+    Entry* last = LastEntry(p->tree, s);
+    bool inOrder = false;
+    if (inserted != nullptr && inserted == last) {
+        const uint32_t size = EntrySize(last, p->level);
+        inOrder = size < p->sizeEstimate && FitsSplitRule(p->sizeEstimate - size, count - 1);
+    }
     DetachCursors(f, p);
     MarkDirty(f, p);
     PageTreeChanged(p);
@@ -304,19 +389,24 @@ bool SplitPage(DataFile* f, CachedPage* p) {
         p = r;
         r = AddNewPage(f, --f->nextTempPage, p->level);
     }
-    // Cut at the page tree's root: the lower half stays, the upper half
-    // moves, and the middle entry joins the smaller half.
-    Entry* m = p->tree;
-    Entry* lower = m->left;
-    Entry* upper = m->right;
-    if (lower != s) lower->parent = nullptr;
-    if (upper != s) upper->parent = nullptr;
-    p->tree = lower;
-    r->tree = upper;
-    if (lower->subtreeCount < upper->subtreeCount)
-        p->tree = InsertBalanced(p->tree, m, s);
-    else
-        r->tree = InsertBalanced(r->tree, m, s);
+    if (inOrder) {
+        p->tree = RemoveFromTree(p->tree, last, s);
+        r->tree = InsertBalanced(r->tree, last, s);
+    } else {
+        // Cut at the page tree's root: the lower half stays, the upper half
+        // moves, and the middle entry joins the smaller half.
+        Entry* m = p->tree;
+        Entry* lower = m->left;
+        Entry* upper = m->right;
+        if (lower != s) lower->parent = nullptr;
+        if (upper != s) upper->parent = nullptr;
+        p->tree = lower;
+        r->tree = upper;
+        if (lower->subtreeCount < upper->subtreeCount)
+            p->tree = InsertBalanced(p->tree, m, s);
+        else
+            r->tree = InsertBalanced(r->tree, m, s);
+    }
     PageTreeChanged(p);
     PageTreeChanged(r);
     p->sizeEstimate = ComputeSizeEstimate(f, p);

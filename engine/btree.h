@@ -4,8 +4,11 @@
  * Contract
  *   Job:      find, insert and delete entries by key across the file's pages:
  *             descents from the root, page splits that keep the root's page
- *             number, removal of a page when its last entry goes (pages are
- *             never merged), separators kept equal to their child's first key.
+ *             number (cut near the median, or in order when the page's new
+ *             greatest entry made it too large, so that ascending inserts
+ *             leave full pages), removal of a page when its last entry goes
+ *             (pages are never merged), separators kept equal to their
+ *             child's first key.
  *   Owns:     inserted entries belong to the tree; deleted ones are freed
  *             here; entries returned by finds belong to their page and stay
  *             valid until they are deleted or their page leaves the cache.
@@ -48,6 +51,28 @@ Entry* FindNextEntry(DataFile* f, const Entry* key);      // smallest key above,
 Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below, none for the empty entry
 
 void InsertEntry(DataFile* f, EntryPtr e);
+
+// A descent remembered between inserts that tend to follow each other in
+// key order (key builds): the pages from the root to the leaf the last
+// insert went to, and at each interior page the separator taken and the one
+// after it. An insert whose key those separators would route the same way
+// goes straight to the leaf. It is trusted only while none of those pages
+// has changed and no page of the file has been freed or renumbered (a
+// commit, an eviction, a dropped cache); otherwise the insert descends as
+// usual and remembers the new path. The result is exactly InsertEntry's.
+// A path serves one file for as long as that file stays open (a fresh one
+// for each use is the simple rule).
+struct InsertPath {
+    static constexpr uint8_t kMaxLevels = 8;
+    const DataFile* file = nullptr;
+    uint8_t levels = 0;  // interior pages on the path; 0: nothing remembered
+    uint32_t discards = 0;
+    CachedPage* pages[kMaxLevels + 1] = {};  // root first; pages[levels] is the leaf
+    uint32_t changes[kMaxLevels] = {};
+    const Entry* low[kMaxLevels] = {};   // the separator taken: keys at least it
+    const Entry* high[kMaxLevels] = {};  // the next one: keys below it; none, no bound
+};
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path);
 void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null (nothing happens)
 
 // Internal steps, exposed for the commit, the cursors and the checker.
@@ -62,7 +87,11 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e);
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
-bool SplitPage(DataFile* f, CachedPage* p);
+// Splits p when the split rule asks for it; true when it did. inserted: the
+// entry whose arrival made p too large, when the caller knows it (none for
+// a median split in any case). When it is p's greatest entry the split is
+// the in-order one: see SplitPage in btree.cpp.
+bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted = nullptr);
 bool NeedsSplit(const CachedPage* p);
 uint32_t ComputeSizeEstimate(const DataFile* f, const CachedPage* p);
 

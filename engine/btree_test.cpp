@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "btree_test_support.h"
@@ -153,7 +154,10 @@ TEST(BTree, FirstRootSplitKeepsTheRootNumber) {
 
 TEST(BTree, DeletionKeepsSeparatorsOnFirstKeys) {
     DataFile f;
-    InsertSized(&f, 20, 205);
+    // The 21st entry is not the greatest: a median split, two halves of
+    // several entries each.
+    InsertSized(&f, 19, 205, 1);
+    InsertSized(&f, 1, 205, 0);
     CachedPage* root = GetRoot(&f);
     Entry* upperSep = EntryAfterInPage(FirstEntry(root->tree, &f.sentinel), &f.sentinel);
     int32_t upperNumber = upperSep->child;
@@ -209,6 +213,132 @@ TEST(BTree, NeighboursAtTheEdges) {
     EXPECT_EQ(KeyOf(FindPreviousEntry(&f, d)), "b");
     EXPECT_EQ(Find(&f, "c"), nullptr);
     EXPECT_EQ(FindPreviousEntry(&f, E("\x01").get()), nullptr);  // the empty entry is never a result
+}
+
+// The page at each level of f's tree, in key order (the file is in
+// memory: every page is cached).
+std::vector<std::vector<CachedPage*>> PagesByLevel(DataFile* f) {
+    CachedPage* root = GetRoot(f);
+    std::vector<std::vector<CachedPage*>> levels(root->level + 1u);
+    std::vector<CachedPage*> at{root};
+    for (int level = root->level; level >= 0; --level) {
+        levels[level] = at;
+        std::vector<CachedPage*> below;
+        if (level > 0)
+            for (CachedPage* p : at)
+                for (Entry* e = FirstEntry(p->tree, &f->sentinel); e; e = EntryAfterInPage(e, &f->sentinel))
+                    below.push_back(FindCachedPage(f, e->child));
+        at = below;
+    }
+    return levels;
+}
+
+TEST(BTree, SplitAfterTheGreatestEntryIsInOrder) {
+    struct Case {
+        const char* what;
+        bool greatestLast;     // the entry that overfills the page is its greatest
+        bool overfullBefore;   // the page broke the split rule already before it
+        bool inOrder;
+    } cases[] = {
+        {"greatest entry last", true, false, true},
+        {"smaller entry last", false, false, false},
+        {"greatest last, page already too large", true, true, false},
+    };
+    for (const Case& c : cases) {
+        DataFile f;
+        InsertSized(&f, 19, 205, 1);  // 20 entries with the empty one, estimate 3913
+        CachedPage* root = GetRoot(&f);
+        if (c.overfullBefore) {
+            // Linked without a split: 21 entries, estimate 4118.
+            LinkIntoPage(&f, root, E("k21", std::string(205 - 5 - 3, 'p')));
+            ASSERT_TRUE(NeedsSplit(root));
+        }
+        InsertSized(&f, 1, 205, c.greatestLast ? 30 : 0);
+        ASSERT_EQ(root->level, 1) << c.what;
+        std::vector<std::vector<CachedPage*>> levels = PagesByLevel(&f);
+        ASSERT_EQ(levels[0].size(), 2u) << c.what;
+        CachedPage* lower = levels[0][0];
+        CachedPage* upper = levels[0][1];
+        if (c.inOrder) {
+            EXPECT_EQ(PageEntryCount(lower), 20u) << c.what;
+            EXPECT_EQ(Keys(&f, upper), std::vector<std::string>{"k30"}) << c.what;
+        } else {
+            EXPECT_GE(PageEntryCount(lower), 5u) << c.what;
+            EXPECT_GE(PageEntryCount(upper), 5u) << c.what;
+        }
+        ExpectSound(&f);
+    }
+}
+
+TEST(BTree, AscendingInsertsFillPages) {
+    // Enough small entries for three levels. Ascending keys leave every
+    // page but the last of its level nearly full; descending ones (median
+    // splits) give a sound tree with the same content.
+    const int n = 60000;
+    for (bool ascending : {true, false}) {
+        DataFile f;
+        for (int i = 0; i < n; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%07d", ascending ? i : n - 1 - i);
+            InsertEntry(&f, E(key, "payload-" + std::string(key)));
+        }
+        TreeReport r = CheckTree(&f);
+        for (const std::string& p : r.problems) ADD_FAILURE() << p;
+        EXPECT_EQ(r.entries, n + 1u);
+        EXPECT_EQ(r.depth, 2u);
+        if (!ascending) continue;
+        std::vector<std::vector<CachedPage*>> levels = PagesByLevel(&f);
+        for (size_t level = 0; level + 1 < levels.size(); ++level) {
+            const std::vector<CachedPage*>& pages = levels[level];
+            ASSERT_GE(pages.size(), 2u);
+            uint64_t total = 0;
+            for (size_t i = 0; i + 1 < pages.size(); ++i) total += pages[i]->sizeEstimate;
+            const double average = double(total) / double(pages.size() - 1);
+            EXPECT_GT(average, 0.95 * kSplitSoft) << "level " << level;
+        }
+    }
+}
+
+TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
+    // The same operations on two files, one inserting with a remembered
+    // path: mostly ascending keys, with a share of keys elsewhere and of
+    // deletes (which change the pages the path runs through) mixed in. The
+    // trees must come out page for page the same.
+    DataFile plain, hinted;
+    InsertPath path;
+    std::mt19937 rng(7);
+    std::vector<std::string> present;
+    for (int i = 0; i < 30000; ++i) {
+        char key[24];
+        const uint32_t roll = rng() % 100;
+        if (roll < 5 && !present.empty()) {
+            const size_t at = rng() % present.size();
+            DeleteEntry(&plain, Find(&plain, present[at]));
+            DeleteEntry(&hinted, Find(&hinted, present[at]));
+            present[at] = present.back();
+            present.pop_back();
+            continue;
+        }
+        if (roll < 15)
+            std::snprintf(key, sizeof key, "r%07u-%d", static_cast<unsigned>(rng() % 10000000), i);
+        else
+            std::snprintf(key, sizeof key, "a%07d", i);
+        InsertEntry(&plain, E(key, "v" + std::to_string(i)));
+        InsertEntry(&hinted, E(key, "v" + std::to_string(i)), &path);
+        present.push_back(key);
+    }
+    ExpectSound(&hinted);
+    TreeReport a = CheckTree(&plain), b = CheckTree(&hinted);
+    EXPECT_EQ(a.entries, b.entries);
+    EXPECT_EQ(a.pages, b.pages);
+    EXPECT_EQ(a.depth, b.depth);
+    std::vector<std::vector<CachedPage*>> pa = PagesByLevel(&plain), pb = PagesByLevel(&hinted);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t level = 0; level < pa.size(); ++level) {
+        ASSERT_EQ(pa[level].size(), pb[level].size());
+        for (size_t i = 0; i < pa[level].size(); ++i) EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&hinted, pb[level][i]));
+    }
+    EXPECT_GT(path.levels, 0u);
 }
 
 TEST(BTree, WalkCrossesPages) {

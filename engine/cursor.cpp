@@ -135,7 +135,7 @@ void CursorInsert(Cursor* u, EntryPtr e) {
     CachedPage* p = u->page;
     if (p != nullptr && CompareKeys(e.get(), FirstEntry(p->tree, &f->sentinel)) > 0) {
         Entry* raw = LinkIntoPage(f, p, std::move(e));
-        if (!SplitPage(f, p)) {
+        if (!SplitPage(f, p, raw)) {
             u->entry = raw;
             return;
         }

@@ -1,0 +1,85 @@
+// A build of several batches into a unique key, once into a key that holds
+// no entry (every record appended: entries in order are compared with the
+// one before) and once into a key that already holds some (the first
+// records added: every entry is looked up). Duplicates within a batch,
+// across batches and of a value the key held before the build: both ways
+// must keep each value with its lowest-numbered record, count the same, and
+// leave the key incomplete from the lowest-numbered duplicate.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "build_key.h"
+#include "driver.h"
+#include "entry_layout.h"
+#include "table_entries.h"
+#include "table_test_support.h"
+
+namespace zvl {
+namespace {
+
+using test::File;
+using test::TempDir;
+
+constexpr uint32_t kCodeWidth = 1000;  // a batch holds BuildBatchSize(1000) = 961 records
+
+void Declare(File& f) {
+    test::FieldListBytes fl;
+    fl.Text(0, "B:CODE", kCodeWidth).Scalar(kCodeWidth, "B:N", ZVL_TYPE_LONG).End();
+    f.table().SetFields(fl, kCodeWidth + 4);
+    f.table().AddKey("B:KEYCODE", 0, {1});
+    f.table().raw().attributes = ZVL_DECL_CREATE;
+}
+
+TEST(BuildKeyInOrder, AnEmptyKeyAndAPartlyBuiltOneEndTheSame) {
+    const int batch = static_cast<int>(BuildBatchSize(kCodeWidth));
+    const int records = 2 * batch + 50;
+    // Record i's code; some repeat an earlier record's. The lowest-numbered
+    // repeat is the one across batches, which only the merge meets.
+    auto codeOf = [&](int i) {
+        if (i == batch + 3) i = 10;           // across batches
+        if (i == batch + 20) i = batch + 15;  // within a batch
+        if (i == 2 * batch + 4) i = 1;        // of a record added before the build (below)
+        return "code" + std::to_string(100000 + (i * 7919) % 100000);  // not in record order
+    };
+    for (int added : {0, 20}) {
+        SCOPED_TRACE(added == 0 ? "every record appended" : "the first records added");
+        TempDir dir;
+        File f(dir.File("B"));
+        Declare(f);
+        ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+        std::map<std::string, int> lowest;  // code -> first record with it
+        uint32_t firstDuplicate = 0;
+        ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+        for (int i = 0; i < records; ++i) {
+            f.SetText(0, kCodeWidth, codeOf(i));
+            f.SetLong(kCodeWidth, i);
+            ASSERT_EQ(f.Run(i < added ? ZVL_OP_ADD : ZVL_OP_APPEND), 0);
+            const uint32_t number = IdNumber(f.table().handle()->currentId);
+            if (!lowest.emplace(codeOf(i), i).second && firstDuplicate == 0) firstDuplicate = number;
+        }
+        ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+        EXPECT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 40);
+        f.Run(ZVL_OP_KEYRECORDS, f.Key(0));
+        EXPECT_EQ(f.result(), static_cast<intptr_t>(lowest.size()));
+        RecordCount count{};
+        ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
+        EXPECT_EQ(count.buildFrom, firstDuplicate);
+        ASSERT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
+        auto expected = lowest.begin();
+        while (f.Run(ZVL_OP_NEXT) == 0) {
+            ASSERT_NE(expected, lowest.end());
+            EXPECT_EQ(f.Text(0, kCodeWidth), expected->first);
+            EXPECT_EQ(f.Long(kCodeWidth), expected->second);
+            ++expected;
+        }
+        EXPECT_EQ(expected, lowest.end());
+        ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        test::ExpectIntact(dir.File("B") + ".ZVL");
+    }
+}
+
+}  // namespace
+}  // namespace zvl
