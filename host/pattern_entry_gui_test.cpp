@@ -100,10 +100,12 @@ TEST(PatternEntry, TypedDigitsFillThePatternAndReachTheField) {
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(isbn, &del);
     emit isbn->editingFinished();
-    ASSERT_TRUE(t::waitUntil([&] {
+    // The phone entry losing the focus may be accepted once more first, so
+    // the wait is for the ISBN's own acceptance, not for a count.
+    t::waitUntil([&] {
         std::lock_guard<std::mutex> g(s.mutex);
-        return s.accepted >= 2;
-    }));
+        return s.isbn == std::string(13, ' ');
+    });
     {
         std::lock_guard<std::mutex> g(s.mutex);
         EXPECT_EQ(s.isbn, std::string(13, ' ')) << "an emptied pattern entry stores blanks";
