@@ -11,17 +11,20 @@
 //
 // Usage: bench_build [records] [directory] [part]   (defaults 1000000,
 // /var/tmp, all; part "stream", "buildkey" or "build" runs that one alone)
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_util.h"
 #include "build_key.h"
@@ -78,6 +81,8 @@ void Fill(TestTable& t, int i) {
     std::memcpy(r + 44, "grace", 5);
 }
 
+int64_t streamCommits = 0;
+
 // STREAM of n ADDs (op ADD) or APPENDs, then FLUSH. Seconds.
 double Stream(const std::string& name, int n, int32_t op) {
     TestTable t;
@@ -92,8 +97,31 @@ double Stream(const std::string& name, int n, int32_t op) {
     }
     Check(Run(t, ZVL_OP_FLUSH), "FLUSH");
     const double s = w.Seconds();
+    std::printf("STREAM: %lld commits (every %.1f ADDs)\n", static_cast<long long>(t.handle()->file->header.changeCount),
+                double(n) / double(std::max<int64_t>(1, t.handle()->file->header.changeCount)));
+    streamCommits = t.handle()->file->header.changeCount;
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
+}
+
+// Median time of one 4 kB write and flush on this file system: a commit
+// makes four flushes, so commits x 4 x this is a floor of a stream's time.
+double FlushSeconds(const std::string& dir) {
+    const std::string path = dir + "/flush.probe";
+    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+    if (fd < 0) return 0;
+    char block[4096] = {};
+    std::vector<double> times;
+    for (int i = 0; i < 41; ++i) {
+        bench::Stopwatch w;
+        if (pwrite(fd, block, sizeof block, 4096 * (i % 8)) != static_cast<ssize_t>(sizeof block) || fsync(fd) != 0) break;
+        times.push_back(w.Seconds());
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Processor time of this process so far (user, system), in seconds: on a
@@ -209,6 +237,10 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("STREAM of ADDs / INSERTs in one transaction", streamed, sqliteInsert);
+    const double flush = FlushSeconds(dir);
+    std::printf("  the stream's %lld commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n",
+                static_cast<long long>(streamCommits), flush * 1e3, double(streamCommits) * 4 * flush,
+                sqliteInsert > 0 ? double(streamCommits) * 4 * flush / sqliteInsert : 0.0);
     }
 
     // APPENDs leave the keys to BUILDKEY; SQLite builds its index afterwards.
