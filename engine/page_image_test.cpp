@@ -121,6 +121,38 @@ TEST(PageImage, OverlongPagesAreInternalErrors) {
               ErrorText(check::kSlotTooLarge));
 }
 
+// Entries are stored with the bytes they share with the one before; the
+// order check reads the rest and must still refuse every pair out of order,
+// however much of the pair is shared (keys, payloads, the whole shorter key).
+TEST(PageImage, PairsOutOfOrderAreRefusedWhateverTheyShare) {
+    const std::string longKey(70, 'k');
+    struct Pair {
+        const char* what;
+        std::string firstKey, firstPayload, secondKey, secondPayload;
+        bool inOrder;
+    } pairs[] = {
+        {"ascending after a shared part", "table1-abc", "p", "table1-abd", "p", true},
+        {"descending after a shared part", "table1-abd", "p", "table1-abc", "p", false},
+        {"descending after a shared part, the second longer", "table1-b", "", "table1-az", "", false},
+        {"descending with nothing shared, the second longer", "b", "", "az", "", false},
+        {"equal keys, payloads differ", "same", "one", "same", "two", false},
+        {"equal keys and payloads", "same", "p", "same", "p", false},
+        {"second is a beginning of the first", "prefix-longer", "", "prefix", "-longer", false},
+        {"first is a beginning of the second", "prefix", "-longer", "prefix-longer", "", true},
+        {"shared beyond the counted 63 bytes, ascending", longKey + "a", "", longKey + "b", "", true},
+        {"shared beyond the counted 63 bytes, descending", longKey + "b", "", longKey + "a", "", false},
+        {"empty first key", "", "p", "a", "", true},
+    };
+    for (const Pair& c : pairs) {
+        std::vector<EntryPtr> v;
+        v.push_back(E(c.firstKey, c.firstPayload));
+        v.push_back(E(c.secondKey, c.secondPayload));
+        std::vector<uint8_t> img = ImageOf(v, 0);
+        const std::string refusal = test::FatalTextOf([&] { ParsePage(img.data(), img.size()); });
+        EXPECT_EQ(refusal, c.inOrder ? std::string() : ErrorText(check::kBadStream)) << c.what;
+    }
+}
+
 TEST(PageImage, DamagedImagesAreRefused) {
     using Edit = std::function<void(std::vector<uint8_t>&)>;
     std::vector<EntryPtr> interior;
