@@ -31,7 +31,7 @@
  *   LeaveReadMode(f)                            before an operation that changes data
  *   FindEntry / FindNextEntry / FindPreviousEntry / InsertEntry / DeleteEntry
  *   NextId / SetLastId                          record numbers and table ids
- *   LockId / UnlockId                           record holds between stations
+ *   LockId / UnlockId                           record holds between stations and FILEs
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
  *                                               transaction or a stream defers it
  *   EndAccess(f)                                commit and release the lock
