@@ -3,6 +3,7 @@
 // because a segment costs at least a length and a count.
 #include "run_length.h"
 
+#include <bit>
 #include <cstring>
 
 #include "format.h"
@@ -38,6 +39,15 @@ bool GetVarint(const uint8_t** p, const uint8_t* end, size_t* v) {
     return false;
 }
 
+// Eight bytes in memory order, the first in the least significant byte
+// (the positions found below count from the low end).
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
 }  // namespace
 
 size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
@@ -50,18 +60,35 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
     uint8_t* out = dst;
     size_t i = 0;
     while (i < n) {
-        // Skip eight positions at a time while no byte equals its right
-        // neighbour: no run can start there, and i stays at a run's start.
+        // Find the next byte equal to its right neighbour, eight positions at
+        // a time: x has a zero byte exactly where src[k] == src[k + 1], and
+        // the lowest set bit of the zero-byte mask marks the first of them
+        // (a borrow only runs upwards from a zero byte, so the bytes below
+        // the first zero are never marked).
         while (i + 9 <= n) {
-            uint64_t a, b;
-            std::memcpy(&a, src + i, 8);
-            std::memcpy(&b, src + i + 1, 8);
-            uint64_t x = a ^ b;
-            if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;  // some byte of x is 0
+            const uint64_t x = Load64(src + i) ^ Load64(src + i + 1);
+            const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+            if (zero != 0) {
+                i += static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+                break;
+            }
             i += 8;
         }
+        // The run of src[i] from i on, compared eight bytes at a time.
+        const uint64_t repeated = 0x0101010101010101ull * src[i];
         size_t j = i + 1;
-        while (j < n && src[j] == src[i]) ++j;
+        for (;;) {
+            if (j + 8 > n) {
+                while (j < n && src[j] == src[i]) ++j;
+                break;
+            }
+            const uint64_t x = Load64(src + j) ^ repeated;
+            if (x != 0) {
+                j += static_cast<size_t>(__builtin_ctzll(x)) / 8;
+                break;
+            }
+            j += 8;
+        }
         if (j - i >= 4) {
             size_t literal = i + 1 - litStart;
             out = PutVarint(out, literal);
