@@ -29,6 +29,7 @@
 // there, the next one repeats the batch, and the insert rule (or, for an
 // index key, step 4) makes the repetition add nothing twice.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -203,23 +204,38 @@ bool Counts(BuildContext& c) {
 // The key entries of one batch in key order.
 using SortedBatch = std::vector<EntryPtr>;
 
+// Bytes a[0..n) and b[0..n) have in common from the start, compared eight at
+// a time.
+size_t CommonPrefix(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // Bytes every key of the batch shares with the first one.
 size_t SharedKeyBytes(const SortedBatch& batch) {
     if (batch.empty()) return 0;
     const Entry* first = batch.front().get();
     size_t shared = first->keyLength;
-    for (const EntryPtr& e : batch) {
-        const size_t n = std::min<size_t>(shared, e->keyLength);
-        size_t i = 0;
-        while (i < n && e->bytes()[i] == first->bytes()[i]) ++i;
-        shared = i;
-    }
+    for (const EntryPtr& e : batch)
+        shared = CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
     return shared;
 }
 
 // Eight key bytes from offset `from`, most significant first, zero-padded
 // past the key's end: a difference orders two keys as CompareKeys does.
 uint64_t KeyBytesAt(const Entry* e, size_t from) {
+    if (from + 8 <= e->keyLength) {
+        uint64_t v;
+        std::memcpy(&v, e->bytes() + from, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+    }
     uint64_t v = 0;
     for (size_t i = 0; i < 8; ++i) {
         const size_t at = from + i;
@@ -294,12 +310,21 @@ SortedBatch SortBatch(BuildContext& c, uint32_t start) {
     const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
     SortedBatch batch;
     batch.reserve(batchSize);
+    // The batch's entries are carved from one block (engine EntryBlock):
+    // one allocation for the batch instead of one per entry. The block goes
+    // with the last of them: at once when the batch went to a run, with the
+    // key's pages when the entries went into the key.
+    const uint32_t keyLength = KeyEntryKeyLength(key), payloadLength = KeyEntryPayloadLength(key);
+    EntryBlock block(batchSize, size_t{batchSize} * (keyLength + payloadLength));
     const Entry* data = DataEntryFrom(h, start);
     for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
         uint8_t id[4];
         std::memcpy(id, data->bytes() + 5, 4);
         if (LoadRecordImage(h, data->payload(), data->payloadLength(), h.record) && Counts(c)) {
-            batch.push_back(MakeKeyEntry(h, key, h.record, id));
+            EntryPtr e = block.Take(keyLength, payloadLength);
+            std::memset(e->bytes(), 0, e->totalLength);
+            WriteKeyEntry(e->bytes(), key, h.tableId, h.record, id);
+            batch.push_back(std::move(e));
         }
         const Entry* next = FindNextEntry(h.file, data);
         data = IsTableData(h, next) ? next : nullptr;

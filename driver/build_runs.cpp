@@ -8,6 +8,11 @@ namespace zvl {
 namespace {
 
 constexpr size_t kRunBuffer = 16 * 1024;
+// Bytes of the blocks entries read back are carved from. The entries of a
+// run are spread over the key's leaves among those of the other runs, so a
+// block is held by as many leaves as its entries reach; a small block keeps
+// what the leaves in the cache hold in memory near their own size.
+constexpr size_t kEntryBlockBytes = 4 * 1024;
 constexpr int kNameAttempts = 64;
 
 }  // namespace
@@ -90,7 +95,13 @@ EntryPtr RunFile::Next(int32_t* error) {
         return nullptr;
     }
     const uint8_t* bytes = buffer_.data() + pos_ + 4;
-    EntryPtr e = MakeEntry(bytes, keyLength, bytes + keyLength, total - keyLength);
+    if (!block_ || !block_->HasRoomFor(total)) {
+        block_.reset();
+        const size_t count = std::max<size_t>(1, kEntryBlockBytes / EntryBlock::Footprint(total));
+        block_ = std::make_unique<EntryBlock>(count, count * total);
+    }
+    EntryPtr e = block_->Take(keyLength, total - keyLength);
+    std::memcpy(e->bytes(), bytes, total);
     pos_ += 4u + total;
     return e;
 }
