@@ -129,6 +129,14 @@ TEST(PageImage, DamagedImagesAreRefused) {
     interior[1]->child = 3;
     std::vector<EntryPtr> runs;
     runs.push_back(E("k", std::string(3000, 'z')));
+    // Keys out of order where every differing key byte lies in the shared
+    // prefix or past it: equal keys, and a key before its own prefix.
+    std::vector<EntryPtr> equalKeys;
+    equalKeys.push_back(E("apple", "pay1"));
+    equalKeys.push_back(E("apple", "pay2"));
+    std::vector<EntryPtr> prefixAfter;
+    prefixAfter.push_back(E("apples", "p"));
+    prefixAfter.push_back(E("apple", "sp"));
     struct Case {
         const char* what;
         int expected;
@@ -151,6 +159,8 @@ TEST(PageImage, DamagedImagesAreRefused) {
         {"entry length past the stream", check::kBadStream, [](auto& i) { Put16(i.data() + 28, 200); }},
         {"stored longer than unpacked", check::kBadStream, [](auto& i) { Put16(i.data() + 4, 60); }},
         {"keys out of order", check::kBadStream, [](auto& i) { i[32] = 'a'; }},
+        {"equal keys", check::kBadStream, [](auto&) {}, &equalKeys},
+        {"a key after the key it is a prefix of", check::kBadStream, [](auto&) {}, &prefixAfter},
         {"stored length beyond the slot", check::kSlotMismatch, [](auto& i) { Put16(i.data() + 4, 300); }},
         {"buffer shorter than a page header", check::kSlotMismatch, [](auto&) {}, nullptr, 0, 10},
         {"negative child", check::kBadStream, [](auto& i) { Put32(i.data() + 17, 0xFFFFFFF0u); }, &interior, 1},
