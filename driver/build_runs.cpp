@@ -103,6 +103,13 @@ EntryPtr RunFile::Next(int32_t* error) {
     EntryPtr e = block_->Take(keyLength, total - keyLength);
     std::memcpy(e->bytes(), bytes, total);
     pos_ += 4u + total;
+    // The merge asks this run for its next entry only after taking entries
+    // from every other run; ask the processor for its bytes now, so they are
+    // near when they are copied (a hint: no byte is read here).
+    if (buffer_.size() - pos_ >= 128) {
+        __builtin_prefetch(buffer_.data() + pos_);
+        __builtin_prefetch(buffer_.data() + pos_ + 64);
+    }
     return e;
 }
 

@@ -56,48 +56,59 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
     // longer; with the final length that keeps a stream of up to 65535 bytes
     // within n + 10. Output starts only once a run has been found, so dst is
     // untouched when nothing compresses.
+    //
+    // Scanning a maximal run of equal bytes at a time, a run of four or more
+    // becomes a segment and a shorter one stays literal. The first such run
+    // from a run boundary p on starts at the least k >= p with src[k..k+3]
+    // all equal (an earlier start would be a k of its own), so the search
+    // looks for that k directly, six positions per step, and a short run on
+    // the way costs nothing.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
     size_t litStart = 0;
     uint8_t* out = dst;
-    size_t i = 0;
-    while (i < n) {
-        // Find the next byte equal to its right neighbour, eight positions at
-        // a time: x has a zero byte exactly where src[k] == src[k + 1], and
-        // the lowest set bit of the zero-byte mask marks the first of them
-        // (a borrow only runs upwards from a zero byte, so the bytes below
-        // the first zero are never marked).
-        while (i + 9 <= n) {
-            const uint64_t x = Load64(src + i) ^ Load64(src + i + 1);
-            const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-            if (zero != 0) {
-                i += static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+    size_t p = 0;
+    for (;;) {
+        size_t k = n;  // none found
+        while (p + 9 <= n) {
+            // Byte m of x is 0 where src[p + m] == src[p + m + 1]; same marks
+            // exactly those bytes (the high bit), and four equal bytes from
+            // p + m need three such pairs in a row.
+            const uint64_t x = Load64(src + p) ^ Load64(src + p + 1);
+            const uint64_t same = ~(((x & kLow7) + kLow7) | x) & kHigh;
+            const uint64_t four = same & (same >> 8) & (same >> 16);
+            if (four != 0) {
+                k = p + static_cast<size_t>(__builtin_ctzll(four)) / 8;
                 break;
             }
-            i += 8;
+            p += 6;
         }
-        // The run of src[i] from i on, compared eight bytes at a time.
-        const uint64_t repeated = 0x0101010101010101ull * src[i];
-        size_t j = i + 1;
+        if (k == n) {
+            for (k = p; k + 3 < n; ++k)
+                if (src[k] == src[k + 1] && src[k] == src[k + 2] && src[k] == src[k + 3]) break;
+            if (k + 3 >= n) break;
+        }
+        // The run of src[k] from k on, compared eight bytes at a time.
+        const uint64_t repeated = 0x0101010101010101ull * src[k];
+        size_t j = k + 4;
         for (;;) {
             if (j + 8 > n) {
-                while (j < n && src[j] == src[i]) ++j;
+                while (j < n && src[j] == src[k]) ++j;
                 break;
             }
-            const uint64_t x = Load64(src + j) ^ repeated;
-            if (x != 0) {
-                j += static_cast<size_t>(__builtin_ctzll(x)) / 8;
+            const uint64_t d = Load64(src + j) ^ repeated;
+            if (d != 0) {
+                j += static_cast<size_t>(__builtin_ctzll(d)) / 8;
                 break;
             }
             j += 8;
         }
-        if (j - i >= 4) {
-            size_t literal = i + 1 - litStart;
-            out = PutVarint(out, literal);
-            std::memcpy(out, src + litStart, literal);
-            out += literal;
-            out = PutVarint(out, j - i - 1);
-            litStart = j;
-        }
-        i = j;
+        size_t literal = k + 1 - litStart;
+        out = PutVarint(out, literal);
+        std::memcpy(out, src + litStart, literal);
+        out += literal;
+        out = PutVarint(out, j - k - 1);
+        litStart = j;
+        p = j;
     }
     if (litStart == 0) return n;
     size_t literal = n - litStart;
