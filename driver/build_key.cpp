@@ -256,18 +256,23 @@ uint64_t KeyBytesAt(const Entry* e, size_t from) {
 // what they all share, held beside each entry, and compares whole keys only
 // where those tie.
 void SortAndDrop(BuildContext& c, SortedBatch& batch) {
-    struct Item {
-        uint64_t bytes;
-        uint32_t at;  // record order
-    };
+    if (batch.empty()) return;
     const size_t shared = SharedKeyBytes(batch);
-    std::vector<Item> items(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) items[i] = Item{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.bytes != b.bytes) return a.bytes < b.bytes;
-        const int order = CompareKeys(batch[a.at].get(), batch[b.at].get());
-        return order != 0 ? order < 0 : a.at < b.at;
-    });
+    std::vector<RunSortItem> items(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
+    // By the eight bytes, then items whose bytes tie by their whole keys;
+    // both steps keep record order among equals.
+    SortByBytes(items);
+    for (size_t from = 0; from < items.size();) {
+        size_t to = from + 1;
+        while (to < items.size() && items[to].bytes == items[from].bytes) ++to;
+        if (to - from > 1)
+            std::stable_sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to),
+                             [&](const RunSortItem& a, const RunSortItem& b) {
+                                 return CompareKeys(batch[a.at].get(), batch[b.at].get()) < 0;
+                             });
+        from = to;
+    }
     // The entries into that order in place, one cycle of the permutation
     // after the other (items[k].at: the entry that belongs at k).
     for (size_t k = 0; k < items.size(); ++k) {

@@ -17,6 +17,29 @@ constexpr int kNameAttempts = 64;
 
 }  // namespace
 
+// A least-significant-byte-first radix sort: one counting pass per byte in
+// which the items differ, each stable, over a histogram of all eight bytes
+// taken in one read.
+void SortByBytes(std::vector<RunSortItem>& items) {
+    if (items.size() < 2) return;
+    std::vector<RunSortItem> other(items.size());
+    size_t counts[8][256] = {};
+    for (const RunSortItem& item : items)
+        for (int b = 0; b < 8; ++b) ++counts[b][(item.bytes >> (8 * b)) & 0xFF];
+    for (int b = 0; b < 8; ++b) {
+        size_t* count = counts[b];
+        if (count[(items.front().bytes >> (8 * b)) & 0xFF] == items.size()) continue;  // all alike
+        size_t offset = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const size_t n = count[v];
+            count[v] = offset;
+            offset += n;
+        }
+        for (const RunSortItem& item : items) other[count[(item.bytes >> (8 * b)) & 0xFF]++] = item;
+        items.swap(other);
+    }
+}
+
 RunFile::~RunFile() {
     if (file_.handle != -1) DeleteOsFile(&file_, path_.c_str());
     CloseOsFile(&file_);

@@ -30,6 +30,16 @@ namespace zvl {
 
 constexpr int32_t kRunDamaged = 90;
 
+// An entry of a batch being sorted: eight of its key bytes as a number (a
+// difference orders two keys) and its place in record order.
+struct RunSortItem {
+    uint64_t bytes;
+    uint32_t at;
+};
+
+// Sorts items by bytes, stably: items with equal bytes keep their order.
+void SortByBytes(std::vector<RunSortItem>& items);
+
 class RunFile {
 public:
     RunFile() { InitOsFile(&file_); }
