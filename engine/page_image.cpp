@@ -65,15 +65,15 @@ uint32_t SharedPrefix(const Entry* prev, const Entry* e) {
     return i;
 }
 
-// CompareKeys(prev, e) < 0 for an entry whose first `shared` bytes were
-// copied from prev: the keys agree on those, so only the bytes after them
-// are compared.
-bool KeyAfter(const Entry* prev, const Entry* e, uint32_t shared) {
+// CompareKeys(prev, e) < 0, knowing that the first `shared` bytes of both
+// are equal (e's were copied from prev's): only the bytes after them are
+// compared, which for a table's keys is usually one.
+bool FollowsInOrder(const Entry* prev, const Entry* e, uint32_t shared) {
     const uint32_t common = std::min<uint32_t>(prev->keyLength, e->keyLength);
-    const uint32_t from = std::min(shared, common);
-    if (from < common) {
-        const int order = std::memcmp(prev->bytes() + from, e->bytes() + from, common - from);
-        if (order != 0) return order < 0;
+    const uint32_t start = std::min(shared, common);
+    if (common > start) {
+        const int c = std::memcmp(prev->bytes() + start, e->bytes() + start, common - start);
+        if (c != 0) return c < 0;
     }
     return prev->keyLength < e->keyLength;
 }
@@ -265,7 +265,7 @@ ParsedPage ParsePage(const uint8_t* image, size_t length) {
             if (child < 0) InternalError(check::kBadStream);  // stored pages point at stored pages
             e->child = child;
         }
-        if (prev && !KeyAfter(prev, e.get(), shared)) InternalError(check::kBadStream);
+        if (prev && !FollowsInOrder(prev, e.get(), shared)) InternalError(check::kBadStream);
         page.entries.push_back(std::move(e));
         prev = page.entries.back().get();
     }

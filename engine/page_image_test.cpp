@@ -121,6 +121,38 @@ TEST(PageImage, OverlongPagesAreInternalErrors) {
               ErrorText(check::kSlotTooLarge));
 }
 
+// Entries are stored with the bytes they share with the one before; the
+// order check reads the rest and must still refuse every pair out of order,
+// however much of the pair is shared (keys, payloads, the whole shorter key).
+TEST(PageImage, PairsOutOfOrderAreRefusedWhateverTheyShare) {
+    const std::string longKey(70, 'k');
+    struct Pair {
+        const char* what;
+        std::string firstKey, firstPayload, secondKey, secondPayload;
+        bool inOrder;
+    } pairs[] = {
+        {"ascending after a shared part", "table1-abc", "p", "table1-abd", "p", true},
+        {"descending after a shared part", "table1-abd", "p", "table1-abc", "p", false},
+        {"descending after a shared part, the second longer", "table1-b", "", "table1-az", "", false},
+        {"descending with nothing shared, the second longer", "b", "", "az", "", false},
+        {"equal keys, payloads differ", "same", "one", "same", "two", false},
+        {"equal keys and payloads", "same", "p", "same", "p", false},
+        {"second is a beginning of the first", "prefix-longer", "", "prefix", "-longer", false},
+        {"first is a beginning of the second", "prefix", "-longer", "prefix-longer", "", true},
+        {"shared beyond the counted 63 bytes, ascending", longKey + "a", "", longKey + "b", "", true},
+        {"shared beyond the counted 63 bytes, descending", longKey + "b", "", longKey + "a", "", false},
+        {"empty first key", "", "p", "a", "", true},
+    };
+    for (const Pair& c : pairs) {
+        std::vector<EntryPtr> v;
+        v.push_back(E(c.firstKey, c.firstPayload));
+        v.push_back(E(c.secondKey, c.secondPayload));
+        std::vector<uint8_t> img = ImageOf(v, 0);
+        const std::string refusal = test::FatalTextOf([&] { ParsePage(img.data(), img.size()); });
+        EXPECT_EQ(refusal, c.inOrder ? std::string() : ErrorText(check::kBadStream)) << c.what;
+    }
+}
+
 TEST(PageImage, DamagedImagesAreRefused) {
     using Edit = std::function<void(std::vector<uint8_t>&)>;
     std::vector<EntryPtr> interior;
@@ -129,14 +161,6 @@ TEST(PageImage, DamagedImagesAreRefused) {
     interior[1]->child = 3;
     std::vector<EntryPtr> runs;
     runs.push_back(E("k", std::string(3000, 'z')));
-    // Keys out of order where every differing key byte lies in the shared
-    // prefix or past it: equal keys, and a key before its own prefix.
-    std::vector<EntryPtr> equalKeys;
-    equalKeys.push_back(E("apple", "pay1"));
-    equalKeys.push_back(E("apple", "pay2"));
-    std::vector<EntryPtr> prefixAfter;
-    prefixAfter.push_back(E("apples", "p"));
-    prefixAfter.push_back(E("apple", "sp"));
     struct Case {
         const char* what;
         int expected;
@@ -159,8 +183,6 @@ TEST(PageImage, DamagedImagesAreRefused) {
         {"entry length past the stream", check::kBadStream, [](auto& i) { Put16(i.data() + 28, 200); }},
         {"stored longer than unpacked", check::kBadStream, [](auto& i) { Put16(i.data() + 4, 60); }},
         {"keys out of order", check::kBadStream, [](auto& i) { i[32] = 'a'; }},
-        {"equal keys", check::kBadStream, [](auto&) {}, &equalKeys},
-        {"a key after the key it is a prefix of", check::kBadStream, [](auto&) {}, &prefixAfter},
         {"stored length beyond the slot", check::kSlotMismatch, [](auto& i) { Put16(i.data() + 4, 300); }},
         {"buffer shorter than a page header", check::kSlotMismatch, [](auto&) {}, nullptr, 0, 10},
         {"negative child", check::kBadStream, [](auto& i) { Put32(i.data() + 17, 0xFFFFFFF0u); }, &interior, 1},
