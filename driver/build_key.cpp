@@ -481,17 +481,20 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         return order != 0 ? order < 0 : a.run < b.run;
     };
     std::vector<Head> heap;
-    // Moves heap[at] down to its place.
+    // Moves heap[at] down to its place: the lesser child moves up into the
+    // hole until the entry goes there (no two heads are equal, as the run
+    // decides between equal keys).
     auto siftDown = [&](size_t at) {
+        Head moving = std::move(heap[at]);
         for (;;) {
-            size_t least = at;
-            const size_t left = 2 * at + 1, right = left + 1;
-            if (left < heap.size() && before(heap[left], heap[least])) least = left;
-            if (right < heap.size() && before(heap[right], heap[least])) least = right;
-            if (least == at) return;
-            std::swap(heap[at], heap[least]);
-            at = least;
+            size_t child = 2 * at + 1;
+            if (child >= heap.size()) break;
+            if (child + 1 < heap.size() && before(heap[child + 1], heap[child])) ++child;
+            if (!before(heap[child], moving)) break;
+            heap[at] = std::move(heap[child]);
+            at = child;
         }
+        heap[at] = std::move(moving);
     };
     int32_t error = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
