@@ -29,6 +29,7 @@
 // there, the next one repeats the batch, and the insert rule (or, for an
 // index key, step 4) makes the repetition add nothing twice.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -203,23 +204,38 @@ bool Counts(BuildContext& c) {
 // The key entries of one batch in key order.
 using SortedBatch = std::vector<EntryPtr>;
 
+// Bytes a[0..n) and b[0..n) have in common from the start, compared eight at
+// a time.
+size_t CommonPrefix(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // Bytes every key of the batch shares with the first one.
 size_t SharedKeyBytes(const SortedBatch& batch) {
     if (batch.empty()) return 0;
     const Entry* first = batch.front().get();
     size_t shared = first->keyLength;
-    for (const EntryPtr& e : batch) {
-        const size_t n = std::min<size_t>(shared, e->keyLength);
-        size_t i = 0;
-        while (i < n && e->bytes()[i] == first->bytes()[i]) ++i;
-        shared = i;
-    }
+    for (const EntryPtr& e : batch)
+        shared = CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
     return shared;
 }
 
 // Eight key bytes from offset `from`, most significant first, zero-padded
 // past the key's end: a difference orders two keys as CompareKeys does.
 uint64_t KeyBytesAt(const Entry* e, size_t from) {
+    if (from + 8 <= e->keyLength) {
+        uint64_t v;
+        std::memcpy(&v, e->bytes() + from, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+    }
     uint64_t v = 0;
     for (size_t i = 0; i < 8; ++i) {
         const size_t at = from + i;
@@ -240,18 +256,23 @@ uint64_t KeyBytesAt(const Entry* e, size_t from) {
 // what they all share, held beside each entry, and compares whole keys only
 // where those tie.
 void SortAndDrop(BuildContext& c, SortedBatch& batch) {
-    struct Item {
-        uint64_t bytes;
-        uint32_t at;  // record order
-    };
+    if (batch.empty()) return;
     const size_t shared = SharedKeyBytes(batch);
-    std::vector<Item> items(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) items[i] = Item{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.bytes != b.bytes) return a.bytes < b.bytes;
-        const int order = CompareKeys(batch[a.at].get(), batch[b.at].get());
-        return order != 0 ? order < 0 : a.at < b.at;
-    });
+    std::vector<RunSortItem> items(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
+    // By the eight bytes, then items whose bytes tie by their whole keys;
+    // both steps keep record order among equals.
+    SortByBytes(items);
+    for (size_t from = 0; from < items.size();) {
+        size_t to = from + 1;
+        while (to < items.size() && items[to].bytes == items[from].bytes) ++to;
+        if (to - from > 1)
+            std::stable_sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to),
+                             [&](const RunSortItem& a, const RunSortItem& b) {
+                                 return CompareKeys(batch[a.at].get(), batch[b.at].get()) < 0;
+                             });
+        from = to;
+    }
     // The entries into that order in place, one cycle of the permutation
     // after the other (items[k].at: the entry that belongs at k).
     for (size_t k = 0; k < items.size(); ++k) {
@@ -294,12 +315,21 @@ SortedBatch SortBatch(BuildContext& c, uint32_t start) {
     const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
     SortedBatch batch;
     batch.reserve(batchSize);
+    // The batch's entries are carved from one block (engine EntryBlock):
+    // one allocation for the batch instead of one per entry. The block goes
+    // with the last of them: at once when the batch went to a run, with the
+    // key's pages when the entries went into the key.
+    const uint32_t keyLength = KeyEntryKeyLength(key), payloadLength = KeyEntryPayloadLength(key);
+    EntryBlock block(batchSize, size_t{batchSize} * (keyLength + payloadLength));
     const Entry* data = DataEntryFrom(h, start);
     for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
         uint8_t id[4];
         std::memcpy(id, data->bytes() + 5, 4);
         if (LoadRecordImage(h, data->payload(), data->payloadLength(), h.record) && Counts(c)) {
-            batch.push_back(MakeKeyEntry(h, key, h.record, id));
+            EntryPtr e = block.Take(keyLength, payloadLength);
+            std::memset(e->bytes(), 0, e->totalLength);
+            WriteKeyEntry(e->bytes(), key, h.tableId, h.record, id);
+            batch.push_back(std::move(e));
         }
         const Entry* next = FindNextEntry(h.file, data);
         data = IsTableData(h, next) ? next : nullptr;
@@ -451,17 +481,20 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         return order != 0 ? order < 0 : a.run < b.run;
     };
     std::vector<Head> heap;
-    // Moves heap[at] down to its place.
+    // Moves heap[at] down to its place: the lesser child moves up into the
+    // hole until the entry goes there (no two heads are equal, as the run
+    // decides between equal keys).
     auto siftDown = [&](size_t at) {
+        Head moving = std::move(heap[at]);
         for (;;) {
-            size_t least = at;
-            const size_t left = 2 * at + 1, right = left + 1;
-            if (left < heap.size() && before(heap[left], heap[least])) least = left;
-            if (right < heap.size() && before(heap[right], heap[least])) least = right;
-            if (least == at) return;
-            std::swap(heap[at], heap[least]);
-            at = least;
+            size_t child = 2 * at + 1;
+            if (child >= heap.size()) break;
+            if (child + 1 < heap.size() && before(heap[child + 1], heap[child])) ++child;
+            if (!before(heap[child], moving)) break;
+            heap[at] = std::move(heap[child]);
+            at = child;
         }
+        heap[at] = std::move(moving);
     };
     int32_t error = 0;
     for (size_t r = 0; r < runs.size(); ++r) {

@@ -8,9 +8,37 @@ namespace zvl {
 namespace {
 
 constexpr size_t kRunBuffer = 16 * 1024;
+// Bytes of the blocks entries read back are carved from. The entries of a
+// run are spread over the key's leaves among those of the other runs, so a
+// block is held by as many leaves as its entries reach; a small block keeps
+// what the leaves in the cache hold in memory near their own size.
+constexpr size_t kEntryBlockBytes = 4 * 1024;
 constexpr int kNameAttempts = 64;
 
 }  // namespace
+
+// A least-significant-byte-first radix sort: one counting pass per byte in
+// which the items differ, each stable, over a histogram of all eight bytes
+// taken in one read.
+void SortByBytes(std::vector<RunSortItem>& items) {
+    if (items.size() < 2) return;
+    std::vector<RunSortItem> other(items.size());
+    size_t counts[8][256] = {};
+    for (const RunSortItem& item : items)
+        for (int b = 0; b < 8; ++b) ++counts[b][(item.bytes >> (8 * b)) & 0xFF];
+    for (int b = 0; b < 8; ++b) {
+        size_t* count = counts[b];
+        if (count[(items.front().bytes >> (8 * b)) & 0xFF] == items.size()) continue;  // all alike
+        size_t offset = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const size_t n = count[v];
+            count[v] = offset;
+            offset += n;
+        }
+        for (const RunSortItem& item : items) other[count[(item.bytes >> (8 * b)) & 0xFF]++] = item;
+        items.swap(other);
+    }
+}
 
 RunFile::~RunFile() {
     if (file_.handle != -1) DeleteOsFile(&file_, path_.c_str());
@@ -90,8 +118,21 @@ EntryPtr RunFile::Next(int32_t* error) {
         return nullptr;
     }
     const uint8_t* bytes = buffer_.data() + pos_ + 4;
-    EntryPtr e = MakeEntry(bytes, keyLength, bytes + keyLength, total - keyLength);
+    if (!block_ || !block_->HasRoomFor(total)) {
+        block_.reset();
+        const size_t count = std::max<size_t>(1, kEntryBlockBytes / EntryBlock::Footprint(total));
+        block_ = std::make_unique<EntryBlock>(count, count * total);
+    }
+    EntryPtr e = block_->Take(keyLength, total - keyLength);
+    std::memcpy(e->bytes(), bytes, total);
     pos_ += 4u + total;
+    // The merge asks this run for its next entry only after taking entries
+    // from every other run; ask the processor for its bytes now, so they are
+    // near when they are copied (a hint: no byte is read here).
+    if (buffer_.size() - pos_ >= 128) {
+        __builtin_prefetch(buffer_.data() + pos_);
+        __builtin_prefetch(buffer_.data() + pos_ + 64);
+    }
     return e;
 }
 

@@ -20,6 +20,7 @@
 #define ZVL_BUILD_RUNS_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@
 namespace zvl {
 
 constexpr int32_t kRunDamaged = 90;
+
+// An entry of a batch being sorted: eight of its key bytes as a number (a
+// difference orders two keys) and its place in record order.
+struct RunSortItem {
+    uint64_t bytes;
+    uint32_t at;
+};
+
+// Sorts items by bytes, stably: items with equal bytes keep their order.
+void SortByBytes(std::vector<RunSortItem>& items);
 
 class RunFile {
 public:
@@ -43,6 +54,9 @@ public:
     // Ends writing; 0 or the OS error of a write.
     int32_t Finish();
     // The next entry in order, or null at the end; *error on a damaged run.
+    // Entries are carved from blocks of a few kilobytes (engine EntryBlock),
+    // so that reading a run costs an allocation per block, not per entry; a
+    // block lives until the last of its entries is freed.
     EntryPtr Next(int32_t* error);
 
 private:
@@ -54,6 +68,7 @@ private:
     int64_t written_ = 0, logical_ = 0, readAt_ = 0;
     std::vector<uint8_t> buffer_;
     size_t pos_ = 0;
+    std::unique_ptr<EntryBlock> block_;
 };
 
 }  // namespace zvl

@@ -82,8 +82,10 @@ public:
     // block was sized for is InternalError(check::kEntryTooLong).
     EntryPtr Take(uint32_t keyLength, uint32_t payloadLength);
 
-    // Bytes the block needs for one entry of `total` bytes.
+    // Bytes the block needs for one entry of `total` bytes, and whether it
+    // still has them.
     static size_t Footprint(size_t total);
+    bool HasRoomFor(size_t total) const { return Footprint(total) <= size_ - used_; }
 
 private:
     uint8_t* base_;

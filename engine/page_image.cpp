@@ -28,6 +28,7 @@
 #include "page_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "data_file.h"
@@ -45,10 +46,21 @@ constexpr uint8_t kHasTotal = 0x80, kHasKey = 0x40, kSharedMask = 0x3F;
 constexpr uint8_t kFiller = 0xB0;
 
 uint32_t SharedPrefix(const Entry* prev, const Entry* e) {
-    uint32_t limit = std::min<uint32_t>({kSharedMask, prev->totalLength, e->totalLength});
+    const uint32_t limit = std::min<uint32_t>({kSharedMask, prev->totalLength, e->totalLength});
     const uint8_t* a = prev->bytes();
     const uint8_t* b = e->bytes();
     uint32_t i = 0;
+    // Eight bytes at a time; the first differing byte is the lowest set byte
+    // of the difference read in memory order.
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const uint64_t d = std::endian::native == std::endian::big ? __builtin_bswap64(x ^ y) : x ^ y;
+            return i + static_cast<uint32_t>(__builtin_ctzll(d)) / 8;
+        }
+    }
     while (i < limit && a[i] == b[i]) ++i;
     return i;
 }
@@ -70,11 +82,22 @@ uint32_t HeaderLength(size_t n, uint8_t level) {
     return kPageHeaderSize + (level > 0 ? 4 * static_cast<uint32_t>(n) : 0);
 }
 
-std::vector<const Entry*> PageEntries(const DataFile* f, const CachedPage* page) {
-    std::vector<const Entry*> out;
-    out.reserve(page->tree->subtreeCount);
-    for (Entry* e = FirstEntry(page->tree, &f->sentinel); e != nullptr; e = EntryAfterInPage(e, &f->sentinel))
+// Appends the entries of the page tree below e in key order: the left
+// subtree by recursion, the right one by the loop, so the depth of the
+// recursion is at most the tree's height.
+void CollectInOrder(const Entry* e, const Entry* sentinel, std::vector<const Entry*>& out) {
+    while (e != sentinel) {
+        CollectInOrder(e->left, sentinel, out);
         out.push_back(e);
+        e = e->right;
+    }
+}
+
+// The page's entries in key order, in a list kept for the thread.
+const std::vector<const Entry*>& PageEntries(const DataFile* f, const CachedPage* page) {
+    thread_local std::vector<const Entry*> out;
+    out.clear();
+    if (page->tree != nullptr) CollectInOrder(page->tree, &f->sentinel, out);
     return out;
 }
 
@@ -97,9 +120,13 @@ uint32_t UnpackedImageLength(const Entry* const* entries, size_t n, uint8_t leve
 }
 
 std::vector<uint8_t> SerializeEntries(const Entry* const* entries, size_t n, uint8_t level, uint32_t sizeEstimate) {
+    // The plain image and its compressed form are built in buffers kept for
+    // the thread; the image returned is allocated once, at its slot's size.
+    thread_local std::vector<uint8_t> plain, packed;
     uint32_t h = HeaderLength(n, level);
-    std::vector<uint8_t> plain(std::max(h, sizeEstimate));
+    if (plain.size() < std::max(h, sizeEstimate)) plain.resize(std::max(h, sizeEstimate));
     uint8_t* base = plain.data();
+    std::memset(base, 0, kPageHeaderSize);
     Put16(base + kSizeEstimateAt, sizeEstimate);
     Put16(base + kEntryCountAt, static_cast<uint32_t>(n));
     base[kLevelAt] = level;
@@ -129,32 +156,34 @@ std::vector<uint8_t> SerializeEntries(const Entry* const* entries, size_t n, uin
     Put16(base + kUnpackedLengthAt, unpacked);
 
     // Compression is used only when it saves at least one unit of slot.
-    std::vector<uint8_t> packed(unpacked + 10);
+    if (packed.size() < unpacked + 10) packed.resize(unpacked + 10);
     size_t streamLength = unpacked - h;
     size_t compressed = CompressRuns(base + h, streamLength, packed.data() + h);
     uint32_t stored = unpacked;
-    std::vector<uint8_t>* image = &plain;
+    const uint8_t* chosen = base;
     if (compressed < streamLength && RoundUpToUnit(h + static_cast<uint32_t>(compressed)) < RoundUpToUnit(unpacked)) {
         std::memcpy(packed.data(), base, h);
         stored = h + static_cast<uint32_t>(compressed);
-        image = &packed;
+        chosen = packed.data();
     }
     uint32_t slot = RoundUpToUnit(stored);
     if (slot > kMaxSlotSize) InternalError(check::kSlotTooLarge);
-    Put16(image->data() + kStoredLengthAt, stored);
-    image->resize(slot);
-    std::fill(image->begin() + stored, image->end(), kFiller);
-    return std::move(*image);
+    std::vector<uint8_t> image;
+    image.reserve(slot);
+    image.assign(chosen, chosen + stored);
+    Put16(image.data() + kStoredLengthAt, stored);
+    image.resize(slot, kFiller);
+    return image;
 }
 
 std::vector<uint8_t> SerializePage(const DataFile* f, const CachedPage* page) {
-    std::vector<const Entry*> entries = PageEntries(f, page);
+    const std::vector<const Entry*>& entries = PageEntries(f, page);
     return SerializeEntries(entries.data(), entries.size(), page->level, page->sizeEstimate);
 }
 
 void FillChildArray(std::vector<uint8_t>& image, const DataFile* f, const CachedPage* page) {
     if (page->level == 0) return;
-    std::vector<const Entry*> entries = PageEntries(f, page);
+    const std::vector<const Entry*>& entries = PageEntries(f, page);
     if (image.size() < kPageHeaderSize + 4 * entries.size()) InternalError(check::kSlotMismatch);
     for (size_t i = 0; i < entries.size(); ++i)
         Put32(image.data() + kPageHeaderSize + 4 * i, static_cast<uint32_t>(entries[i]->child));

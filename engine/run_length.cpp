@@ -3,6 +3,7 @@
 // because a segment costs at least a length and a count.
 #include "run_length.h"
 
+#include <bit>
 #include <cstring>
 
 #include "format.h"
@@ -38,6 +39,15 @@ bool GetVarint(const uint8_t** p, const uint8_t* end, size_t* v) {
     return false;
 }
 
+// Eight bytes in memory order, the first in the least significant byte
+// (the positions found below count from the low end).
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
 }  // namespace
 
 size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
@@ -46,31 +56,59 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
     // longer; with the final length that keeps a stream of up to 65535 bytes
     // within n + 10. Output starts only once a run has been found, so dst is
     // untouched when nothing compresses.
+    //
+    // Scanning a maximal run of equal bytes at a time, a run of four or more
+    // becomes a segment and a shorter one stays literal. The first such run
+    // from a run boundary p on starts at the least k >= p with src[k..k+3]
+    // all equal (an earlier start would be a k of its own), so the search
+    // looks for that k directly, six positions per step, and a short run on
+    // the way costs nothing.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
     size_t litStart = 0;
     uint8_t* out = dst;
-    size_t i = 0;
-    while (i < n) {
-        // Skip eight positions at a time while no byte equals its right
-        // neighbour: no run can start there, and i stays at a run's start.
-        while (i + 9 <= n) {
-            uint64_t a, b;
-            std::memcpy(&a, src + i, 8);
-            std::memcpy(&b, src + i + 1, 8);
-            uint64_t x = a ^ b;
-            if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;  // some byte of x is 0
-            i += 8;
+    size_t p = 0;
+    for (;;) {
+        size_t k = n;  // none found
+        while (p + 9 <= n) {
+            // Byte m of x is 0 where src[p + m] == src[p + m + 1]; same marks
+            // exactly those bytes (the high bit), and four equal bytes from
+            // p + m need three such pairs in a row.
+            const uint64_t x = Load64(src + p) ^ Load64(src + p + 1);
+            const uint64_t same = ~(((x & kLow7) + kLow7) | x) & kHigh;
+            const uint64_t four = same & (same >> 8) & (same >> 16);
+            if (four != 0) {
+                k = p + static_cast<size_t>(__builtin_ctzll(four)) / 8;
+                break;
+            }
+            p += 6;
         }
-        size_t j = i + 1;
-        while (j < n && src[j] == src[i]) ++j;
-        if (j - i >= 4) {
-            size_t literal = i + 1 - litStart;
-            out = PutVarint(out, literal);
-            std::memcpy(out, src + litStart, literal);
-            out += literal;
-            out = PutVarint(out, j - i - 1);
-            litStart = j;
+        if (k == n) {
+            for (k = p; k + 3 < n; ++k)
+                if (src[k] == src[k + 1] && src[k] == src[k + 2] && src[k] == src[k + 3]) break;
+            if (k + 3 >= n) break;
         }
-        i = j;
+        // The run of src[k] from k on, compared eight bytes at a time.
+        const uint64_t repeated = 0x0101010101010101ull * src[k];
+        size_t j = k + 4;
+        for (;;) {
+            if (j + 8 > n) {
+                while (j < n && src[j] == src[k]) ++j;
+                break;
+            }
+            const uint64_t d = Load64(src + j) ^ repeated;
+            if (d != 0) {
+                j += static_cast<size_t>(__builtin_ctzll(d)) / 8;
+                break;
+            }
+            j += 8;
+        }
+        size_t literal = k + 1 - litStart;
+        out = PutVarint(out, literal);
+        std::memcpy(out, src + litStart, literal);
+        out += literal;
+        out = PutVarint(out, j - k - 1);
+        litStart = j;
+        p = j;
     }
     if (litStart == 0) return n;
     size_t literal = n - litStart;

@@ -73,6 +73,65 @@ TEST(RunLength, RoundTripsMixedData) {
     }
 }
 
+// The segment rule one byte at a time: every run of four or more equal bytes
+// becomes a segment, scanning from the left. The compressor must produce
+// exactly these bytes whatever shortcuts it takes.
+Bytes CompressByteByByte(const Bytes& src) {
+    Bytes out;
+    auto put = [&](size_t v) {
+        while (v >= 0x80) {
+            out.push_back(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        out.push_back(static_cast<uint8_t>(v));
+    };
+    size_t litStart = 0, i = 0;
+    while (i < src.size()) {
+        size_t j = i + 1;
+        while (j < src.size() && src[j] == src[i]) ++j;
+        if (j - i >= 4) {
+            put(i + 1 - litStart);
+            out.insert(out.end(), src.begin() + static_cast<std::ptrdiff_t>(litStart), src.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            put(j - i - 1);
+            litStart = j;
+        }
+        i = j;
+    }
+    if (litStart == 0) return {};
+    put(src.size() - litStart);
+    out.insert(out.end(), src.begin() + static_cast<std::ptrdiff_t>(litStart), src.end());
+    return out;
+}
+
+TEST(RunLength, SameBytesAsTheByteByByteRule) {
+    std::mt19937 rng(11);
+    // A run of every length from 1 to 40 at every offset 0..16, between
+    // random neighbours that may or may not equal the run's byte, and at the
+    // very end of the input.
+    for (size_t offset = 0; offset <= 16; ++offset) {
+        for (size_t run = 1; run <= 40; ++run) {
+            for (size_t tail : {size_t{0}, size_t{1}, size_t{3}, size_t{9}, size_t{20}}) {
+                Bytes src;
+                for (size_t k = 0; k < offset; ++k) src.push_back(static_cast<uint8_t>(rng() % 3));
+                src.insert(src.end(), run, 0x01);
+                for (size_t k = 0; k < tail; ++k) src.push_back(static_cast<uint8_t>(rng() % 3));
+                ASSERT_EQ(Compress(src), CompressByteByByte(src)) << "offset " << offset << " run " << run << " tail " << tail;
+            }
+        }
+    }
+    // Random streams of short and long runs over a small alphabet.
+    for (int round = 0; round < 2000; ++round) {
+        Bytes src;
+        const size_t n = rng() % 600;
+        while (src.size() < n) {
+            const uint8_t b = static_cast<uint8_t>(rng() % (round % 2 == 0 ? 2 : 5));
+            const size_t run = rng() % 4 == 0 ? 1 + rng() % 70 : 1 + rng() % 4;
+            src.insert(src.end(), run, b);
+        }
+        ASSERT_EQ(Compress(src), CompressByteByByte(src)) << "round " << round;
+    }
+}
+
 TEST(RunLength, DamagedStreamsAreStreamErrors) {
     struct Case {
         const char* what;
