@@ -72,7 +72,10 @@ bool FollowsInOrder(const Entry* prev, const Entry* e, uint32_t shared) {
     const uint32_t common = std::min<uint32_t>(prev->keyLength, e->keyLength);
     const uint32_t start = std::min(shared, common);
     if (common > start) {
-        const int c = std::memcmp(prev->bytes() + start, e->bytes() + start, common - start);
+        // Usually the first byte after the shared ones decides.
+        const uint8_t a = prev->bytes()[start], b = e->bytes()[start];
+        if (a != b) return a < b;
+        const int c = std::memcmp(prev->bytes() + start + 1, e->bytes() + start + 1, common - start - 1);
         if (c != 0) return c < 0;
     }
     return prev->keyLength < e->keyLength;

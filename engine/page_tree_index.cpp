@@ -9,13 +9,19 @@
 
 namespace zvl {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "prefixes are loaded as little-endian words");
+
 uint64_t KeyPrefixAt(const Entry* e, uint32_t offset) {
     if (offset >= e->keyLength) return 0;
-    uint64_t v = 0;
     const uint32_t left = e->keyLength - offset;
-    const uint32_t n = left < 8 ? left : 8;
     const uint8_t* b = e->bytes() + offset;
-    for (uint32_t i = 0; i < n; ++i) v |= uint64_t{b[i]} << (56 - 8 * i);
+    if (left >= 8) {
+        uint64_t v;
+        std::memcpy(&v, b, 8);
+        return __builtin_bswap64(v);  // most significant first (little-endian host)
+    }
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < left; ++i) v |= uint64_t{b[i]} << (56 - 8 * i);
     return v;
 }
 
