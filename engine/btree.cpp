@@ -295,7 +295,11 @@ void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path) {
     f->changed = 1;
     CachedPage* leaf = RememberedLeaf(f, *path, e.get());
     if (leaf == nullptr) leaf = DescendRemembering(f, e.get(), path);
-    Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+    // Entries in key order mostly land above the leaf's greatest key: one
+    // comparison with it replaces those of a descent of the page tree.
+    const Entry* last = LastEntry(leaf->tree, &f->sentinel);
+    const bool above = last != nullptr && CompareKeys(e.get(), last) > 0;
+    Entry* linked = LinkIntoPage(f, leaf, std::move(e), above);
     SplitPage(f, leaf, linked);
 }
 
@@ -306,8 +310,9 @@ void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     SplitPage(f, p, linked);
 }
 
-Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e) {
-    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);  // an equal key fails before linking
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll) {
+    // An equal key fails before linking.
+    p->tree = aboveAll ? AppendBalanced(p->tree, e.get(), &f->sentinel) : InsertBalanced(p->tree, e.get(), &f->sentinel);
     Entry* linked = e.release();  // the page owns it from here on
     PageTreeChanged(p);
     MarkDirty(f, p);

@@ -82,8 +82,9 @@ void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null
 // page dirty, keep its size estimate and set the file's changed flag; neither
 // splits, repairs separators or touches cursors, which stay the caller's job.
 // LinkIntoPage takes the entry over once it is linked (an equal key is an
-// internal error before anything changes) and returns it.
-Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e);
+// internal error before anything changes) and returns it; aboveAll: the
+// caller has found e's key above every key of p.
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll = false);
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
