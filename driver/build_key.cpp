@@ -384,6 +384,8 @@ private:
         const KeyInfo& key = *c_.key;
         const bool unique = !(key.flags & kKeyDuplicates);
         const bool looksUp = unique || !(key.flags & kKeyIndex);
+        // Above the entry moved before, which went in through path_ too.
+        const bool ascending = haveLast_;
         if (haveLast_) {
             const int order = CompareToLast(e.get());
             if (order < 0 || (order == 0 && !looksUp)) {
@@ -399,7 +401,7 @@ private:
         lastKey_.assign(e->bytes(), e->bytes() + e->keyLength);
         std::memcpy(lastId_, KeyEntryRecordId(e.get()), kIdLength);
         haveLast_ = true;
-        InsertEntry(key.keyFile, std::move(e), &path_);
+        InsertEntry(key.keyFile, std::move(e), &path_, ascending);
         ++c_.count;
         return true;
     }
