@@ -302,9 +302,10 @@ TEST(BTree, AscendingInsertsFillPages) {
 TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
     // The same operations on three files, two inserting with a remembered
     // path (one of them also told when a key is above the one before):
-    // mostly ascending keys, with a share of keys elsewhere and of deletes
-    // (which change the pages the path runs through) mixed in. The trees
-    // must come out page for page the same.
+    // mostly ascending keys, with a share of keys elsewhere, of keys put
+    // without a path just ahead of the ascending ones, and of deletes (which
+    // change the pages the path runs through) mixed in. The trees must come
+    // out page for page the same.
     DataFile plain, hinted, ascending;
     InsertPath path, ascendingPath;
     std::string previous;  // the key inserted last into `ascending`
@@ -322,7 +323,16 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
             present.pop_back();
             continue;
         }
-        if (roll < 15)
+        if (roll < 10) {
+            // A key a little ahead of the ascending ones, inserted without a
+            // path: it lands in the leaf the paths point at, above the
+            // greatest entry their last insert put there.
+            std::snprintf(key, sizeof key, "a%07d+", i + 3);
+            for (DataFile* f : {&plain, &hinted, &ascending}) InsertEntry(f, E(key, "w"));
+            present.push_back(key);
+            continue;
+        }
+        if (roll < 20)
             std::snprintf(key, sizeof key, "r%07u-%d", static_cast<unsigned>(rng() % 10000000), i);
         else
             std::snprintf(key, sizeof key, "a%07d", i);
