@@ -101,6 +101,8 @@ struct BuildContext {
     uint32_t count = 0;
     uint32_t firstDuplicate = 0;
     uint32_t continueFrom = 0;
+    // Key bytes every entry of the last batch read shares with the others.
+    size_t batchShared = 0;
     TesParsed* filter = nullptr;
 
     ~BuildContext() { Tes_FreeParsed(filter); }
@@ -218,14 +220,11 @@ size_t CommonPrefix(const uint8_t* a, const uint8_t* b, size_t n) {
     return i;
 }
 
-// Bytes every key of the batch shares with the first one.
-size_t SharedKeyBytes(const SortedBatch& batch) {
-    if (batch.empty()) return 0;
-    const Entry* first = batch.front().get();
-    size_t shared = first->keyLength;
-    for (const EntryPtr& e : batch)
-        shared = CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
-    return shared;
+// Bytes every key seen so far shares with the first one (first, when e is
+// the first), given what the keys before e share.
+size_t SharedWithFirst(const Entry* first, const Entry* e, size_t shared) {
+    if (e == first) return first->keyLength;
+    return CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
 }
 
 // Eight key bytes from offset `from`, most significant first, zero-padded
@@ -253,11 +252,10 @@ uint64_t KeyBytesAt(const Entry* e, size_t from) {
 //
 // The keys of a batch share their first bytes (the table and key, often a
 // common start of the values), so the sort orders by the eight bytes after
-// what they all share, held beside each entry, and compares whole keys only
-// where those tie.
-void SortAndDrop(BuildContext& c, SortedBatch& batch) {
+// what they all share (shared, counted as the batch was read), held beside
+// each entry, and compares whole keys only where those tie.
+void SortAndDrop(BuildContext& c, SortedBatch& batch, size_t shared) {
     if (batch.empty()) return;
-    const size_t shared = SharedKeyBytes(batch);
     std::vector<RunSortItem> items(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
     // By the eight bytes, then items whose bytes tie by their whole keys;
@@ -290,16 +288,20 @@ void SortAndDrop(BuildContext& c, SortedBatch& batch) {
             at = from;
         }
     }
+    // items[k].bytes now belong to batch[k]: keys whose eight bytes differ
+    // differ, and only keys whose bytes tie are compared whole.
     const bool unique = !(c.key->flags & kKeyDuplicates);
     size_t kept = 0;
+    uint64_t keptBytes = 0;
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (kept > 0 && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
+        if (kept > 0 && items[i].bytes == keptBytes && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
             const uint8_t* added = KeyEntryRecordId(batch[i].get());
             if (unique && std::memcmp(KeyEntryRecordId(batch[kept - 1].get()), added, kIdLength) != 0)
                 c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
             continue;  // dropped: freed when its place is taken or the batch shrinks
         }
         if (kept != i) batch[kept] = std::move(batch[i]);
+        keptBytes = items[i].bytes;
         ++kept;
     }
     batch.resize(kept);
@@ -322,6 +324,7 @@ SortedBatch SortBatch(BuildContext& c, uint32_t start) {
     const uint32_t keyLength = KeyEntryKeyLength(key), payloadLength = KeyEntryPayloadLength(key);
     EntryBlock block(batchSize, size_t{batchSize} * (keyLength + payloadLength));
     const Entry* data = DataEntryFrom(h, start);
+    size_t shared = 0;
     for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
         uint8_t id[4];
         std::memcpy(id, data->bytes() + 5, 4);
@@ -329,13 +332,15 @@ SortedBatch SortBatch(BuildContext& c, uint32_t start) {
             EntryPtr e = block.Take(keyLength, payloadLength);
             std::memset(e->bytes(), 0, e->totalLength);
             WriteKeyEntry(e->bytes(), key, h.tableId, h.record, id);
+            shared = SharedWithFirst(batch.empty() ? e.get() : batch.front().get(), e.get(), shared);
             batch.push_back(std::move(e));
         }
         const Entry* next = FindNextEntry(h.file, data);
         data = IsTableData(h, next) ? next : nullptr;
     }
     c.continueFrom = data != nullptr ? IdNumber(data->bytes() + 5) : 0;
-    SortAndDrop(c, batch);
+    c.batchShared = shared;
+    SortAndDrop(c, batch, shared);
     return batch;
 }
 
@@ -379,6 +384,8 @@ private:
         const KeyInfo& key = *c_.key;
         const bool unique = !(key.flags & kKeyDuplicates);
         const bool looksUp = unique || !(key.flags & kKeyIndex);
+        // Above the entry moved before, which went in through path_ too.
+        const bool ascending = haveLast_;
         if (haveLast_) {
             const int order = CompareToLast(e.get());
             if (order < 0 || (order == 0 && !looksUp)) {
@@ -394,7 +401,7 @@ private:
         lastKey_.assign(e->bytes(), e->bytes() + e->keyLength);
         std::memcpy(lastId_, KeyEntryRecordId(e.get()), kIdLength);
         haveLast_ = true;
-        InsertEntry(key.keyFile, std::move(e), &path_);
+        InsertEntry(key.keyFile, std::move(e), &path_, ascending);
         ++c_.count;
         return true;
     }
@@ -423,12 +430,13 @@ void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
 }
 
 // Key bytes that every entry of a batch shares with the reference (the
-// first entry of the first batch): at most the batch's own shared bytes,
-// and what its first entry shares with the reference.
-size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch) {
+// first entry of the first batch): at most the batch's own shared bytes
+// (batchShared: the entries dropped had keys equal to kept ones), and what
+// its first entry shares with the reference.
+size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch, size_t batchShared) {
     if (batch.empty()) return reference.size();
     const Entry* first = batch.front().get();
-    size_t shared = std::min<size_t>(SharedKeyBytes(batch), reference.size());
+    size_t shared = std::min<size_t>(batchShared, reference.size());
     size_t i = 0;
     while (i < shared && i < first->keyLength && first->bytes()[i] == reference[i]) ++i;
     return i;
@@ -451,7 +459,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
             reference.assign(sorted.front()->bytes(), sorted.front()->bytes() + sorted.front()->keyLength);
             shared = reference.size();
         }
-        shared = std::min(shared, SharedWith(reference, sorted));
+        shared = std::min(shared, SharedWith(reference, sorted, c.batchShared));
         auto run = std::make_unique<RunFile>();
         int32_t error = run->Create(c.handle->file->path, &nextName);
         if (error == 0) {

@@ -246,12 +246,14 @@ namespace {
 
 // The remembered leaf for key k, or none when the path is not to be trusted
 // or routes k elsewhere.
-CachedPage* RememberedLeaf(const DataFile* f, const InsertPath& path, const Entry* k) {
+// aboveLow: k is known to be above a key the path routed (no page of it has
+// changed since), so at least every separator taken.
+CachedPage* RememberedLeaf(const DataFile* f, const InsertPath& path, const Entry* k, bool aboveLow) {
     if (path.file != f || path.levels == 0 || path.discards != f->pageDiscards) return nullptr;
     if (path.pages[0]->pageNumber != f->header.rootPage) return nullptr;
     for (uint8_t i = 0; i < path.levels; ++i) {
         if (path.pages[i]->changes != path.changes[i]) return nullptr;
-        if (CompareKeys(k, path.low[i]) < 0) return nullptr;
+        if (!aboveLow && CompareKeys(k, path.low[i]) < 0) return nullptr;
         if (path.high[i] != nullptr && CompareKeys(k, path.high[i]) >= 0) return nullptr;
     }
     return path.pages[path.levels];
@@ -289,13 +291,28 @@ CachedPage* DescendRemembering(DataFile* f, const Entry* k, InsertPath* path) {
 
 }  // namespace
 
-void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path) {
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path, bool ascending) {
     if (f->readMode) InternalError(check::kInsertReadMode);
     if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     f->changed = 1;
-    CachedPage* leaf = RememberedLeaf(f, *path, e.get());
-    if (leaf == nullptr) leaf = DescendRemembering(f, e.get(), path);
-    Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+    // The previous insert's key went this way, and the path is trusted only
+    // while its pages are unchanged: a key above it is above the separators.
+    CachedPage* leaf = RememberedLeaf(f, *path, e.get(), ascending);
+    // Entries in key order mostly land above the leaf's greatest key: one
+    // comparison with it replaces those of a descent of the page tree. When
+    // the previous insert linked the greatest entry of this same leaf and
+    // the leaf has not changed since, the caller's word suffices.
+    bool above;
+    if (leaf != nullptr && ascending && path->appendedAt != 0 && leaf == path->pages[path->levels] &&
+        leaf->changes == path->appendedAt) {
+        above = true;
+    } else {
+        if (leaf == nullptr) leaf = DescendRemembering(f, e.get(), path);
+        const Entry* last = LastEntry(leaf->tree, &f->sentinel);
+        above = last != nullptr && CompareKeys(e.get(), last) > 0;
+    }
+    Entry* linked = LinkIntoPage(f, leaf, std::move(e), above);
+    path->appendedAt = above && path->levels != 0 && leaf == path->pages[path->levels] ? leaf->changes : 0;
     SplitPage(f, leaf, linked);
 }
 
@@ -306,8 +323,9 @@ void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     SplitPage(f, p, linked);
 }
 
-Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e) {
-    p->tree = InsertBalanced(p->tree, e.get(), &f->sentinel);  // an equal key fails before linking
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll) {
+    // An equal key fails before linking.
+    p->tree = aboveAll ? AppendBalanced(p->tree, e.get(), &f->sentinel) : InsertBalanced(p->tree, e.get(), &f->sentinel);
     Entry* linked = e.release();  // the page owns it from here on
     PageTreeChanged(p);
     MarkDirty(f, p);

@@ -71,8 +71,14 @@ struct InsertPath {
     uint32_t changes[kMaxLevels] = {};
     const Entry* low[kMaxLevels] = {};   // the separator taken: keys at least it
     const Entry* high[kMaxLevels] = {};  // the next one: keys below it; none, no bound
+    // The leaf's change stamp after the last insert, when that insert linked
+    // the leaf's new greatest entry (0 otherwise).
+    uint32_t appendedAt = 0;
 };
-void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path);
+// ascending: the caller knows e's key to be above that of the entry the
+// previous insert with this path linked, which spares comparisons while the
+// path's pages are unchanged. The result is the same either way.
+void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path, bool ascending = false);
 void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null (nothing happens)
 
 // Internal steps, exposed for the commit, the cursors and the checker.
@@ -82,8 +88,9 @@ void DeleteEntry(DataFile* f, Entry* e);  // e from a find on this file, or null
 // page dirty, keep its size estimate and set the file's changed flag; neither
 // splits, repairs separators or touches cursors, which stay the caller's job.
 // LinkIntoPage takes the entry over once it is linked (an equal key is an
-// internal error before anything changes) and returns it.
-Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e);
+// internal error before anything changes) and returns it; aboveAll: the
+// caller has found e's key above every key of p.
+Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll = false);
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);

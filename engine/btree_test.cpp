@@ -300,12 +300,15 @@ TEST(BTree, AscendingInsertsFillPages) {
 }
 
 TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
-    // The same operations on two files, one inserting with a remembered
-    // path: mostly ascending keys, with a share of keys elsewhere and of
-    // deletes (which change the pages the path runs through) mixed in. The
-    // trees must come out page for page the same.
-    DataFile plain, hinted;
-    InsertPath path;
+    // The same operations on three files, two inserting with a remembered
+    // path (one of them also told when a key is above the one before):
+    // mostly ascending keys, with a share of keys elsewhere, of keys put
+    // without a path just ahead of the ascending ones, and of deletes (which
+    // change the pages the path runs through) mixed in. The trees must come
+    // out page for page the same.
+    DataFile plain, hinted, ascending;
+    InsertPath path, ascendingPath;
+    std::string previous;  // the key inserted last into `ascending`
     std::mt19937 rng(7);
     std::vector<std::string> present;
     for (int i = 0; i < 30000; ++i) {
@@ -315,19 +318,33 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
             const size_t at = rng() % present.size();
             DeleteEntry(&plain, Find(&plain, present[at]));
             DeleteEntry(&hinted, Find(&hinted, present[at]));
+            DeleteEntry(&ascending, Find(&ascending, present[at]));
             present[at] = present.back();
             present.pop_back();
             continue;
         }
-        if (roll < 15)
+        if (roll < 10) {
+            // A key a little ahead of the ascending ones, inserted without a
+            // path: it lands in the leaf the paths point at, above the
+            // greatest entry their last insert put there.
+            std::snprintf(key, sizeof key, "a%07d+", i + 3);
+            for (DataFile* f : {&plain, &hinted, &ascending}) InsertEntry(f, E(key, "w"));
+            present.push_back(key);
+            continue;
+        }
+        if (roll < 20)
             std::snprintf(key, sizeof key, "r%07u-%d", static_cast<unsigned>(rng() % 10000000), i);
         else
             std::snprintf(key, sizeof key, "a%07d", i);
         InsertEntry(&plain, E(key, "v" + std::to_string(i)));
         InsertEntry(&hinted, E(key, "v" + std::to_string(i)), &path);
+        // The third file is told when a key is above the one before.
+        InsertEntry(&ascending, E(key, "v" + std::to_string(i)), &ascendingPath, !previous.empty() && key > previous);
+        previous = key;
         present.push_back(key);
     }
     ExpectSound(&hinted);
+    ExpectSound(&ascending);
     TreeReport a = CheckTree(&plain), b = CheckTree(&hinted);
     EXPECT_EQ(a.entries, b.entries);
     EXPECT_EQ(a.pages, b.pages);
@@ -337,6 +354,13 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
     for (size_t level = 0; level < pa.size(); ++level) {
         ASSERT_EQ(pa[level].size(), pb[level].size());
         for (size_t i = 0; i < pa[level].size(); ++i) EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&hinted, pb[level][i]));
+    }
+    std::vector<std::vector<CachedPage*>> pc = PagesByLevel(&ascending);
+    ASSERT_EQ(pa.size(), pc.size());
+    for (size_t level = 0; level < pa.size(); ++level) {
+        ASSERT_EQ(pa[level].size(), pc[level].size());
+        for (size_t i = 0; i < pa[level].size(); ++i)
+            EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&ascending, pc[level][i]));
     }
     EXPECT_GT(path.levels, 0u);
 }

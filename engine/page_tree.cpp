@@ -66,6 +66,19 @@ Entry* Insert(Entry* c, Entry* e, Entry* s) {
     return Rebalance(c, s);
 }
 
+// Insert when e's key is above every key under c: the descent goes right at
+// every level, so no key needs comparing on the way.
+Entry* Append(Entry* c, Entry* e, Entry* s) {
+    if (c == s) {
+        e->left = e->right = s;
+        e->subtreeCount = 1;
+        return e;
+    }
+    c->right = Append(c->right, e, s);
+    c->right->parent = c;
+    return Rebalance(c, s);
+}
+
 // Unlinks the extreme entry of top's subtree on one side (top's child on that
 // side is not empty), giving its inner child to its parent.
 Entry* DetachRightmost(Entry* top, Entry* s) {
@@ -166,6 +179,12 @@ void InitSentinel(Entry* sentinel) {
 
 Entry* InsertBalanced(Entry* root, Entry* e, Entry* sentinel) {
     Entry* r = Insert(root, e, sentinel);
+    r->parent = nullptr;
+    return r;
+}
+
+Entry* AppendBalanced(Entry* root, Entry* e, Entry* sentinel) {
+    Entry* r = Append(root, e, sentinel);
     r->parent = nullptr;
     return r;
 }

@@ -31,6 +31,10 @@ void InitSentinel(Entry* sentinel);
 
 // Each returns the new root of the subtree; the root's parent is cleared.
 Entry* InsertBalanced(Entry* root, Entry* e, Entry* sentinel);
+// InsertBalanced of an entry whose key the caller knows to be above every
+// key of the tree (the in-order arrivals of a build): the same tree, made
+// without a key comparison.
+Entry* AppendBalanced(Entry* root, Entry* e, Entry* sentinel);
 Entry* RemoveFromTree(Entry* root, Entry* e, Entry* sentinel);
 Entry* BuildTree(Entry* const* sorted, size_t n, Entry* sentinel);
 
