@@ -15,7 +15,6 @@ namespace {
 using test::Channel;
 using test::File;
 using test::Station;
-using test::TempDir;
 
 constexpr uint32_t kR1 = test::RecordNumber(1), kR2 = test::RecordNumber(2);
 
@@ -51,17 +50,7 @@ void Holder(const std::string& path, const Channel& c) {
     }
 }
 
-class Holds : public ::testing::Test {
-protected:
-    void SetUp() override { test::MakeLedger(path, 3); }
-    void OpenHere() {
-        test::DeclareLedger(f);
-        ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    }
-    TempDir dir;
-    std::string path = dir.File("LEDGER");
-    File f{path};
-};
+using Holds = test::LedgerTest<3>;
 
 TEST_F(Holds, HoldWaitsUntilTheHolderReleases) {
     Station other([&](const Channel& c) { Holder(path, c); });
@@ -182,15 +171,13 @@ namespace {
 // Two FILEs of one program on one table share the data file's OS file; its
 // holds and the table lock still keep them apart as they keep two programs
 // apart, and only the holder lets go.
-TEST(OneProgramTwoFiles, HoldsAndTheTableLockExcludeEachOther) {
-    TempDir dir;
-    const std::string path = dir.File("LEDGER");
-    test::MakeLedger(path, 2);
-    File a{path}, b{path};
-    test::DeclareLedger(a);
-    test::DeclareLedger(b);
-    ASSERT_EQ(a.Run(ZVL_OP_OPEN, 0x42), 0);
-    ASSERT_EQ(b.Run(ZVL_OP_OPEN, 0x42), 0);
+using OneProgramTwoFiles = test::LedgerTest<2>;
+
+TEST_F(OneProgramTwoFiles, HoldsAndTheTableLockExcludeEachOther) {
+    File& a = f;
+    File b{path};
+    ASSERT_EQ(test::OpenLedger(a), 0);
+    ASSERT_EQ(test::OpenLedger(b), 0);
 
     ASSERT_EQ(a.Run(ZVL_OP_HOLD), 0);
     ASSERT_EQ(a.Run(ZVL_OP_GETBYPOINTER, kR1), 0);

@@ -121,6 +121,25 @@ inline void MakeLedger(const std::string& path, int records) {
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
 }
 
+// Declares f as the ledger and opens it for reading and writing, shared
+// with every other open; the OPEN's error code.
+inline int32_t OpenLedger(File& f) {
+    DeclareLedger(f);
+    return f.Run(ZVL_OP_OPEN, 0x42);
+}
+
+// A ledger of `Records` records in a directory of its own and a FILE on it,
+// opened by OpenHere once the test's stations are forked.
+template <int Records>
+class LedgerTest : public ::testing::Test {
+protected:
+    void SetUp() override { MakeLedger(path, Records); }
+    void OpenHere() { ASSERT_EQ(OpenLedger(f), 0); }
+    TempDir dir;
+    std::string path = dir.File("LEDGER");
+    File f{path};
+};
+
 }  // namespace zvl::test
 
 #endif

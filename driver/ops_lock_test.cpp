@@ -15,7 +15,6 @@ namespace {
 using test::Channel;
 using test::File;
 using test::Station;
-using test::TempDir;
 
 enum Order : int32_t { kLock = 1, kUnlock, kLockWaitZero, kClose, kQuit };
 
@@ -47,17 +46,9 @@ void Locker(const std::string& path, const Channel& c) {
     }
 }
 
-class TableLock : public ::testing::Test {
+class TableLock : public test::LedgerTest<2> {
 protected:
-    void SetUp() override { test::MakeLedger(path, 2); }
-    void OpenHere() {
-        test::DeclareLedger(f);
-        ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    }
     uint32_t State() { return f.table().handle()->state; }
-    TempDir dir;
-    std::string path = dir.File("LEDGER");
-    File f{path};
 };
 
 TEST_F(TableLock, LockWaitTimesOutAndLockWaitsForTheOtherProgram) {
