@@ -20,6 +20,7 @@
 #include "format.h"
 #include "os_file.h"
 #include "password.h"
+#include "program_run_test_support.h"
 #include "progress.h"
 #include "table_argument.h"
 #include "zarvelin.h"
@@ -27,59 +28,11 @@
 namespace zvl::tool {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Result;
 
-// Runs the built zvl with the arguments and extra environment entries,
-// standard input empty, in a session of its own (so without a controlling
-// terminal).
+// The built zvl with standard input empty, without a controlling terminal.
 Result RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ZVL_PROGRAM_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZVL_PROGRAM_PATH, argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    Result r;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, 10000) <= 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::RunZvl(args, "", env);
 }
 
 TEST(Cli, HelpDescribesEveryCommandAsAvailable) {
