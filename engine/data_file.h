@@ -68,10 +68,9 @@ struct DataFile {
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last
-    // recentCount pages of the clean list (as many as there are, at most
-    // kRecentCleanPages), each flagged `recent`, the oldest of them here.
+    // min(cleanCount, kRecentCleanPages) pages of the clean list, each
+    // flagged `recent`, the oldest of them here.
     CachedPage* recentOldest = nullptr;
-    uint32_t recentCount = 0;
     CachedPage* dirtyHead = nullptr;  // first page that became dirty
     // Set by the cursor layer: called before a page's entries are freed,
     // moved to another page or removed, so its cursors keep a copy of their key.

@@ -75,17 +75,14 @@ void Unlink(CachedPage*& head, CachedPage* p) {
 // fetch). Every change of the clean list goes through these two.
 void CleanAppend(DataFile* f, CachedPage* p) {
     Append(f->cleanHead, p);
-    ++f->cleanCount;
     p->recent = 1;
-    if (f->recentCount == 0) {
+    if (f->cleanCount == 0) {
         f->recentOldest = p;
-        f->recentCount = 1;
-    } else if (f->recentCount < kRecentCleanPages) {
-        ++f->recentCount;
-    } else {
+    } else if (f->cleanCount >= kRecentCleanPages) {
         f->recentOldest->recent = 0;
         f->recentOldest = f->recentOldest->next;  // the next younger page
     }
+    ++f->cleanCount;
 }
 
 void CleanUnlink(DataFile* f, CachedPage* p) {
@@ -94,14 +91,11 @@ void CleanUnlink(DataFile* f, CachedPage* p) {
     --f->cleanCount;
     if (!p->recent) return;
     p->recent = 0;
-    --f->recentCount;
-    if (p == f->recentOldest) f->recentOldest = f->recentCount == 0 ? nullptr : younger;
-    // The page just older than the recent ones joins them.
-    if (f->cleanCount > f->recentCount) {
-        CachedPage* older = f->recentOldest != nullptr ? f->recentOldest->prev : f->cleanHead->prev;
-        older->recent = 1;
-        f->recentOldest = older;
-        ++f->recentCount;
+    if (p == f->recentOldest) f->recentOldest = f->cleanCount == 0 ? nullptr : younger;
+    // The page just older than the recent ones, if there is one, joins them.
+    if (f->cleanCount >= kRecentCleanPages) {
+        f->recentOldest = f->recentOldest->prev;
+        f->recentOldest->recent = 1;
     }
 }
 

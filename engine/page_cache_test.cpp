@@ -188,6 +188,13 @@ TEST_F(CacheFile, DirtyPagesNeitherMoveNorLeave) {
     EXPECT_EQ(f_.pageHash.pageCount, 0u);
 }
 
+uint32_t FlaggedRecent(const DataFile& f) {
+    uint32_t n = 0;
+    const CachedPage* p = f.cleanHead;
+    for (uint32_t i = 0; i < f.cleanCount; ++i, p = p->next) n += p->recent;
+    return n;
+}
+
 // The 19 most recent clean pages are never evicted; when one of them leaves
 // the clean list (made dirty, discarded, used again) the next older page
 // takes its place among them, so a trim still keeps 19.
@@ -204,15 +211,15 @@ TEST_F(CacheFile, TheNineteenMostRecentStayNineteenWhateverLeaves) {
     GetPage(&f_, 20);  // one just older than the recent ones, used again
     EXPECT_TRUE(CheckCache(&f_).empty());
     ASSERT_GE(f_.cleanCount, 30u);
-    EXPECT_EQ(f_.recentCount, 19u);
+    EXPECT_EQ(FlaggedRecent(f_), 19u);
     // Down to a few pages and back: the flags follow.
     while (f_.cleanCount > 3) DiscardPage(&f_, f_.cleanHead->prev);
     EXPECT_TRUE(CheckCache(&f_).empty());
-    EXPECT_EQ(f_.recentCount, 3u);
+    EXPECT_EQ(FlaggedRecent(f_), 3u);
     for (int i = 40; i < 60; ++i) GetPage(&f_, i);
     EXPECT_TRUE(CheckCache(&f_).empty());
     DropCache(&f_);
-    EXPECT_EQ(f_.recentCount, 0u);
+    EXPECT_EQ(FlaggedRecent(f_), 0u);
     EXPECT_EQ(f_.recentOldest, nullptr);
 }
 

@@ -189,8 +189,6 @@ std::vector<std::string> CheckCache(const DataFile* f) {
     // The recent pages are exactly the youngest ones of the clean list.
     if (clean == f->cleanCount) {
         const uint32_t recent = std::min(clean, kRecentCleanPages);
-        if (f->recentCount != recent)
-            problems.push_back("recent count " + std::to_string(f->recentCount) + ", expected " + std::to_string(recent));
         const CachedPage* p = f->cleanHead != nullptr ? f->cleanHead->prev : nullptr;
         for (uint32_t i = 0; i < clean; ++i, p = p->prev) {
             if ((p->recent != 0) != (i < recent))
