@@ -11,7 +11,6 @@
 //
 // Usage: bench_build [records] [directory] [part]   (defaults 1000000,
 // /var/tmp, all; part "stream", "buildkey" or "build" runs that one alone)
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,7 +23,6 @@
 #include <filesystem>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "bench_util.h"
 #include "build_key.h"
@@ -102,26 +100,6 @@ double Stream(const std::string& name, int n, int32_t op) {
     streamCommits = t.handle()->file->header.changeCount;
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
-}
-
-// Median time of one 4 kB write and flush on this file system: a commit
-// makes four flushes, so commits x 4 x this is a floor of a stream's time.
-double FlushSeconds(const std::string& dir) {
-    const std::string path = dir + "/flush.probe";
-    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
-    if (fd < 0) return 0;
-    char block[4096] = {};
-    std::vector<double> times;
-    for (int i = 0; i < 41; ++i) {
-        bench::Stopwatch w;
-        if (pwrite(fd, block, sizeof block, 4096 * (i % 8)) != static_cast<ssize_t>(sizeof block) || fsync(fd) != 0) break;
-        times.push_back(w.Seconds());
-    }
-    ::close(fd);
-    ::unlink(path.c_str());
-    if (times.empty()) return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Processor time of this process so far (user, system), in seconds: on a
@@ -237,7 +215,7 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("STREAM of ADDs / INSERTs in one transaction", streamed, sqliteInsert);
-    const double flush = FlushSeconds(dir);
+    const double flush = bench::FsyncOf4k(dir);
     std::printf("  the stream's %lld commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n",
                 static_cast<long long>(streamCommits), flush * 1e3, double(streamCommits) * 4 * flush,
                 sqliteInsert > 0 ? double(streamCommits) * 4 * flush / sqliteInsert : 0.0);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "engine.h"
 #include "file_system.h"
 #include "file_system_fault.h"
@@ -69,24 +70,6 @@ void Die(const char* what) {
 void Row(const char* what, double ours, double theirs, const char* unit) {
     std::printf("  %-44s ours %10.3f %s   theirs %10.3f %s   ours/theirs %6.2f\n", what, ours, unit, theirs, unit,
                 theirs > 0 ? ours / theirs : 0);
-}
-
-// ---- one fsync of a 4 kB write ----
-double FsyncOf4k(const std::string& dir) {
-    std::string path = dir + "/fsync.probe";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) Die("cannot create the fsync probe");
-    std::vector<char> block(4096, 'f');
-    std::vector<double> t;
-    for (int i = 0; i < 200; ++i) {
-        if (pwrite(fd, block.data(), block.size(), (i % 16) * 4096) != 4096) Die("probe write failed");
-        auto a = Clock::now();
-        if (fsync(fd) != 0) Die("probe fsync failed");
-        t.push_back(Seconds(a, Clock::now()));
-    }
-    close(fd);
-    unlink(path.c_str());
-    return Median(t);
 }
 
 // ---- ours ----
@@ -278,7 +261,8 @@ int main(int argc, char** argv) {
     std::printf("bench_commit in %s\n", dir.c_str());
 
     // 1. one-entry commits
-    const double fsync4k = FsyncOf4k(dir);
+    const double fsync4k = bench::FsyncOf4k(dir);
+    if (fsync4k <= 0) Die("the fsync probe failed");
     const std::vector<Key> small = RandomKeys(kCommits, 7);
     double flushes = 0;
     const double oursCommit = Median(OursCommits(ours, small, &flushes));

@@ -4,8 +4,14 @@
 #ifndef ZVL_BENCH_UTIL_H
 #define ZVL_BENCH_UTIL_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -22,6 +28,28 @@ private:
 
 inline void PrintRate(const char* what, double count, double seconds) {
     std::printf("%-34s %12.0f per second  (%.3f s)\n", what, count / seconds, seconds);
+}
+
+// Median time of one flush (fsync) after a 4 kB write, in a probe file in
+// dir; 0 when the probe cannot be made. A commit's flushes times this are a
+// floor of what the commit costs on this file system.
+inline double FsyncOf4k(const std::string& dir) {
+    const std::string path = dir + "/fsync.probe";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 0;
+    const std::vector<char> block(4096, 'f');
+    std::vector<double> times;
+    for (int i = 0; i < 200; ++i) {
+        if (pwrite(fd, block.data(), block.size(), (i % 16) * 4096) != 4096) break;
+        const auto start = std::chrono::steady_clock::now();
+        if (fsync(fd) != 0) break;
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    close(fd);
+    unlink(path.c_str());
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 }  // namespace bench
