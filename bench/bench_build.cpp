@@ -79,10 +79,9 @@ void Fill(TestTable& t, int i) {
     std::memcpy(r + 44, "grace", 5);
 }
 
-int64_t streamCommits = 0;
-
-// STREAM of n ADDs (op ADD) or APPENDs, then FLUSH. Seconds.
-double Stream(const std::string& name, int n, int32_t op) {
+// STREAM of n ADDs (op ADD) or APPENDs, then FLUSH. Seconds; the data
+// file's commits (its change count) into *commits when asked.
+double Stream(const std::string& name, int n, int32_t op, int64_t* commits = nullptr) {
     TestTable t;
     Declare(t, name);
     Check(Run(t, ZVL_OP_CREATE), "CREATE");
@@ -95,9 +94,7 @@ double Stream(const std::string& name, int n, int32_t op) {
     }
     Check(Run(t, ZVL_OP_FLUSH), "FLUSH");
     const double s = w.Seconds();
-    std::printf("STREAM: %lld commits (every %.1f ADDs)\n", static_cast<long long>(t.handle()->file->header.changeCount),
-                double(n) / double(std::max<int64_t>(1, t.handle()->file->header.changeCount)));
-    streamCommits = t.handle()->file->header.changeCount;
+    if (commits != nullptr) *commits = t.handle()->file->header.changeCount;
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
 }
@@ -203,7 +200,10 @@ int main(int argc, char** argv) {
 
     // STREAM of ADDs, keys maintained, against INSERTs with the unique index.
     if (all || part == "stream") {
-    const double streamed = Stream(dir + "/ADDED", n, ZVL_OP_ADD);
+    int64_t streamCommits = 0;
+    const double streamed = Stream(dir + "/ADDED", n, ZVL_OP_ADD, &streamCommits);
+    std::printf("STREAM: %lld commits (every %.1f ADDs)\n", static_cast<long long>(streamCommits),
+                double(n) / double(std::max<int64_t>(1, streamCommits)));
     double sqliteInsert;
     {
         sqlite3* db = OpenSqlite(dir + "/insert.db");
