@@ -39,6 +39,7 @@
 #include "driver.h"
 #include "entry_layout.h"
 #include "key_value.h"
+#include "page_tree_index.h"
 #include "record_image.h"
 #include "table_entries.h"
 #include "table_ops.h"
@@ -227,22 +228,6 @@ size_t SharedWithFirst(const Entry* first, const Entry* e, size_t shared) {
     return CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
 }
 
-// Eight key bytes from offset `from`, most significant first, zero-padded
-// past the key's end: a difference orders two keys as CompareKeys does.
-uint64_t KeyBytesAt(const Entry* e, size_t from) {
-    if (from + 8 <= e->keyLength) {
-        uint64_t v;
-        std::memcpy(&v, e->bytes() + from, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-    }
-    uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        const size_t at = from + i;
-        v = v << 8 | (at < e->keyLength ? e->bytes()[at] : 0u);
-    }
-    return v;
-}
-
 // Orders a batch by key and applies the insert rule with the batch as its
 // target: of entries with equal keys (only a unique key has them) the first
 // stays, and a unique key notes the others as duplicates. Equal keys keep
@@ -257,7 +242,7 @@ uint64_t KeyBytesAt(const Entry* e, size_t from) {
 void SortAndDrop(BuildContext& c, SortedBatch& batch, size_t shared) {
     if (batch.empty()) return;
     std::vector<RunSortItem> items(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyBytesAt(batch[i].get(), shared), uint32_t(i)};
+    for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyPrefixAt(batch[i].get(), static_cast<uint32_t>(shared)), uint32_t(i)};
     // By the eight bytes, then items whose bytes tie by their whole keys;
     // both steps keep record order among equals.
     SortByBytes(items);
@@ -479,7 +464,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     // A heap of the runs' next entries, least first; of equal keys the
     // earlier run's first.
     struct Head {
-        uint64_t bytes;  // KeyBytesAt(entry, shared)
+        uint64_t bytes;  // KeyPrefixAt(entry, shared)
         EntryPtr entry;
         size_t run;
     };
@@ -508,7 +493,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     for (size_t r = 0; r < runs.size(); ++r) {
         EntryPtr e = runs[r]->Next(&error);
         if (e) {
-            const uint64_t bytes = KeyBytesAt(e.get(), shared);
+            const uint64_t bytes = KeyPrefixAt(e.get(), static_cast<uint32_t>(shared));
             heap.push_back(Head{bytes, std::move(e), r});
         }
     }
@@ -518,7 +503,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         EntryPtr least = std::move(heap.front().entry);
         EntryPtr next = runs[heap.front().run]->Next(&error);
         if (next) {
-            heap.front().bytes = KeyBytesAt(next.get(), shared);
+            heap.front().bytes = KeyPrefixAt(next.get(), static_cast<uint32_t>(shared));
             heap.front().entry = std::move(next);
         } else {
             heap.front() = std::move(heap.back());

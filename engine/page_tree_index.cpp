@@ -3,13 +3,12 @@
 // prefixes with a full comparison only where prefixes tie.
 #include "page_tree_index.h"
 
+#include <bit>
 #include <cstring>
 
 #include "page_tree.h"
 
 namespace zvl {
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "prefixes are loaded as little-endian words");
 
 uint64_t KeyPrefixAt(const Entry* e, uint32_t offset) {
     if (offset >= e->keyLength) return 0;
@@ -18,7 +17,7 @@ uint64_t KeyPrefixAt(const Entry* e, uint32_t offset) {
     if (left >= 8) {
         uint64_t v;
         std::memcpy(&v, b, 8);
-        return __builtin_bswap64(v);  // most significant first (little-endian host)
+        return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;  // most significant first
     }
     uint64_t v = 0;
     for (uint32_t i = 0; i < left; ++i) v |= uint64_t{b[i]} << (56 - 8 * i);
