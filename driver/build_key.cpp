@@ -207,25 +207,11 @@ bool Counts(BuildContext& c) {
 // The key entries of one batch in key order.
 using SortedBatch = std::vector<EntryPtr>;
 
-// Bytes a[0..n) and b[0..n) have in common from the start, compared eight at
-// a time.
-size_t CommonPrefix(const uint8_t* a, const uint8_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) break;
-    }
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
 // Bytes every key seen so far shares with the first one (first, when e is
 // the first), given what the keys before e share.
 size_t SharedWithFirst(const Entry* first, const Entry* e, size_t shared) {
     if (e == first) return first->keyLength;
-    return CommonPrefix(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
+    return CommonBytes(e->bytes(), first->bytes(), std::min<size_t>(shared, e->keyLength));
 }
 
 // Orders a batch by key and applies the insert rule with the batch as its

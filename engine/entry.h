@@ -18,7 +18,10 @@
 #ifndef ZVL_ENTRY_H
 #define ZVL_ENTRY_H
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace zvl {
@@ -59,6 +62,25 @@ EntryPtr CopyEntryKey(const Entry* e);
 EntryPtr CopyEntry(const Entry* e);
 
 int CompareKeys(const Entry* a, const Entry* b);
+
+// How many of the bytes a[0..n) and b[0..n) are equal from the start,
+// compared eight at a time.
+inline size_t CommonBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            // The first differing byte is the lowest set byte of the
+            // difference read in memory order.
+            const uint64_t d = std::endian::native == std::endian::big ? __builtin_bswap64(x ^ y) : x ^ y;
+            return i + static_cast<size_t>(__builtin_ctzll(d)) / 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
 
 // One allocation that holds the entries of a page being loaded, so that a
 // page of n entries costs one allocation instead of n. Every entry carved

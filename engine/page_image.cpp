@@ -47,22 +47,7 @@ constexpr uint8_t kFiller = 0xB0;
 
 uint32_t SharedPrefix(const Entry* prev, const Entry* e) {
     const uint32_t limit = std::min<uint32_t>({kSharedMask, prev->totalLength, e->totalLength});
-    const uint8_t* a = prev->bytes();
-    const uint8_t* b = e->bytes();
-    uint32_t i = 0;
-    // Eight bytes at a time; the first differing byte is the lowest set byte
-    // of the difference read in memory order.
-    for (; i + 8 <= limit; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) {
-            const uint64_t d = std::endian::native == std::endian::big ? __builtin_bswap64(x ^ y) : x ^ y;
-            return i + static_cast<uint32_t>(__builtin_ctzll(d)) / 8;
-        }
-    }
-    while (i < limit && a[i] == b[i]) ++i;
-    return i;
+    return static_cast<uint32_t>(CommonBytes(prev->bytes(), e->bytes(), limit));
 }
 
 // CompareKeys(prev, e) < 0, knowing that the first `shared` bytes of both

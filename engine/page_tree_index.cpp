@@ -35,7 +35,7 @@ void FinishSearchIndex(PageSearchIndex* index) {
         const Entry* first = index->entries.front();
         const Entry* last = index->entries.back();
         const uint32_t most = first->keyLength < last->keyLength ? first->keyLength : last->keyLength;
-        while (skip < most && first->bytes()[skip] == last->bytes()[skip]) ++skip;
+        skip = static_cast<uint32_t>(CommonBytes(first->bytes(), last->bytes(), most));
     }
     index->skip = skip;
     index->prefixes.resize(n);
