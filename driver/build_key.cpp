@@ -29,7 +29,6 @@
 // there, the next one repeats the batch, and the insert rule (or, for an
 // index key, step 4) makes the repetition add nothing twice.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>

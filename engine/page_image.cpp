@@ -28,7 +28,6 @@
 #include "page_image.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "data_file.h"
