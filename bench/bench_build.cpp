@@ -108,7 +108,8 @@ std::pair<double, double> ProcessorSeconds() {
     return {seconds(u.ru_utime), seconds(u.ru_stime)};
 }
 
-double BuildKey(const std::string& name) {
+// BUILDKEY's seconds; the commits it made into *commits.
+double BuildKey(const std::string& name, int32_t* commits) {
     TestTable t;
     Declare(t, name);
     Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
@@ -118,8 +119,9 @@ double BuildKey(const std::string& name) {
     Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
     const double s = w.Seconds();
     const auto [user1, system1] = ProcessorSeconds();
-    std::printf("BUILDKEY: %d commits, processor %.3f s user %.3f s system\n",
-                t.handle()->file->header.changeCount - commitsBefore, user1 - user0, system1 - system0);
+    *commits = t.handle()->file->header.changeCount - commitsBefore;
+    std::printf("BUILDKEY: %d commits, processor %.3f s user %.3f s system\n", *commits, user1 - user0,
+                system1 - system0);
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
     return s;
 }
@@ -224,7 +226,8 @@ int main(int argc, char** argv) {
     // APPENDs leave the keys to BUILDKEY; SQLite builds its index afterwards.
     if (all || part == "buildkey") {
     Stream(dir + "/APPENDED", n, ZVL_OP_APPEND);
-    const double built = BuildKey(dir + "/APPENDED");
+    int32_t buildCommits = 0;
+    const double built = BuildKey(dir + "/APPENDED", &buildCommits);
     double sqliteIndex;
     {
         sqlite3* db = OpenSqlite(dir + "/index.db");
@@ -235,6 +238,12 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("BUILDKEY of a text key / CREATE INDEX", built, sqliteIndex);
+    // The key's file commits whenever 40 pages are dirty; its leaves split
+    // at 4 kB, so the commits grow with the key's size, each with 4 flushes.
+    const double flush = bench::FsyncOf4k(dir);
+    std::printf("  the build's %d commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n",
+                buildCommits, flush * 1e3, double(buildCommits) * 4 * flush,
+                sqliteIndex > 0 ? double(buildCommits) * 4 * flush / sqliteIndex : 0.0);
     }
     if (!all && part != "build") {
         std::filesystem::remove_all(dir);
