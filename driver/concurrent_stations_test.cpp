@@ -8,6 +8,7 @@
 // it left them; every key scan must be in order); at the end the table must
 // hold exactly the records the stations say they left, every key must list
 // them in order, and the file must pass the integrity check.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,56 +382,26 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-TEST(ConcurrentStations, RandomChangesOfFourProgramsLeaveExactlyWhatEachReports) {
-    TempDir dir;
-    const std::string path = dir.File("SOAK.ZVL");
-    {
-        File f(path);
-        Declare(f);
-        ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
-    }
-    std::vector<std::unique_ptr<Station>> stations;
-    for (int i = 0; i < kStations; ++i)
-        stations.push_back(std::make_unique<Station>([&, i](const Channel& c) {
-            Worker w(dir.path(), path, i);
-            const int status = w.Run(c);
-            std::fflush(nullptr);
-            _exit(status);
-        }));
-    for (auto& s : stations) ASSERT_EQ(s->Receive(), 0);
-    for (auto& s : stations) s->Send(1);  // all start at once
-
-    std::map<uint32_t, Rec> expected;
-    for (int i = 0; i < kStations; ++i) {
-        const int status = stations[static_cast<size_t>(i)]->Join();
-        const std::string base = dir.File("station" + std::to_string(i));
-        ASSERT_EQ(status, 0) << ReadAll(base + ".failed");
-        for (const auto& [number, r] : ReadModel(base + ".model")) {
-            ASSERT_EQ(expected.count(number), 0u) << "two stations left record " << number;
-            expected[number] = r;
-        }
-    }
-    std::set<std::string> titles;
-    for (const auto& [number, r] : expected) ASSERT_TRUE(titles.insert(r.title).second) << "title twice: " << r.title;
-
-    File f(path);
-    Declare(f);
-    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    f.Run(ZVL_OP_RECORDS);
-    EXPECT_EQ(f.result(), static_cast<intptr_t>(expected.size()));
-    // Record order: exactly the records reported, with their memos.
-    ASSERT_EQ(f.Run(ZVL_OP_SETFILE), 0);
+// Every record of the table in record order, each checked against its memo.
+std::map<uint32_t, Rec> ReadTable(File& f) {
     std::map<uint32_t, Rec> found;
+    EXPECT_EQ(f.Run(ZVL_OP_SETFILE), 0);
     for (int32_t e; (e = f.Run(ZVL_OP_NEXT)) != 33;) {
-        ASSERT_EQ(e, 0);
+        EXPECT_EQ(e, 0);
+        if (e != 0) break;
         const Rec r = Load(f);
         EXPECT_EQ(LoadedNote(f), r.Note());
         found[Pointer(f)] = r;
     }
-    EXPECT_TRUE(found == expected) << found.size() << " records found, " << expected.size() << " reported";
-    // Each key: the same records in its order.
+    return found;
+}
+
+// Each key lists exactly these records, in its order, and the count agrees.
+void ExpectKeys(File& f, const std::map<uint32_t, Rec>& records) {
+    f.Run(ZVL_OP_RECORDS);
+    EXPECT_EQ(f.result(), static_cast<intptr_t>(records.size()));
     std::vector<Rec> byTitle, byGroup;
-    for (const auto& [number, r] : expected) byTitle.push_back(r), byGroup.push_back(r);
+    for (const auto& [number, r] : records) byTitle.push_back(r), byGroup.push_back(r);
     std::sort(byTitle.begin(), byTitle.end(), [](const Rec& a, const Rec& b) { return a.title < b.title; });
     std::sort(byGroup.begin(), byGroup.end(), GroupOrder);
     const std::vector<Rec>* orders[2] = {&byTitle, &byGroup};
@@ -443,6 +414,208 @@ TEST(ConcurrentStations, RandomChangesOfFourProgramsLeaveExactlyWhatEachReports)
         }
         EXPECT_TRUE(seen == *orders[key]) << "key " << key << ": " << seen.size() << " of " << orders[key]->size();
     }
+}
+
+void CreateTable(const std::string& path) {
+    File f(path);
+    Declare(f);
+    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+}
+
+std::unique_ptr<Station> StartWorker(const TempDir& dir, const std::string& path, int index) {
+    return std::make_unique<Station>([&dir, path, index](const Channel& c) {
+        Worker w(dir.path(), path, index);
+        const int status = w.Run(c);
+        std::fflush(nullptr);
+        _exit(status);
+    });
+}
+
+// Joins the workers and gathers the records they report having left.
+void JoinWorkers(const TempDir& dir, std::vector<std::unique_ptr<Station>>& workers, std::map<uint32_t, Rec>* left) {
+    for (size_t i = 0; i < workers.size(); ++i) {
+        const int status = workers[i]->Join();
+        const std::string base = dir.File("station" + std::to_string(i));
+        ASSERT_EQ(status, 0) << ReadAll(base + ".failed");
+        for (const auto& [number, r] : ReadModel(base + ".model")) {
+            ASSERT_EQ(left->count(number), 0u) << "two stations left record " << number;
+            (*left)[number] = r;
+        }
+    }
+    std::set<std::string> titles;
+    for (const auto& [number, r] : *left) ASSERT_TRUE(titles.insert(r.title).second) << "title twice: " << r.title;
+}
+
+TEST(ConcurrentStations, RandomChangesOfFourProgramsLeaveExactlyWhatEachReports) {
+    TempDir dir;
+    const std::string path = dir.File("SOAK.ZVL");
+    CreateTable(path);
+    std::vector<std::unique_ptr<Station>> workers;
+    for (int i = 0; i < kStations; ++i) workers.push_back(StartWorker(dir, path, i));
+    for (auto& s : workers) ASSERT_EQ(s->Receive(), 0);
+    for (auto& s : workers) s->Send(1);  // all start at once
+
+    std::map<uint32_t, Rec> expected;
+    JoinWorkers(dir, workers, &expected);
+    File f(path);
+    Declare(f);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    const std::map<uint32_t, Rec> found = ReadTable(f);
+    EXPECT_TRUE(found == expected) << found.size() << " records found, " << expected.size() << " reported";
+    ExpectKeys(f, found);
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    test::ExpectIntact(path);
+}
+
+// The program that is killed: single ADDs, PUTs and DELETEs of records of
+// its own (station number kVictim), each written to its journal before it
+// starts and after it ended, with write(2), so that the kill loses nothing
+// the journal already holds. It reports every step and never stops by itself.
+constexpr int32_t kVictim = 9;
+
+std::string Fields(const Rec& r) {
+    return r.title + " " + std::to_string(r.group) + " " + std::to_string(r.value);
+}
+
+[[noreturn]] void Victim(const std::string& dir, const std::string& path, const Channel& c) {
+    File f(path);
+    Declare(f);
+    const int32_t opened = f.Run(ZVL_OP_OPEN, 0x42);
+    c.Send(opened);
+    if (opened != 0 || c.Receive() != 1) _exit(2);
+    const int journal = open((dir + "/victim.journal").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    auto line = [&](const std::string& text) {
+        const std::string l = text + "\n";
+        if (write(journal, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(6);
+    };
+    std::mt19937 rng(77);
+    std::map<uint32_t, Rec> own;
+    for (int step = 0, next = 0;; ++step) {
+        c.Send(step);
+        const uint32_t dice = rng() % 100;
+        if (own.size() < 3 || dice < 45) {
+            Rec r{"v-" + std::to_string(next++), kVictim, static_cast<int32_t>(rng() % 7),
+                  static_cast<int32_t>(rng() % 100000)};
+            line("I A " + Fields(r));
+            Store(f, r);
+            const int32_t e = f.Run(ZVL_OP_ADD);
+            if (e != 0) _exit(3);
+            const uint32_t number = Pointer(f);
+            line("D A " + std::to_string(number));
+            own[number] = r;
+            continue;
+        }
+        auto it = own.begin();
+        std::advance(it, rng() % own.size());
+        const uint32_t number = it->first;
+        if (f.Run(ZVL_OP_GETBYPOINTER, number) != 0 || !(Load(f) == own[number])) _exit(4);
+        if (dice < 80) {
+            Rec r = own[number];
+            r.value = static_cast<int32_t>(rng() % 100000);
+            r.group = static_cast<int32_t>(rng() % 7);
+            line("I P " + std::to_string(number) + " " + Fields(r));
+            Store(f, r);
+            if (f.Run(ZVL_OP_PUT) != 0) _exit(5);
+            line("D P");
+            own[number] = r;
+        } else {
+            line("I X " + std::to_string(number));
+            if (f.Run(ZVL_OP_DELETE) != 0) _exit(5);
+            line("D X");
+            own.erase(number);
+        }
+    }
+}
+
+// What the journal says the victim left: the changes it saw end, and the
+// one it had begun when it was killed (if any), which may or may not have
+// reached the file.
+struct VictimJournal {
+    std::map<uint32_t, Rec> done;
+    char pending = 0;  // 'A', 'P', 'X' or none
+    uint32_t number = 0;
+    Rec rec;
+};
+
+VictimJournal ReadJournal(const std::string& path) {
+    VictimJournal j;
+    std::istringstream in(ReadAll(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string phase, kind;
+        w >> phase >> kind;
+        if (phase == "I") {
+            j.pending = kind[0];
+            j.rec = Rec{};
+            j.rec.station = kVictim;
+            if (kind != "A") w >> j.number;
+            if (kind != "X") w >> j.rec.title >> j.rec.group >> j.rec.value;
+        } else if (kind == "A") {
+            w >> j.number;
+            j.done[j.number] = j.rec;
+            j.pending = 0;
+        } else {
+            if (kind == "P") j.done[j.number] = j.rec;
+            if (kind == "X") j.done.erase(j.number);
+            j.pending = 0;
+        }
+    }
+    return j;
+}
+
+// The victim's records are what its journal says, with its last change
+// either whole or not at all.
+bool VictimLeftAWholeState(const VictimJournal& j, const std::map<uint32_t, Rec>& found) {
+    if (found == j.done) return true;
+    std::map<uint32_t, Rec> with = j.done;
+    switch (j.pending) {
+        case 'A':
+            for (const auto& [number, r] : found)
+                if (j.done.count(number) == 0) with[number] = j.rec;
+            return with.size() == j.done.size() + 1 && found == with;
+        case 'P': with[j.number] = j.rec; return found == with;
+        case 'X': with.erase(j.number); return found == with;
+        default: return false;
+    }
+}
+
+TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string path = dir.File("SOAK.ZVL");
+    CreateTable(path);
+    std::vector<std::unique_ptr<Station>> workers;
+    for (int i = 0; i < kStations - 1; ++i) workers.push_back(StartWorker(dir, path, i));
+    Station victim([&](const Channel& c) { Victim(dir.path(), path, c); });
+    for (auto& s : workers) ASSERT_EQ(s->Receive(), 0);
+    ASSERT_EQ(victim.Receive(), 0);
+    for (auto& s : workers) s->Send(1);
+    victim.Send(1);
+
+    // Killed after some steps, at a moment the scheduler chooses.
+    std::random_device entropy;
+    const int32_t steps = 40 + static_cast<int32_t>(entropy() % 120);
+    for (int32_t seen = -1; seen < steps;) {
+        seen = victim.Receive();
+        ASSERT_NE(seen, test::kNoAnswer) << "the victim stopped: " << ReadAll(dir.File("victim.journal"));
+    }
+    for (uint32_t spin = entropy() % 200000; spin > 0; --spin) asm volatile("");
+    victim.Kill();
+    ASSERT_EQ(victim.Join(), 128 + SIGKILL) << "the victim ended by itself";
+
+    std::map<uint32_t, Rec> expected;
+    JoinWorkers(dir, workers, &expected);
+    File f(path);
+    Declare(f);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    const std::map<uint32_t, Rec> found = ReadTable(f);
+    std::map<uint32_t, Rec> others, victims;
+    for (const auto& [number, r] : found) (r.station == kVictim ? victims : others)[number] = r;
+    EXPECT_TRUE(others == expected) << others.size() << " records of the others found, " << expected.size() << " reported";
+    const VictimJournal j = ReadJournal(dir.File("victim.journal"));
+    EXPECT_TRUE(VictimLeftAWholeState(j, victims))
+        << victims.size() << " victim records found, journal " << j.done.size() << " done, pending '" << j.pending << "'";
+    ExpectKeys(f, found);
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     test::ExpectIntact(path);
 }

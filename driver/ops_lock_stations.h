@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,11 @@ public:
     Channel channel() const { return Channel(in_, out_); }
     void Send(int32_t v) const { channel().Send(v); }
     int32_t Receive(int timeoutMs = 120000) const { return channel().Receive(timeoutMs); }
+    // Ends the other program at once, as a power cut or a killed process
+    // would, wherever it is; Join then answers 128 + SIGKILL.
+    void Kill() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+    }
     // Exit status of the child (0 when body returned).
     int Join() {
         if (pid_ <= 0) return -1;
