@@ -77,7 +77,9 @@ public:
         Check(Run(ZVL_OP_CREATE), "CREATE");
         Check(Run(ZVL_OP_OPEN, 0x42), "OPEN");
     }
-    ~Ours() { Run(ZVL_OP_CLOSE); }
+    ~Ours() {
+        if (table_.handle() != nullptr) Run(ZVL_OP_CLOSE);
+    }
     int32_t Run(int32_t op, intptr_t a0 = 0, intptr_t a1 = 0) {
         intptr_t args[3] = {a0, a1, 0};
         Tes_clearerror();
@@ -280,6 +282,14 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
     if (streamed) lite.Exec("COMMIT");
     Report(streamed ? "delete, then FLUSH / COMMIT" : "delete", oursDelete, Seconds(t), changes);
     showCommits("  delete");
+    // Space: both files on disk after the whole workload, ours closed (a
+    // close cuts off what lies beyond the data, such as the last log).
+    Ours::Check(ours.Run(ZVL_OP_CLOSE), "CLOSE");
+    std::error_code ignored;
+    const double oursBytes = double(std::filesystem::file_size(dir + "/SERMON_" + tag + ".ZVL", ignored));
+    const double liteBytes = double(std::filesystem::file_size(dir + "/sermon_" + tag + ".db", ignored));
+    std::printf("%-34s ours %8.1f MB  sqlite %8.1f MB  ratio %.2f\n", "file size at the end", oursBytes / 1e6,
+                liteBytes / 1e6, liteBytes > 0 ? oursBytes / liteBytes : 0.0);
 
     sqlite3_finalize(insert);
     sqlite3_finalize(get);
