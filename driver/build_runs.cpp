@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "page_tree_index.h"
 
 namespace zvl {
 namespace {
@@ -15,7 +18,13 @@ constexpr size_t kRunBuffer = 16 * 1024;
 constexpr size_t kEntryBlockBytes = 4 * 1024;
 constexpr int kNameAttempts = 64;
 
+size_t openRunLimitForTesting = 0;
+
 }  // namespace
+
+size_t OpenRunLimit() { return openRunLimitForTesting != 0 ? std::max<size_t>(3, openRunLimitForTesting) : kMaxOpenRuns; }
+
+size_t SetOpenRunLimitForTesting(size_t limit) { return std::exchange(openRunLimitForTesting, limit); }
 
 // A least-significant-byte-first radix sort: one counting pass per byte in
 // which the items differ, each stable, over a histogram of all eight bytes
@@ -134,6 +143,129 @@ EntryPtr RunFile::Next(int32_t* error) {
         __builtin_prefetch(buffer_.data() + pos_ + 64);
     }
     return e;
+}
+
+RunMerge::RunMerge(std::vector<RunFile*> runs, size_t shared)
+    : runs_(std::move(runs)), shared_(static_cast<uint32_t>(shared)) {
+    heap_.reserve(runs_.size());
+    for (size_t r = 0; r < runs_.size() && error_ == 0; ++r) {
+        EntryPtr e = runs_[r]->Next(&error_);
+        if (e) {
+            const uint64_t bytes = KeyPrefixAt(e.get(), shared_);
+            heap_.push_back(Head{bytes, std::move(e), r});
+        }
+    }
+    for (size_t at = heap_.size(); at-- > 0;) SiftDown(at);
+}
+
+// No two heads are equal: the run decides between equal keys.
+bool RunMerge::Before(const Head& a, const Head& b) {
+    if (a.bytes != b.bytes) return a.bytes < b.bytes;
+    const int order = CompareKeys(a.entry.get(), b.entry.get());
+    return order != 0 ? order < 0 : a.run < b.run;
+}
+
+// Moves heap_[at] down to its place: the lesser child moves up into the
+// hole until the entry goes there.
+void RunMerge::SiftDown(size_t at) {
+    Head moving = std::move(heap_[at]);
+    for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= heap_.size()) break;
+        if (child + 1 < heap_.size() && Before(heap_[child + 1], heap_[child])) ++child;
+        if (!Before(heap_[child], moving)) break;
+        heap_[at] = std::move(heap_[child]);
+        at = child;
+    }
+    heap_[at] = std::move(moving);
+}
+
+EntryPtr RunMerge::Next(int32_t* error) {
+    if (error_ != 0 || heap_.empty()) {
+        if (error_ != 0 && *error == 0) *error = error_;
+        return nullptr;
+    }
+    EntryPtr least = std::move(heap_.front().entry);
+    EntryPtr next = runs_[heap_.front().run]->Next(&error_);
+    if (error_ != 0) {
+        if (*error == 0) *error = error_;
+        return nullptr;
+    }
+    if (next) {
+        heap_.front().bytes = KeyPrefixAt(next.get(), shared_);
+        heap_.front().entry = std::move(next);
+    } else {
+        heap_.front() = std::move(heap_.back());
+        heap_.pop_back();
+    }
+    if (!heap_.empty()) SiftDown(0);
+    return least;
+}
+
+RunStack::RunStack(std::string base, size_t limit, uint32_t expected)
+    : base_(std::move(base)), limit_(std::max<size_t>(3, limit)), expected_(expected) {}
+
+int32_t RunStack::Add(const std::vector<EntryPtr>& sorted, size_t shared, bool more) {
+    auto run = std::make_unique<RunFile>();
+    int32_t error = run->Create(base_, &nextName_);
+    if (error != 0) return error;
+    ++made_;
+    ++added_;
+    for (const EntryPtr& e : sorted) run->Append(e.get());
+    error = run->Finish();
+    if (error != 0) return error;
+    runs_.push_back(Held{std::move(run), 0});
+    if (more && runs_.size() + 1 >= limit_) return MergeLatest(shared, expected_ > added_ ? expected_ - added_ : 0);
+    return 0;
+}
+
+std::unique_ptr<RunMerge> RunStack::MergeAll(size_t shared) {
+    std::vector<RunFile*> files;
+    for (const Held& h : runs_) files.push_back(h.file.get());
+    return std::make_unique<RunMerge>(std::move(files), shared);
+}
+
+// Which runs go into the merge (always the latest, so that batch order
+// holds). When the batches still to come (toCome, 0 unknown) are fewer than
+// the latest runs of their level, just enough of those for the rest to fit:
+// a table a little over the limit merges a few batches once. Otherwise all
+// the latest runs of the lowest level, and when that is a single run the
+// latest runs of the levels above it too, until at least two go in. Runs of
+// one level have about the same length, so an entry is merged again only
+// when a level fills: the passes over an entry grow with the logarithm of
+// the table's batches (base about the limit), and a table of fewer batches
+// than the limit is not merged before the end.
+int32_t RunStack::MergeLatest(size_t shared, uint32_t toCome) {
+    const size_t held = runs_.size();
+    size_t from = held;
+    while (from > 0 && runs_[from - 1].level == runs_.back().level) --from;
+    if (toCome > 0 && size_t{toCome} + 1 <= held - from) {
+        from = held - (size_t{toCome} + 1);
+    } else {
+        while (held - from < 2) {
+            const uint32_t level = runs_[from - 1].level;
+            while (from > 0 && runs_[from - 1].level == level) --from;
+        }
+    }
+    uint32_t level = 0;
+    std::vector<RunFile*> files;
+    for (size_t r = from; r < held; ++r) {
+        files.push_back(runs_[r].file.get());
+        level = std::max(level, runs_[r].level + 1);
+    }
+    auto out = std::make_unique<RunFile>();
+    int32_t error = out->Create(base_, &nextName_);
+    if (error != 0) return error;
+    ++made_;
+    {
+        RunMerge merge(std::move(files), shared);
+        for (EntryPtr e = merge.Next(&error); e; e = merge.Next(&error)) out->Append(e.get());
+    }
+    if (error == 0) error = out->Finish();
+    if (error != 0) return error;
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(from), runs_.end());
+    runs_.push_back(Held{std::move(out), level});
+    return 0;
 }
 
 }  // namespace zvl

@@ -7,6 +7,13 @@
 // the key by itself would scatter every later batch over all the key's
 // leaves, and the commits would grow with the square of the table.
 //
+// At most kMaxOpenRuns runs are open at once. A table of more batches than
+// that merges groups of its runs into longer runs on the way (RunStack), so
+// that the final merge reads at most kMaxOpenRuns - 1 of them. Runs are only
+// ever merged with their neighbours in batch order, and of equal keys a
+// merge gives the earlier run's entry first: a merged run holds its entries
+// in the order the final merge of the runs it replaces would have given.
+//
 // Run file (beside the data file, "<data file>.zvr<n>", removed after the
 // build), entries one after another:
 //   offset  width  meaning
@@ -19,6 +26,7 @@
 #ifndef ZVL_BUILD_RUNS_H
 #define ZVL_BUILD_RUNS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +37,22 @@
 namespace zvl {
 
 constexpr int32_t kRunDamaged = 90;
+
+// Runs open at once in one build, the output of a merge included. Each
+// holds a descriptor and about 20 KB of buffers: 64 keep a build well
+// inside the 1024 descriptors a process has by default (the program's own
+// data files need theirs, and several builds may run at once in threads),
+// and the final merge's buffers near the size of one batch. A merge of 63
+// runs costs a heap of depth 6 per entry; a larger fan-in would save little
+// of the rare extra passes of very large tables.
+constexpr size_t kMaxOpenRuns = 64;
+
+// The cap builds use: kMaxOpenRuns unless a test has set another.
+size_t OpenRunLimit();
+// Test seam: builds keep at most `limit` runs open (0: kMaxOpenRuns; below
+// 3, 3, as a merge needs two runs and its output). Returns the previous
+// setting. Only while no build runs.
+size_t SetOpenRunLimitForTesting(size_t limit);
 
 // An entry of a batch being sorted: eight of its key bytes as a number (a
 // difference orders two keys) and its place in record order.
@@ -59,6 +83,8 @@ public:
     // block lives until the last of its entries is freed.
     EntryPtr Next(int32_t* error);
 
+    const std::string& path() const { return path_; }
+
 private:
     void Spill(bool all);
     bool Fill(uint32_t need);
@@ -69,6 +95,74 @@ private:
     std::vector<uint8_t> buffer_;
     size_t pos_ = 0;
     std::unique_ptr<EntryBlock> block_;
+};
+
+// The entries of several finished runs in key order, through a heap of each
+// run's next entry. The runs must outlive the merge.
+class RunMerge {
+public:
+    // runs: in batch order. shared: key bytes that every entry of every run
+    // shares, so that entries are ordered by the eight bytes after them
+    // first and compared whole only when those tie.
+    RunMerge(std::vector<RunFile*> runs, size_t shared);
+    RunMerge(const RunMerge&) = delete;
+    RunMerge& operator=(const RunMerge&) = delete;
+
+    // The least entry left (of equal keys the earlier run's), or null at the
+    // end; *error (once it was 0) when a run is damaged.
+    EntryPtr Next(int32_t* error);
+
+private:
+    struct Head {
+        uint64_t bytes;  // KeyPrefixAt(entry, shared)
+        EntryPtr entry;
+        size_t run;
+    };
+    static bool Before(const Head& a, const Head& b);
+    void SiftDown(size_t at);
+
+    std::vector<RunFile*> runs_;
+    uint32_t shared_;
+    std::vector<Head> heap_;
+    int32_t error_ = 0;
+};
+
+// The runs of one build in batch order, never more than `limit` open.
+class RunStack {
+public:
+    // base: the data file's path, beside which the runs are made.
+    // expected: the batches the build expects in all (from the table's
+    // record count; 0 unknown), which only decides how much a merge takes
+    // in: more or fewer batches than expected are merged as correctly.
+    RunStack(std::string base, size_t limit, uint32_t expected);
+
+    // Writes a sorted batch as the latest run. With more batches to come
+    // and the runs held at limit - 1, then merges the latest runs into one
+    // (MergeLatest). shared: key bytes every entry of every run so far,
+    // this one included, shares. 0 or the error of a run (the build ends).
+    int32_t Add(const std::vector<EntryPtr>& sorted, size_t shared, bool more);
+    // A merge of every run held (at most limit - 1 of them).
+    std::unique_ptr<RunMerge> MergeAll(size_t shared);
+
+    size_t size() const { return runs_.size(); }
+    // Run files made so far, merges' outputs included.
+    uint32_t made() const { return made_; }
+
+private:
+    // A run's level: 0 for a batch's, one more than the highest merged for
+    // a merge's.
+    struct Held {
+        std::unique_ptr<RunFile> file;
+        uint32_t level;
+    };
+    int32_t MergeLatest(size_t shared, uint32_t toCome);
+
+    std::string base_;
+    size_t limit_;
+    uint32_t expected_, added_ = 0;
+    uint32_t nextName_ = 0;
+    uint32_t made_ = 0;
+    std::vector<Held> runs_;
 };
 
 }  // namespace zvl
