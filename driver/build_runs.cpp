@@ -78,23 +78,83 @@ void RunFile::Spill(bool all) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
+namespace {
+
+// Widths of the numbers that lead an entry (base 128, as in build_runs.h):
+// every length is below 2^14, and the rest is doubled for its flag.
+constexpr size_t kSharedDigits = 2, kRestDigits = 3, kKeyLengthDigits = 2;
+constexpr size_t kMostHead = kSharedDigits + kRestDigits + kKeyLengthDigits;
+
+size_t PutNumber(uint8_t* out, uint32_t v) {
+    size_t n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<uint8_t>(v);
+    return n;
+}
+
+// Reads a number of at most `digits` bytes from [*at, end); false when it
+// runs past either.
+bool GetNumber(const uint8_t** at, const uint8_t* end, size_t digits, uint32_t* v) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < digits && *at < end; ++i) {
+        const uint8_t b = *(*at)++;
+        value |= uint32_t{b & 0x7Fu} << (7 * i);
+        if ((b & 0x80) == 0) {
+            *v = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// The entry before is kept with room for the longest entry of the run so
+// far: a run's entries are mostly of one length.
+void RunFile::KeepLast(uint32_t shared, const uint8_t* rest, uint32_t restLength, uint32_t keyLength) {
+    const uint32_t total = shared + restLength;
+    if (total > lastRoom_) {
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(total);
+        if (shared > 0) std::memcpy(grown.get(), last_.get(), shared);
+        last_ = std::move(grown);
+        lastRoom_ = total;
+    }
+    if (restLength > 0) std::memcpy(last_.get() + shared, rest, restLength);
+    lastLength_ = total;
+    lastKeyLength_ = keyLength;
+}
+
 void RunFile::Append(const Entry* e) {
-    const uint8_t head[4] = {static_cast<uint8_t>(e->totalLength), static_cast<uint8_t>(e->totalLength >> 8),
-                             static_cast<uint8_t>(e->keyLength), static_cast<uint8_t>(e->keyLength >> 8)};
-    buffer_.insert(buffer_.end(), head, head + 4);
-    buffer_.insert(buffer_.end(), e->bytes(), e->bytes() + e->totalLength);
-    logical_ += 4 + int64_t{e->totalLength};
+    const uint32_t total = e->totalLength;
+    const uint8_t* bytes = e->bytes();
+    const auto shared = static_cast<uint32_t>(CommonBytes(last_.get(), bytes, std::min(lastLength_, total)));
+    const uint32_t rest = total - shared;
+    const bool newKeyLength = e->keyLength != lastKeyLength_;
+    uint8_t head[kMostHead];
+    size_t n = PutNumber(head, shared);
+    n += PutNumber(head + n, rest << 1 | (newKeyLength ? 1u : 0u));
+    if (newKeyLength) n += PutNumber(head + n, e->keyLength);
+    buffer_.insert(buffer_.end(), head, head + n);
+    buffer_.insert(buffer_.end(), bytes + shared, bytes + total);
+    KeepLast(shared, bytes + shared, rest, e->keyLength);
+    logical_ += static_cast<int64_t>(n + rest);
     if (buffer_.size() >= kRunBuffer) Spill(false);
 }
 
 int32_t RunFile::Finish() {
     Spill(true);
     std::vector<uint8_t>().swap(buffer_);
+    lastLength_ = 0;
+    lastKeyLength_ = 0;
     return static_cast<int32_t>(file_.writeError);
 }
 
 // Makes at least `need` unread bytes available; false when the run holds
-// fewer. Reads whole blocks and drops the padding past the last entry.
+// fewer (what it holds is then available). Reads whole blocks and drops the
+// padding past the last entry.
 bool RunFile::Fill(uint32_t need) {
     if (buffer_.size() - pos_ >= need) return true;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
@@ -116,25 +176,31 @@ bool RunFile::Fill(uint32_t need) {
 
 EntryPtr RunFile::Next(int32_t* error) {
     if (buffer_.size() == pos_ && readAt_ >= logical_) return nullptr;
-    if (!Fill(4)) {
+    // The head is read from what the run holds: at its end, fewer bytes
+    // than the longest head may be left.
+    Fill(kMostHead);
+    const uint8_t* at = buffer_.data() + pos_;
+    const uint8_t* const end = buffer_.data() + buffer_.size();
+    uint32_t shared = 0, restAndFlag = 0, keyLength = lastKeyLength_;
+    bool fits = GetNumber(&at, end, kSharedDigits, &shared) && GetNumber(&at, end, kRestDigits, &restAndFlag);
+    if (fits && (restAndFlag & 1) != 0) fits = GetNumber(&at, end, kKeyLengthDigits, &keyLength);
+    const uint32_t rest = restAndFlag >> 1;
+    const uint32_t total = shared + rest;
+    const auto head = static_cast<uint32_t>(at - (buffer_.data() + pos_));
+    if (!fits || shared > lastLength_ || total > kMaxEntryBytes || keyLength > total || !Fill(head + rest)) {
         *error = kRunDamaged;
         return nullptr;
     }
-    const uint16_t total = Get16(buffer_.data() + pos_);
-    const uint16_t keyLength = Get16(buffer_.data() + pos_ + 2);
-    if (keyLength > total || total > kMaxEntryBytes || !Fill(4u + total)) {
-        *error = kRunDamaged;
-        return nullptr;
-    }
-    const uint8_t* bytes = buffer_.data() + pos_ + 4;
+    const uint8_t* bytes = buffer_.data() + pos_ + head;  // Fill may have moved the buffer
     if (!block_ || !block_->HasRoomFor(total)) {
         block_.reset();
         const size_t count = std::max<size_t>(1, kEntryBlockBytes / EntryBlock::Footprint(total));
         block_ = std::make_unique<EntryBlock>(count, count * total);
     }
     EntryPtr e = block_->Take(keyLength, total - keyLength);
-    std::memcpy(e->bytes(), bytes, total);
-    pos_ += 4u + total;
+    KeepLast(shared, bytes, rest, keyLength);
+    if (total > 0) std::memcpy(e->bytes(), last_.get(), total);
+    pos_ += head + rest;
     // The merge asks this run for its next entry only after taking entries
     // from every other run; ask the processor for its bytes now, so they are
     // near when they are copied (a hint: no byte is read here).

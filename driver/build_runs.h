@@ -15,14 +15,23 @@
 // in the order the final merge of the runs it replaces would have given.
 //
 // Run file (beside the data file, "<data file>.zvr<n>", removed after the
-// build), entries one after another:
+// build): the entries one after another, each written as what it shares
+// with the entry before it and the rest. Entries in key order share long
+// starts (the table id and key number, common words of the values), which
+// then take no room on disk. The first entry is written against an empty
+// entry with key length 0.
 //   offset  width  meaning
-//   0       2      total length of the entry (LE)
-//   2       2      key length (LE)
-//   4       total  the entry's bytes (key, then payload)
-// Only bytes this build wrote are read back, and every length is checked
-// against what the run holds; a run that does not add up ends the build
-// with kRunDamaged.
+//   0       1-2    shared: how many leading bytes (key, then payload) equal
+//                  those of the entry before
+//   +       1-3    rest << 1 | 1 when the key length differs from the
+//                  entry before's
+//   +       0-2    the key length, when it differs
+//   +       rest   the entry's bytes from `shared` on
+// Numbers are base 128, least significant digit first, each byte's high bit
+// set when another digit follows; a number has at most the widths above
+// (every length is below 2^14). Only bytes this build wrote are read back,
+// and every length is checked against what the run holds and the entry
+// before: a run that does not add up ends the build with kRunDamaged.
 #ifndef ZVL_BUILD_RUNS_H
 #define ZVL_BUILD_RUNS_H
 
@@ -88,12 +97,17 @@ public:
 private:
     void Spill(bool all);
     bool Fill(uint32_t need);
+    void KeepLast(uint32_t shared, const uint8_t* rest, uint32_t restLength, uint32_t keyLength);
 
     OsFile file_;
     std::string path_;
     int64_t written_ = 0, logical_ = 0, readAt_ = 0;
     std::vector<uint8_t> buffer_;
     size_t pos_ = 0;
+    // The entry last written (while writing) or read, which the next one is
+    // written against.
+    std::unique_ptr<uint8_t[]> last_;
+    uint32_t lastRoom_ = 0, lastLength_ = 0, lastKeyLength_ = 0;
     std::unique_ptr<EntryBlock> block_;
 };
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -97,6 +99,11 @@ size_t RunFilesIn(const std::string& dir) {
     return n;
 }
 
+std::string KeyOf(const Entry* e) { return std::string(reinterpret_cast<const char*>(e->bytes()), e->keyLength); }
+std::string PayloadOf(const Entry* e) {
+    return std::string(reinterpret_cast<const char*>(e->payload()), e->payloadLength());
+}
+
 TEST(BuildRuns, SortByBytesIsAStableSortByBytes) {
     std::mt19937_64 rng(5);
     // Each case: item count, and for each of the eight bytes (least
@@ -174,9 +181,130 @@ TEST(BuildRuns, EntriesReadBackOutliveTheirRun) {
     for (size_t i = back.size(); i-- > 0;) back[i].reset();
 }
 
-std::string KeyOf(const Entry* e) { return std::string(reinterpret_cast<const char*>(e->bytes()), e->keyLength); }
-std::string PayloadOf(const Entry* e) {
-    return std::string(reinterpret_cast<const char*>(e->payload()), e->payloadLength());
+// Each case a sequence of entries (key, payload) against the one before:
+// sharing nothing, some of it, all of it, all of itself, the same bytes with
+// another key length; lengths whose numbers take one, two and three digits.
+TEST(BuildRuns, EntriesSharingNoneSomeOrAllOfTheOneBeforeReadBackWhole) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const std::string big(15000, 'k');
+    const std::string most(kMaxEntryBytes, 'm');
+    Entries sorted;  // a key's entries: a long common start, then the values padded with spaces
+    for (int i = 0; i < 300; ++i) {
+        std::string value = "sermon on the mount " + std::to_string(1000 + i * 7);
+        value.resize(40, ' ');
+        sorted.push_back({"\x01\x02\x03\x04\x05" + value, std::string("\0\0\x01", 3) + char(i)});
+    }
+    const Entries cases[] = {
+        {{"", ""}, {"", ""}, {"a", ""}},
+        {{"abc", "1234"}, {"abc", "1234"}},
+        {{"abc", "12"}, {"abc", "1234"}},
+        {{"abc", "1234"}, {"abc", "12"}, {"ab", ""}},
+        {{"abcd", "ef"}, {"ab", "cdef"}, {"abcdef", ""}, {"", "abcdef"}},
+        {{"x", "p"}, {"y", "p"}, {"", "q"}},
+        {{"", ""}, {big + "a", "pp"}, {big + "b", "pp"}, {big + "b", "pq"}, {"", ""}},
+        {{most, ""}, {most.substr(0, kMaxEntryBytes - 1) + "n", ""}, {"q", ""}, {"", most}},
+        sorted,
+    };
+    for (const Entries& entries : cases) {
+        SCOPED_TRACE(std::to_string(entries.size()) + " entries from \"" + entries[0].first.substr(0, 8) + "\"");
+        test::TempDir dir;
+        RunFile run;
+        uint32_t name = 0;
+        ASSERT_EQ(run.Create(dir.path() + "/table", &name), 0);
+        size_t bytes = 0;
+        for (const auto& [key, payload] : entries) {
+            EntryPtr e = MakeEntry(key.data(), static_cast<uint32_t>(key.size()), payload.data(),
+                                   static_cast<uint32_t>(payload.size()));
+            run.Append(e.get());
+            bytes += key.size() + payload.size();
+        }
+        ASSERT_EQ(run.Finish(), 0);
+        const auto fileBytes = std::filesystem::file_size(run.path());
+        int32_t error = 0;
+        size_t at = 0;
+        for (EntryPtr e = run.Next(&error); e; e = run.Next(&error), ++at) {
+            ASSERT_LT(at, entries.size());
+            ASSERT_EQ(KeyOf(e.get()), entries[at].first) << at;
+            ASSERT_EQ(PayloadOf(e.get()), entries[at].second) << at;
+        }
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(at, entries.size());
+        // What entries share with the one before takes no room.
+        if (&entries == &cases[std::size(cases) - 1]) {
+            EXPECT_LT(fileBytes, bytes / 2);
+        }
+    }
+}
+
+// Fills a new run with entries that share nothing, so that it holds
+// exactly `length` (at least 2) bytes: an entry of t bytes takes t and a
+// head of 2 (t < 64), 3 (t < 8192) or 4.
+void FillRunToLength(RunFile& run, size_t length) {
+    auto head = [](size_t t) -> size_t { return t < 64 ? 2 : t < 8192 ? 3 : 4; };
+    char fill = 'p';
+    while (length > 0) {
+        size_t t = std::min<size_t>(8000, length / 2);  // when no one entry takes the rest
+        for (size_t h = 2; h <= 4; ++h)
+            if (length >= h && head(length - h) == h && length - h <= kMaxEntryBytes) t = length - h;
+        const std::string payload(t, fill);
+        fill = fill == 'p' ? 'q' : 'p';
+        EntryPtr e = MakeEntry("", 0, payload.data(), static_cast<uint32_t>(t));
+        run.Append(e.get());
+        length -= t + head(t);
+    }
+}
+
+// Runs whose bytes were changed on disk into each way of not adding up; the
+// entries before the fault are read, then the run is refused. Each run is
+// exactly as long as its bytes, so that a read past them would be a read
+// past the buffer (which the sanitizer build catches).
+TEST(BuildRuns, ARunThatDoesNotAddUpIsRefusedWithoutReadingPastIt) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t filler;  // bytes 'z' after them
+        size_t whole;   // entries read before the fault
+        bool damaged;
+    } cases[] = {
+        {"two whole entries", {0x00, 0x06, 'a', 'b', 'c', 0x02, 0x02, 'x'}, 0, 2, false},
+        {"a key length kept from the entry before", {0x00, 0x07, 0x02, 'a', 'b', 'c', 0x03, 0x00}, 0, 2, false},
+        {"a largest entry", {0x00, 0xEA, 0xEB, 0x01}, kMaxEntryBytes, 1, false},
+        {"a head cut off by the end", {0x00, 0x06, 'a', 'b', 'c', 0x02}, 0, 1, true},
+        {"a number cut off by the end", {0x00, 0x06, 'a', 'b', 'c', 0x82}, 0, 1, true},
+        {"a shared count of three digits", {0x80, 0x80, 0x00, 0x02, 'a'}, 0, 0, true},
+        {"a rest of four digits", {0x00, 0x82, 0x80, 0x80, 0x00, 'a'}, 0, 0, true},
+        {"a key length of three digits", {0x00, 0x03, 0x81, 0x80, 0x00, 'a'}, 0, 0, true},
+        {"a key length missing", {0x00, 0x01}, 0, 0, true},
+        {"a first entry sharing bytes", {0x01, 0x02, 'a'}, 0, 0, true},
+        {"more shared than the entry before has", {0x00, 0x06, 'a', 'b', 'c', 0x04, 0x00}, 0, 1, true},
+        {"a rest past the end", {0x00, 0x0A, 'a', 'b'}, 0, 0, true},
+        {"a key longer than its entry", {0x00, 0x03, 0x05, 'a'}, 0, 0, true},
+        {"an entry over the largest", {0x00, 0xEC, 0xEB, 0x01}, kMaxEntryBytes + 1, 0, true},
+        {"shared and rest over the largest", {0x00, 0x06, 'a', 'b', 'c', 0x03, 0xE6, 0xEB, 0x01}, kMaxEntryBytes - 2, 1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        RunFile run;
+        uint32_t name = 0;
+        ASSERT_EQ(run.Create(dir.path() + "/table", &name), 0);
+        std::string bytes(c.bytes.begin(), c.bytes.end());
+        bytes.append(c.filler, 'z');
+        FillRunToLength(run, bytes.size());
+        ASSERT_EQ(run.Finish(), 0);
+        ASSERT_EQ(std::filesystem::file_size(run.path()), (bytes.size() + 63) / 64 * 64);
+        {
+            std::fstream f(run.path(), std::ios::in | std::ios::out | std::ios::binary);
+            f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            ASSERT_TRUE(f.good());
+        }
+        int32_t error = 0;
+        size_t whole = 0;
+        for (EntryPtr back = run.Next(&error); back; back = run.Next(&error)) ++whole;
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(error, c.damaged ? kRunDamaged : 0);
+    }
 }
 
 // Batches of a few entries each, with keys from a small set so that equal
