@@ -256,8 +256,9 @@ void FillRunToLength(RunFile& run, size_t length) {
 
 // Runs whose bytes were changed on disk into each way of not adding up; the
 // entries before the fault are read, then the run is refused. Each run is
-// exactly as long as its bytes, so that a read past them would be a read
-// past the buffer (which the sanitizer build catches).
+// exactly as long as its bytes: a head or rest that runs past them must be
+// refused, not completed from the zeros that pad the file's last block
+// (which would read as more entries).
 TEST(BuildRuns, ARunThatDoesNotAddUpIsRefusedWithoutReadingPastIt) {
     struct Case {
         const char* what;
