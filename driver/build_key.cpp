@@ -426,7 +426,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     const uint64_t batchSize = BuildBatchSize(KeyValueLength(*c.key));
     const auto expected = static_cast<uint32_t>(
         ReadRecordCount(*c.handle, kTableCountIndex, &table) ? (table.entries + batchSize - 1) / batchSize : 0);
-    RunStack runs(c.handle->file->path, OpenRunLimit(), expected);
+    RunStack runs(c.handle->file->path, c.handle->file->osFile.cipherKey, OpenRunLimit(), expected);
     SortedBatch sorted = std::move(first);
     // The key bytes every entry of every run shares, so that the merges can
     // order by the eight bytes after them (as the batch sort does).

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "page_tree_index.h"
+#include "zarvelin.h"
 
 namespace zvl {
 namespace {
@@ -54,7 +56,7 @@ RunFile::~RunFile() {
     CloseOsFile(&file_);
 }
 
-int32_t RunFile::Create(const std::string& base, uint32_t* number) {
+int32_t RunFile::Create(const std::string& base, uint32_t* number, const CipherKey* cipher) {
     int32_t error = 0;
     // A name another build (or this one) holds open is refused; a stale one
     // left by a build that stopped is taken over (only what is written now
@@ -62,9 +64,13 @@ int32_t RunFile::Create(const std::string& base, uint32_t* number) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         path_ = base + ".zvr" + std::to_string((*number)++);
         error = OpenOsFile(&file_, path_.c_str(), kModeCreate, nullptr);
-        if (error == 0) return 0;
+        if (error == 0) break;
     }
-    return error;
+    if (error != 0 || cipher == nullptr) return error;
+    // The file layer enciphers every block written through it and deciphers
+    // what it reads; the copy is wiped and freed when the run is closed.
+    file_.cipherKey = new (std::nothrow) CipherKey(*cipher);
+    return file_.cipherKey != nullptr ? 0 : ZVL_ERR_NO_MEMORY;
 }
 
 // Writes whole 64-byte blocks of the buffer (the file layer writes and reads
@@ -268,12 +274,12 @@ EntryPtr RunMerge::Next(int32_t* error) {
     return least;
 }
 
-RunStack::RunStack(std::string base, size_t limit, uint32_t expected)
-    : base_(std::move(base)), limit_(std::max<size_t>(3, limit)), expected_(expected) {}
+RunStack::RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected)
+    : base_(std::move(base)), cipher_(cipher), limit_(std::max<size_t>(3, limit)), expected_(expected) {}
 
 int32_t RunStack::Add(const std::vector<EntryPtr>& sorted, size_t shared, bool more) {
     auto run = std::make_unique<RunFile>();
-    int32_t error = run->Create(base_, &nextName_);
+    int32_t error = run->Create(base_, &nextName_, cipher_);
     if (error != 0) return error;
     ++made_;
     ++added_;
@@ -320,7 +326,7 @@ int32_t RunStack::MergeLatest(size_t shared, uint32_t toCome) {
         level = std::max(level, runs_[r].level + 1);
     }
     auto out = std::make_unique<RunFile>();
-    int32_t error = out->Create(base_, &nextName_);
+    int32_t error = out->Create(base_, &nextName_, cipher_);
     if (error != 0) return error;
     ++made_;
     {

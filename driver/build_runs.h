@@ -81,8 +81,10 @@ public:
     RunFile& operator=(const RunFile&) = delete;
 
     // Creates a new run file next to base, named from *number on (which
-    // moves past the name taken). 0 or the OS error.
-    int32_t Create(const std::string& base, uint32_t* number);
+    // moves past the name taken), enciphered with a copy of cipher when
+    // there is one (the data file's key: its key values are never on disk
+    // in the clear). 0, the OS error or 8 (memory).
+    int32_t Create(const std::string& base, uint32_t* number, const CipherKey* cipher = nullptr);
     void Append(const Entry* e);
     // Ends writing; 0 or the OS error of a write.
     int32_t Finish();
@@ -144,11 +146,11 @@ private:
 // The runs of one build in batch order, never more than `limit` open.
 class RunStack {
 public:
-    // base: the data file's path, beside which the runs are made.
-    // expected: the batches the build expects in all (from the table's
+    // base: the data file's path, beside which the runs are made; cipher:
+    // its key or null, which must outlive the stack. expected: the batches the build expects in all (from the table's
     // record count; 0 unknown), which only decides how much a merge takes
     // in: more or fewer batches than expected are merged as correctly.
-    RunStack(std::string base, size_t limit, uint32_t expected);
+    RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected);
 
     // Writes a sorted batch as the latest run. With more batches to come
     // and the runs held at limit - 1, then merges the latest runs into one
@@ -172,6 +174,7 @@ private:
     int32_t MergeLatest(size_t shared, uint32_t toCome);
 
     std::string base_;
+    const CipherKey* cipher_;
     size_t limit_;
     uint32_t expected_, added_ = 0;
     uint32_t nextName_ = 0;

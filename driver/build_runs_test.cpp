@@ -18,12 +18,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "build_key.h"
 #include "driver.h"
 #include "entry_layout.h"
 #include "file_system.h"
+#include "key_value.h"
 #include "table_entries.h"
 #include "table_test_support.h"
 
@@ -38,6 +40,8 @@ bool IsRunPath(const char* path) { return std::strstr(path, ".zvr") != nullptr; 
 class RunWatch final : public FileSystem {
 public:
     int64_t failRunWrite = 0;
+    std::string sought;  // bytes looked for in what the runs are given to write
+    bool found = false;
 
     size_t most() const { return most_; }
     size_t opened() const { return opened_; }
@@ -59,6 +63,10 @@ public:
         if (open_.count(fd) != 0 && ++runWrites_ == failRunWrite) {
             *done = 0;
             return ENOSPC;
+        }
+        if (open_.count(fd) != 0 && !sought.empty()) {
+            const std::string_view written(static_cast<const char*>(buffer), length);
+            found = found || written.find(sought) != std::string_view::npos;
         }
         return base_.Pwrite(fd, buffer, length, offset, done);
     }
@@ -331,7 +339,7 @@ TEST(BuildRuns, AStackOfRunsMergesInBatchOrderWithFewOpen) {
         ScopedFileSystem scoped(watch);
         std::vector<std::pair<std::string, std::string>> all;  // key, payload in batch order
         {
-            RunStack stack(dir.path() + "/table", c.limit, c.expected);
+            RunStack stack(dir.path() + "/table", nullptr, c.limit, c.expected);
             std::string first;
             size_t shared = 0;
             for (int b = 0; b < c.batches; ++b) {
@@ -389,7 +397,9 @@ TEST(BuildRuns, AStackOfRunsMergesInBatchOrderWithFewOpen) {
 // batch, in the next one and several batches on.
 constexpr uint32_t kCodeWidth = 1000;  // BuildBatchSize(1000) = 961 records a batch
 
-void DeclareWide(test::File& f) {
+// owner: the owner password, empty for none.
+void DeclareWide(test::File& f, const char* owner = "") {
+    if (*owner != '\0') f.table().raw().owner = {owner, static_cast<uint32_t>(std::strlen(owner))};
     test::FieldListBytes fl;
     fl.Text(0, "R:CODE", kCodeWidth).Scalar(kCodeWidth, "R:N", ZVL_TYPE_LONG).End();
     f.table().SetFields(fl, kCodeWidth + 4);
@@ -402,7 +412,7 @@ struct WideTable {
     uint32_t firstDuplicate = 0;        // record number
 };
 
-void MakeWideTable(const std::string& path, int records, WideTable* table) {
+void MakeWideTable(const std::string& path, int records, WideTable* table, const char* owner = "") {
     const int batch = static_cast<int>(BuildBatchSize(kCodeWidth));
     auto codeOf = [&](int i) {
         if (i % 211 == 3 && i >= 5 * batch) i -= 4 * batch + 7;  // several batches back
@@ -411,7 +421,7 @@ void MakeWideTable(const std::string& path, int records, WideTable* table) {
         return "code" + std::to_string(100000 + (i * 7919) % 100003);  // not in record order
     };
     test::File f(path);
-    DeclareWide(f);
+    DeclareWide(f, owner);
     ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
     ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
@@ -428,9 +438,9 @@ void MakeWideTable(const std::string& path, int records, WideTable* table) {
 
 // BUILDKEY of the table; then the key must hold each code once, with its
 // first record, and stay incomplete from the first repeat.
-void ExpectBuiltKey(const std::string& path, const WideTable& table) {
+void ExpectBuiltKey(const std::string& path, const WideTable& table, const char* owner = "") {
     test::File f(path);
-    DeclareWide(f);
+    DeclareWide(f, owner);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
     EXPECT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 40);
     f.Run(ZVL_OP_KEYRECORDS, f.Key(0));
@@ -524,6 +534,39 @@ TEST_F(WideBuild, ARunThatCannotBeWrittenEndsTheBuildAndLeavesNoRunBehind) {
         EXPECT_EQ(RunFilesIn(dir.path()), 0u);
         test::ExpectIntact(path + ".ZVL");
         ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
+    }
+}
+
+// The runs of a table with an owner password are enciphered as its data
+// file is: no key value reaches them in the clear (a build that stops
+// leaves its runs on disk). Without one they are plain.
+TEST(BuildRunsOfATable, AreEncipheredWithTheDataFilesKey) {
+    for (const char* owner : {"", "secret"}) {
+        SCOPED_TRACE(*owner == '\0' ? "no owner" : "an owner password");
+        test::TempDir dir;
+        const std::string path = dir.File("WIDE");
+        WideTable table;
+        ASSERT_NO_FATAL_FAILURE(MakeWideTable(path, 2 * static_cast<int>(BuildBatchSize(kCodeWidth)) + 10, &table, owner));
+        ASSERT_NE(table.firstDuplicate, 0u);
+        RunWatch watch;
+        {
+            // What every value of the key begins with, as the key holds it.
+            test::File f(path);
+            DeclareWide(f, owner);
+            ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+            f.SetText(0, kCodeWidth, "code1");
+            std::string value(KeyValueLength(f.table().handle()->keys[0]), '\0');
+            EncodeKeyValue(f.table().handle()->keys[0], reinterpret_cast<uint8_t*>(value.data()), f.table().handle()->record);
+            watch.sought = value.substr(0, 5);
+            ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        }
+        {
+            ScopedFileSystem scoped(watch);
+            ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table, owner));
+        }
+        EXPECT_EQ(watch.opened(), 3u);
+        EXPECT_EQ(watch.found, *owner == '\0');
+        EXPECT_EQ(RunFilesIn(dir.path()), 0u);
     }
 }
 
