@@ -24,7 +24,9 @@ size_t openRunLimitForTesting = 0;
 
 }  // namespace
 
-size_t OpenRunLimit() { return openRunLimitForTesting != 0 ? std::max<size_t>(3, openRunLimitForTesting) : kMaxOpenRuns; }
+size_t OpenRunLimit() {
+    return openRunLimitForTesting != 0 ? std::max<size_t>(3, openRunLimitForTesting) : kMaxOpenRuns;
+}
 
 size_t SetOpenRunLimitForTesting(size_t limit) { return std::exchange(openRunLimitForTesting, limit); }
 

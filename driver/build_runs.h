@@ -31,7 +31,9 @@
 // set when another digit follows; a number has at most the widths above
 // (every length is below 2^14). Only bytes this build wrote are read back,
 // and every length is checked against what the run holds and the entry
-// before: a run that does not add up ends the build with kRunDamaged.
+// before: a run that does not add up ends the build with kRunDamaged. The
+// runs of a table with an owner password are enciphered with its key, block
+// by block, as its data file is.
 #ifndef ZVL_BUILD_RUNS_H
 #define ZVL_BUILD_RUNS_H
 
@@ -51,9 +53,10 @@ constexpr int32_t kRunDamaged = 90;
 // holds a descriptor and about 20 KB of buffers: 64 keep a build well
 // inside the 1024 descriptors a process has by default (the program's own
 // data files need theirs, and several builds may run at once in threads),
-// and the final merge's buffers near the size of one batch. A merge of 63
-// runs costs a heap of depth 6 per entry; a larger fan-in would save little
-// of the rare extra passes of very large tables.
+// and the final merge's buffers near the size of one batch. The price: a
+// table of more than 63 batches (some 800000 records of a 40-byte key)
+// writes and reads most of its entries once more on the way, and one of
+// more than about 2000 batches a third time.
 constexpr size_t kMaxOpenRuns = 64;
 
 // The cap builds use: kMaxOpenRuns unless a test has set another.
@@ -147,9 +150,10 @@ private:
 class RunStack {
 public:
     // base: the data file's path, beside which the runs are made; cipher:
-    // its key or null, which must outlive the stack. expected: the batches the build expects in all (from the table's
-    // record count; 0 unknown), which only decides how much a merge takes
-    // in: more or fewer batches than expected are merged as correctly.
+    // its key or null, which must outlive the stack. expected: the batches
+    // the build expects in all (from the table's record count; 0 unknown),
+    // which only decides how much a merge takes in: more or fewer batches
+    // than expected are merged as correctly.
     RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected);
 
     // Writes a sorted batch as the latest run. With more batches to come

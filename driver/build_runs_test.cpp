@@ -546,7 +546,8 @@ TEST(BuildRunsOfATable, AreEncipheredWithTheDataFilesKey) {
         test::TempDir dir;
         const std::string path = dir.File("WIDE");
         WideTable table;
-        ASSERT_NO_FATAL_FAILURE(MakeWideTable(path, 2 * static_cast<int>(BuildBatchSize(kCodeWidth)) + 10, &table, owner));
+        const int records = 2 * static_cast<int>(BuildBatchSize(kCodeWidth)) + 10;
+        ASSERT_NO_FATAL_FAILURE(MakeWideTable(path, records, &table, owner));
         ASSERT_NE(table.firstDuplicate, 0u);
         RunWatch watch;
         {
@@ -555,8 +556,9 @@ TEST(BuildRunsOfATable, AreEncipheredWithTheDataFilesKey) {
             DeclareWide(f, owner);
             ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
             f.SetText(0, kCodeWidth, "code1");
-            std::string value(KeyValueLength(f.table().handle()->keys[0]), '\0');
-            EncodeKeyValue(f.table().handle()->keys[0], reinterpret_cast<uint8_t*>(value.data()), f.table().handle()->record);
+            const KeyInfo& key = f.table().handle()->keys[0];
+            std::string value(KeyValueLength(key), '\0');
+            EncodeKeyValue(key, reinterpret_cast<uint8_t*>(value.data()), f.table().handle()->record);
             watch.sought = value.substr(0, 5);
             ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
         }
