@@ -413,14 +413,22 @@ size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batc
 }
 
 // A table of several batches: each batch goes to a run on disk, and the runs
-// are merged into the key in key order (build_runs.h). Equal keys come from
-// the earlier run first, so that the lowest record number keeps a unique
-// value. Until the merge ends the key is incomplete from the build's start.
+// are merged into the key in key order (build_runs.h; a table of very many
+// batches merges groups of runs on the way, so that few are open at once).
+// Equal keys come from the earlier run first, so that the lowest record
+// number keeps a unique value. Until the merge ends the key is incomplete
+// from the build's start. The runs go with the stack, on errors too.
 void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
-    std::vector<std::unique_ptr<RunFile>> runs;
+    // The batches to expect: those of all the table's records (too many
+    // when the build starts past the first record, which costs a merge a
+    // few runs more than needed, never a wrong key).
+    RecordCount table{};
+    const uint64_t batchSize = BuildBatchSize(KeyValueLength(*c.key));
+    const auto expected = static_cast<uint32_t>(
+        ReadRecordCount(*c.handle, kTableCountIndex, &table) ? (table.entries + batchSize - 1) / batchSize : 0);
+    RunStack runs(c.handle->file->path, c.handle->file->osFile.cipherKey, OpenRunLimit(), expected);
     SortedBatch sorted = std::move(first);
-    uint32_t nextName = 0;
-    // The key bytes every entry of every run shares, so that the merge can
+    // The key bytes every entry of every run shares, so that the merges can
     // order by the eight bytes after them (as the batch sort does).
     std::vector<uint8_t> reference;
     size_t shared = 0;
@@ -430,73 +438,20 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
             shared = reference.size();
         }
         shared = std::min(shared, SharedWith(reference, sorted, c.batchShared));
-        auto run = std::make_unique<RunFile>();
-        int32_t error = run->Create(c.handle->file->path, &nextName);
-        if (error == 0) {
-            for (const EntryPtr& e : sorted) run->Append(e.get());
-            error = run->Finish();
-        }
+        const int32_t error = runs.Add(sorted, shared, c.continueFrom != 0);
         SortedBatch().swap(sorted);
         if (error != 0) {
             c.error = error;
             return;
         }
-        runs.push_back(std::move(run));
         if (c.continueFrom == 0) break;
         sorted = SortBatch(c, c.continueFrom);
     }
-
-    // A heap of the runs' next entries, least first; of equal keys the
-    // earlier run's first.
-    struct Head {
-        uint64_t bytes;  // KeyPrefixAt(entry, shared)
-        EntryPtr entry;
-        size_t run;
-    };
-    auto before = [](const Head& a, const Head& b) {
-        if (a.bytes != b.bytes) return a.bytes < b.bytes;
-        const int order = CompareKeys(a.entry.get(), b.entry.get());
-        return order != 0 ? order < 0 : a.run < b.run;
-    };
-    std::vector<Head> heap;
-    // Moves heap[at] down to its place: the lesser child moves up into the
-    // hole until the entry goes there (no two heads are equal, as the run
-    // decides between equal keys).
-    auto siftDown = [&](size_t at) {
-        Head moving = std::move(heap[at]);
-        for (;;) {
-            size_t child = 2 * at + 1;
-            if (child >= heap.size()) break;
-            if (child + 1 < heap.size() && before(heap[child + 1], heap[child])) ++child;
-            if (!before(heap[child], moving)) break;
-            heap[at] = std::move(heap[child]);
-            at = child;
-        }
-        heap[at] = std::move(moving);
-    };
-    int32_t error = 0;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        EntryPtr e = runs[r]->Next(&error);
-        if (e) {
-            const uint64_t bytes = KeyPrefixAt(e.get(), static_cast<uint32_t>(shared));
-            heap.push_back(Head{bytes, std::move(e), r});
-        }
-    }
-    for (size_t at = heap.size(); at-- > 0;) siftDown(at);
+    std::unique_ptr<RunMerge> merge = runs.MergeAll(shared);
     Mover mover(c);
-    while (!heap.empty() && error == 0) {
-        EntryPtr least = std::move(heap.front().entry);
-        EntryPtr next = runs[heap.front().run]->Next(&error);
-        if (next) {
-            heap.front().bytes = KeyPrefixAt(next.get(), static_cast<uint32_t>(shared));
-            heap.front().entry = std::move(next);
-        } else {
-            heap.front() = std::move(heap.back());
-            heap.pop_back();
-        }
-        if (!heap.empty()) siftDown(0);
-        if (!mover.Move(std::move(least), start)) return;
-    }
+    int32_t error = 0;
+    for (EntryPtr e = merge->Next(&error); e; e = merge->Next(&error))
+        if (!mover.Move(std::move(e), start)) return;
     if (error != 0 && c.error == 0) c.error = error;
 }
 

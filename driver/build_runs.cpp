@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include "page_tree_index.h"
+#include "zarvelin.h"
 
 namespace zvl {
 namespace {
@@ -15,7 +20,15 @@ constexpr size_t kRunBuffer = 16 * 1024;
 constexpr size_t kEntryBlockBytes = 4 * 1024;
 constexpr int kNameAttempts = 64;
 
+size_t openRunLimitForTesting = 0;
+
 }  // namespace
+
+size_t OpenRunLimit() {
+    return openRunLimitForTesting != 0 ? std::max<size_t>(3, openRunLimitForTesting) : kMaxOpenRuns;
+}
+
+size_t SetOpenRunLimitForTesting(size_t limit) { return std::exchange(openRunLimitForTesting, limit); }
 
 // A least-significant-byte-first radix sort: one counting pass per byte in
 // which the items differ, each stable, over a histogram of all eight bytes
@@ -45,7 +58,7 @@ RunFile::~RunFile() {
     CloseOsFile(&file_);
 }
 
-int32_t RunFile::Create(const std::string& base, uint32_t* number) {
+int32_t RunFile::Create(const std::string& base, uint32_t* number, const CipherKey* cipher) {
     int32_t error = 0;
     // A name another build (or this one) holds open is refused; a stale one
     // left by a build that stopped is taken over (only what is written now
@@ -53,9 +66,13 @@ int32_t RunFile::Create(const std::string& base, uint32_t* number) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         path_ = base + ".zvr" + std::to_string((*number)++);
         error = OpenOsFile(&file_, path_.c_str(), kModeCreate, nullptr);
-        if (error == 0) return 0;
+        if (error == 0) break;
     }
-    return error;
+    if (error != 0 || cipher == nullptr) return error;
+    // The file layer enciphers every block written through it and deciphers
+    // what it reads; the copy is wiped and freed when the run is closed.
+    file_.cipherKey = new (std::nothrow) CipherKey(*cipher);
+    return file_.cipherKey != nullptr ? 0 : ZVL_ERR_NO_MEMORY;
 }
 
 // Writes whole 64-byte blocks of the buffer (the file layer writes and reads
@@ -69,23 +86,83 @@ void RunFile::Spill(bool all) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
+namespace {
+
+// Widths of the numbers that lead an entry (base 128, as in build_runs.h):
+// every length is below 2^14, and the rest is doubled for its flag.
+constexpr size_t kSharedDigits = 2, kRestDigits = 3, kKeyLengthDigits = 2;
+constexpr size_t kMostHead = kSharedDigits + kRestDigits + kKeyLengthDigits;
+
+size_t PutNumber(uint8_t* out, uint32_t v) {
+    size_t n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<uint8_t>(v);
+    return n;
+}
+
+// Reads a number of at most `digits` bytes from [*at, end); false when it
+// runs past either.
+bool GetNumber(const uint8_t** at, const uint8_t* end, size_t digits, uint32_t* v) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < digits && *at < end; ++i) {
+        const uint8_t b = *(*at)++;
+        value |= uint32_t{b & 0x7Fu} << (7 * i);
+        if ((b & 0x80) == 0) {
+            *v = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// The entry before is kept with room for the longest entry of the run so
+// far: a run's entries are mostly of one length.
+void RunFile::KeepLast(uint32_t shared, const uint8_t* rest, uint32_t restLength, uint32_t keyLength) {
+    const uint32_t total = shared + restLength;
+    if (total > lastRoom_) {
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(total);
+        if (shared > 0) std::memcpy(grown.get(), last_.get(), shared);
+        last_ = std::move(grown);
+        lastRoom_ = total;
+    }
+    if (restLength > 0) std::memcpy(last_.get() + shared, rest, restLength);
+    lastLength_ = total;
+    lastKeyLength_ = keyLength;
+}
+
 void RunFile::Append(const Entry* e) {
-    const uint8_t head[4] = {static_cast<uint8_t>(e->totalLength), static_cast<uint8_t>(e->totalLength >> 8),
-                             static_cast<uint8_t>(e->keyLength), static_cast<uint8_t>(e->keyLength >> 8)};
-    buffer_.insert(buffer_.end(), head, head + 4);
-    buffer_.insert(buffer_.end(), e->bytes(), e->bytes() + e->totalLength);
-    logical_ += 4 + int64_t{e->totalLength};
+    const uint32_t total = e->totalLength;
+    const uint8_t* bytes = e->bytes();
+    const auto shared = static_cast<uint32_t>(CommonBytes(last_.get(), bytes, std::min(lastLength_, total)));
+    const uint32_t rest = total - shared;
+    const bool newKeyLength = e->keyLength != lastKeyLength_;
+    uint8_t head[kMostHead];
+    size_t n = PutNumber(head, shared);
+    n += PutNumber(head + n, rest << 1 | (newKeyLength ? 1u : 0u));
+    if (newKeyLength) n += PutNumber(head + n, e->keyLength);
+    buffer_.insert(buffer_.end(), head, head + n);
+    buffer_.insert(buffer_.end(), bytes + shared, bytes + total);
+    KeepLast(shared, bytes + shared, rest, e->keyLength);
+    logical_ += static_cast<int64_t>(n + rest);
     if (buffer_.size() >= kRunBuffer) Spill(false);
 }
 
 int32_t RunFile::Finish() {
     Spill(true);
     std::vector<uint8_t>().swap(buffer_);
+    lastLength_ = 0;
+    lastKeyLength_ = 0;
     return static_cast<int32_t>(file_.writeError);
 }
 
 // Makes at least `need` unread bytes available; false when the run holds
-// fewer. Reads whole blocks and drops the padding past the last entry.
+// fewer (what it holds is then available). Reads whole blocks and drops the
+// padding past the last entry.
 bool RunFile::Fill(uint32_t need) {
     if (buffer_.size() - pos_ >= need) return true;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
@@ -107,25 +184,31 @@ bool RunFile::Fill(uint32_t need) {
 
 EntryPtr RunFile::Next(int32_t* error) {
     if (buffer_.size() == pos_ && readAt_ >= logical_) return nullptr;
-    if (!Fill(4)) {
+    // The head is read from what the run holds: at its end, fewer bytes
+    // than the longest head may be left.
+    Fill(kMostHead);
+    const uint8_t* at = buffer_.data() + pos_;
+    const uint8_t* const end = buffer_.data() + buffer_.size();
+    uint32_t shared = 0, restAndFlag = 0, keyLength = lastKeyLength_;
+    bool fits = GetNumber(&at, end, kSharedDigits, &shared) && GetNumber(&at, end, kRestDigits, &restAndFlag);
+    if (fits && (restAndFlag & 1) != 0) fits = GetNumber(&at, end, kKeyLengthDigits, &keyLength);
+    const uint32_t rest = restAndFlag >> 1;
+    const uint32_t total = shared + rest;
+    const auto head = static_cast<uint32_t>(at - (buffer_.data() + pos_));
+    if (!fits || shared > lastLength_ || total > kMaxEntryBytes || keyLength > total || !Fill(head + rest)) {
         *error = kRunDamaged;
         return nullptr;
     }
-    const uint16_t total = Get16(buffer_.data() + pos_);
-    const uint16_t keyLength = Get16(buffer_.data() + pos_ + 2);
-    if (keyLength > total || total > kMaxEntryBytes || !Fill(4u + total)) {
-        *error = kRunDamaged;
-        return nullptr;
-    }
-    const uint8_t* bytes = buffer_.data() + pos_ + 4;
+    const uint8_t* bytes = buffer_.data() + pos_ + head;  // Fill may have moved the buffer
     if (!block_ || !block_->HasRoomFor(total)) {
         block_.reset();
         const size_t count = std::max<size_t>(1, kEntryBlockBytes / EntryBlock::Footprint(total));
         block_ = std::make_unique<EntryBlock>(count, count * total);
     }
     EntryPtr e = block_->Take(keyLength, total - keyLength);
-    std::memcpy(e->bytes(), bytes, total);
-    pos_ += 4u + total;
+    KeepLast(shared, bytes, rest, keyLength);
+    if (total > 0) std::memcpy(e->bytes(), last_.get(), total);
+    pos_ += head + rest;
     // The merge asks this run for its next entry only after taking entries
     // from every other run; ask the processor for its bytes now, so they are
     // near when they are copied (a hint: no byte is read here).
@@ -134,6 +217,129 @@ EntryPtr RunFile::Next(int32_t* error) {
         __builtin_prefetch(buffer_.data() + pos_ + 64);
     }
     return e;
+}
+
+RunMerge::RunMerge(std::vector<RunFile*> runs, size_t shared)
+    : runs_(std::move(runs)), shared_(static_cast<uint32_t>(shared)) {
+    heap_.reserve(runs_.size());
+    for (size_t r = 0; r < runs_.size() && error_ == 0; ++r) {
+        EntryPtr e = runs_[r]->Next(&error_);
+        if (e) {
+            const uint64_t bytes = KeyPrefixAt(e.get(), shared_);
+            heap_.push_back(Head{bytes, std::move(e), r});
+        }
+    }
+    for (size_t at = heap_.size(); at-- > 0;) SiftDown(at);
+}
+
+// No two heads are equal: the run decides between equal keys.
+bool RunMerge::Before(const Head& a, const Head& b) {
+    if (a.bytes != b.bytes) return a.bytes < b.bytes;
+    const int order = CompareKeys(a.entry.get(), b.entry.get());
+    return order != 0 ? order < 0 : a.run < b.run;
+}
+
+// Moves heap_[at] down to its place: the lesser child moves up into the
+// hole until the entry goes there.
+void RunMerge::SiftDown(size_t at) {
+    Head moving = std::move(heap_[at]);
+    for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= heap_.size()) break;
+        if (child + 1 < heap_.size() && Before(heap_[child + 1], heap_[child])) ++child;
+        if (!Before(heap_[child], moving)) break;
+        heap_[at] = std::move(heap_[child]);
+        at = child;
+    }
+    heap_[at] = std::move(moving);
+}
+
+EntryPtr RunMerge::Next(int32_t* error) {
+    if (error_ != 0 || heap_.empty()) {
+        if (error_ != 0 && *error == 0) *error = error_;
+        return nullptr;
+    }
+    EntryPtr least = std::move(heap_.front().entry);
+    EntryPtr next = runs_[heap_.front().run]->Next(&error_);
+    if (error_ != 0) {
+        if (*error == 0) *error = error_;
+        return nullptr;
+    }
+    if (next) {
+        heap_.front().bytes = KeyPrefixAt(next.get(), shared_);
+        heap_.front().entry = std::move(next);
+    } else {
+        heap_.front() = std::move(heap_.back());
+        heap_.pop_back();
+    }
+    if (!heap_.empty()) SiftDown(0);
+    return least;
+}
+
+RunStack::RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected)
+    : base_(std::move(base)), cipher_(cipher), limit_(std::max<size_t>(3, limit)), expected_(expected) {}
+
+int32_t RunStack::Add(const std::vector<EntryPtr>& sorted, size_t shared, bool more) {
+    auto run = std::make_unique<RunFile>();
+    int32_t error = run->Create(base_, &nextName_, cipher_);
+    if (error != 0) return error;
+    ++made_;
+    ++added_;
+    for (const EntryPtr& e : sorted) run->Append(e.get());
+    error = run->Finish();
+    if (error != 0) return error;
+    runs_.push_back(Held{std::move(run), 0});
+    if (more && runs_.size() + 1 >= limit_) return MergeLatest(shared, expected_ > added_ ? expected_ - added_ : 0);
+    return 0;
+}
+
+std::unique_ptr<RunMerge> RunStack::MergeAll(size_t shared) {
+    std::vector<RunFile*> files;
+    for (const Held& h : runs_) files.push_back(h.file.get());
+    return std::make_unique<RunMerge>(std::move(files), shared);
+}
+
+// Which runs go into the merge (always the latest, so that batch order
+// holds). When the batches still to come (toCome, 0 unknown) are fewer than
+// the latest runs of their level, just enough of those for the rest to fit:
+// a table a little over the limit merges a few batches once. Otherwise all
+// the latest runs of the lowest level, and when that is a single run the
+// latest runs of the levels above it too, until at least two go in. Runs of
+// one level have about the same length, so an entry is merged again only
+// when a level fills: the passes over an entry grow with the logarithm of
+// the table's batches (base about the limit), and a table of fewer batches
+// than the limit is not merged before the end.
+int32_t RunStack::MergeLatest(size_t shared, uint32_t toCome) {
+    const size_t held = runs_.size();
+    size_t from = held;
+    while (from > 0 && runs_[from - 1].level == runs_.back().level) --from;
+    if (toCome > 0 && size_t{toCome} + 1 <= held - from) {
+        from = held - (size_t{toCome} + 1);
+    } else {
+        while (held - from < 2) {
+            const uint32_t level = runs_[from - 1].level;
+            while (from > 0 && runs_[from - 1].level == level) --from;
+        }
+    }
+    uint32_t level = 0;
+    std::vector<RunFile*> files;
+    for (size_t r = from; r < held; ++r) {
+        files.push_back(runs_[r].file.get());
+        level = std::max(level, runs_[r].level + 1);
+    }
+    auto out = std::make_unique<RunFile>();
+    int32_t error = out->Create(base_, &nextName_, cipher_);
+    if (error != 0) return error;
+    ++made_;
+    {
+        RunMerge merge(std::move(files), shared);
+        for (EntryPtr e = merge.Next(&error); e; e = merge.Next(&error)) out->Append(e.get());
+    }
+    if (error == 0) error = out->Finish();
+    if (error != 0) return error;
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(from), runs_.end());
+    runs_.push_back(Held{std::move(out), level});
+    return 0;
 }
 
 }  // namespace zvl
