@@ -227,7 +227,8 @@ size_t SharedWithFirst(const Entry* first, const Entry* e, size_t shared) {
 void SortAndDrop(BuildContext& c, SortedBatch& batch, size_t shared) {
     if (batch.empty()) return;
     std::vector<RunSortItem> items(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) items[i] = RunSortItem{KeyPrefixAt(batch[i].get(), static_cast<uint32_t>(shared)), uint32_t(i)};
+    for (size_t i = 0; i < batch.size(); ++i)
+        items[i] = RunSortItem{KeyPrefixAt(batch[i].get(), static_cast<uint32_t>(shared)), uint32_t(i)};
     // By the eight bytes, then items whose bytes tie by their whole keys;
     // both steps keep record order among equals.
     SortByBytes(items);

@@ -235,7 +235,8 @@ private:
         f_.Run(ZVL_OP_HOLDWAIT, 1);
         const int32_t e = f_.Run(ZVL_OP_GETBYPOINTER, number);
         Note("hold " + std::to_string(number) + " = " + std::to_string(e));
-        if (e != 0 && e != ZVL_ERR_RECORD_NOT_FOUND && e != ZVL_ERR_RECORD_HELD) Fail("held read of " + std::to_string(number) + " gave " + std::to_string(e));
+        if (e != 0 && e != ZVL_ERR_RECORD_NOT_FOUND && e != ZVL_ERR_RECORD_HELD)
+            Fail("held read of " + std::to_string(number) + " gave " + std::to_string(e));
         if (e == 0 && model_.count(number) != 0) ExpectOwn(number, model_);
         f_.Run(ZVL_OP_RELEASE);
     }
@@ -303,7 +304,8 @@ private:
             const uint32_t number = Pointer(f_);
             if (!first) {
                 const bool inOrder = key == 0 ? previous.title < r.title : GroupOrder(previous, r);
-                if (!inOrder) return Fail("key " + std::to_string(key) + ": " + Describe(0, r) + " after " + Describe(0, previous));
+                if (!inOrder)
+                    return Fail("key " + std::to_string(key) + ": " + Describe(0, r) + " after " + Describe(0, previous));
             }
             first = false;
             previous = r;
@@ -611,10 +613,12 @@ TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeWholeOrNotAtAl
     const std::map<uint32_t, Rec> found = ReadTable(f);
     std::map<uint32_t, Rec> others, victims;
     for (const auto& [number, r] : found) (r.station == kVictim ? victims : others)[number] = r;
-    EXPECT_TRUE(others == expected) << others.size() << " records of the others found, " << expected.size() << " reported";
+    EXPECT_TRUE(others == expected) << others.size() << " records of the others found, " << expected.size()
+                                    << " reported";
     const VictimJournal j = ReadJournal(dir.File("victim.journal"));
     EXPECT_TRUE(VictimLeftAWholeState(j, victims))
-        << victims.size() << " victim records found, journal " << j.done.size() << " done, pending '" << j.pending << "'";
+        << victims.size() << " victim records found, journal " << j.done.size() << " done, pending '" << j.pending
+        << "'";
     ExpectKeys(f, found);
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     test::ExpectIntact(path);
