@@ -227,23 +227,14 @@ std::vector<double> LmdbCommits(const std::string& dir, const std::vector<Key>& 
 }
 
 // Counts the reads a phase makes, to explain where its time goes.
-class ReadCounter final : public zvl::FileSystem {
+class ReadCounter final : public zvl::ForwardingFileSystem {
 public:
+    ReadCounter() : ForwardingFileSystem(zvl::DefaultFileSystem()) {}
     int64_t reads = 0;
-    int Open(const char* path, uint32_t mode, int* fd) override { return base.Open(path, mode, fd); }
     int Pread(int fd, void* b, size_t n, int64_t o, size_t* done) override {
         ++reads;
-        return base.Pread(fd, b, n, o, done);
+        return ForwardingFileSystem::Pread(fd, b, n, o, done);
     }
-    int Pwrite(int fd, const void* b, size_t n, int64_t o, size_t* done) override { return base.Pwrite(fd, b, n, o, done); }
-    int Fsync(int fd) override { return base.Fsync(fd); }
-    int Ftruncate(int fd, int64_t n) override { return base.Ftruncate(fd, n); }
-    int Size(int fd, int64_t* n) override { return base.Size(fd, n); }
-    int Lock(int fd, int64_t o, int64_t n) override { return base.Lock(fd, o, n); }
-    int Unlock(int fd, int64_t o, int64_t n) override { return base.Unlock(fd, o, n); }
-    int Close(int fd) override { return base.Close(fd); }
-    int Unlink(const char* path) override { return base.Unlink(path); }
-    zvl::FileSystem& base = zvl::DefaultFileSystem();
 };
 
 }  // namespace

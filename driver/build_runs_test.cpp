@@ -37,8 +37,9 @@ bool IsRunPath(const char* path) { return std::strstr(path, ".zvr") != nullptr; 
 // Forwards to the POSIX file system and watches the run files: how many are
 // open at most, how many were opened, how many writes they took; the write
 // numbered failRunWrite (from 1; 0 none) fails as on a full disk.
-class RunWatch final : public FileSystem {
+class RunWatch final : public ForwardingFileSystem {
 public:
+    RunWatch() : ForwardingFileSystem(DefaultFileSystem()) {}
     int64_t failRunWrite = 0;
     std::string sought;  // bytes looked for in what the runs are given to write
     bool found = false;
@@ -48,16 +49,13 @@ public:
     int64_t runWrites() const { return runWrites_; }
 
     int Open(const char* path, uint32_t mode, int* fd) override {
-        const int e = base_.Open(path, mode, fd);
+        const int e = base().Open(path, mode, fd);
         if (e == 0 && IsRunPath(path)) {
             open_.insert(*fd);
             ++opened_;
             most_ = std::max(most_, open_.size());
         }
         return e;
-    }
-    int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) override {
-        return base_.Pread(fd, buffer, length, offset, done);
     }
     int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override {
         if (open_.count(fd) != 0 && ++runWrites_ == failRunWrite) {
@@ -68,21 +66,14 @@ public:
             const std::string_view written(static_cast<const char*>(buffer), length);
             found = found || written.find(sought) != std::string_view::npos;
         }
-        return base_.Pwrite(fd, buffer, length, offset, done);
+        return base().Pwrite(fd, buffer, length, offset, done);
     }
-    int Fsync(int fd) override { return base_.Fsync(fd); }
-    int Ftruncate(int fd, int64_t length) override { return base_.Ftruncate(fd, length); }
-    int Size(int fd, int64_t* length) override { return base_.Size(fd, length); }
-    int Lock(int fd, int64_t offset, int64_t length) override { return base_.Lock(fd, offset, length); }
-    int Unlock(int fd, int64_t offset, int64_t length) override { return base_.Unlock(fd, offset, length); }
     int Close(int fd) override {
         open_.erase(fd);
-        return base_.Close(fd);
+        return base().Close(fd);
     }
-    int Unlink(const char* path) override { return base_.Unlink(path); }
 
 private:
-    FileSystem& base_ = DefaultFileSystem();
     std::set<int> open_;
     size_t most_ = 0, opened_ = 0;
     int64_t runWrites_ = 0;

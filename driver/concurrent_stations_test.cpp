@@ -185,14 +185,18 @@ private:
         return true;
     }
 
+    // Reads one of the own records, which nobody else deletes.
+    bool ReadOwn(uint32_t number) {
+        const int32_t e = f_.Run(ZVL_OP_GETBYPOINTER, number);
+        if (e != 0) Fail("GETBYPOINTER of own " + std::to_string(number) + " gave " + std::to_string(e));
+        return e == 0;
+    }
+
     // PUT of one of the own records; 5 while another station holds it.
     // False when the change did not happen.
     bool Put(std::map<uint32_t, Rec>& into) {
         const uint32_t number = AnyOwn();
-        if (int32_t e = f_.Run(ZVL_OP_GETBYPOINTER, number); e != 0) {
-            Fail("GETBYPOINTER of own " + std::to_string(number) + " gave " + std::to_string(e));
-            return false;
-        }
+        if (!ReadOwn(number)) return false;
         ExpectOwn(number, into);
         Rec r = into.at(number);
         r.value = static_cast<int32_t>(rng_() % 100000);
@@ -214,10 +218,7 @@ private:
     // DELETE of one of the own records; 33 while another station holds it.
     bool Delete(std::map<uint32_t, Rec>& into) {
         const uint32_t number = AnyOwn();
-        if (int32_t e = f_.Run(ZVL_OP_GETBYPOINTER, number); e != 0) {
-            Fail("GETBYPOINTER of own " + std::to_string(number) + " gave " + std::to_string(e));
-            return false;
-        }
+        if (!ReadOwn(number)) return false;
         const int32_t e = f_.Run(ZVL_OP_DELETE);
         Note("delete " + std::to_string(number) + " = " + std::to_string(e));
         if (e == 33) return false;

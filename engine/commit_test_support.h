@@ -156,14 +156,14 @@ inline void Apply(DataFile* f, const std::vector<Op>& ops) {
 
 // Forwards to a base FileSystem and records every write, flush and lock in
 // order, so a test can check what a commit did and when.
-class RecordingFileSystem final : public FileSystem {
+class RecordingFileSystem final : public ForwardingFileSystem {
 public:
     struct Call {
         char kind;  // 'r' read, 'w' write, 'f' flush, 'l' lock, 'u' unlock, 't' truncate
         int64_t offset;
         int64_t length;
     };
-    explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : base_(base) {}
+    explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : ForwardingFileSystem(base) {}
     std::vector<Call> calls;
     std::vector<Call> Writes() const {
         std::vector<Call> w;
@@ -177,38 +177,31 @@ public:
         return n;
     }
 
-    int Open(const char* path, uint32_t mode, int* fd) override { return base_.Open(path, mode, fd); }
     int Pread(int fd, void* b, size_t n, int64_t o, size_t* done) override {
         calls.push_back({'r', o, static_cast<int64_t>(n)});
-        return base_.Pread(fd, b, n, o, done);
+        return base().Pread(fd, b, n, o, done);
     }
     int Pwrite(int fd, const void* b, size_t n, int64_t o, size_t* done) override {
         calls.push_back({'w', o, static_cast<int64_t>(n)});
-        return base_.Pwrite(fd, b, n, o, done);
+        return base().Pwrite(fd, b, n, o, done);
     }
     int Fsync(int fd) override {
         calls.push_back({'f', 0, 0});
-        return base_.Fsync(fd);
+        return base().Fsync(fd);
     }
     int Ftruncate(int fd, int64_t n) override {
         calls.push_back({'t', n, 0});
-        return base_.Ftruncate(fd, n);
+        return base().Ftruncate(fd, n);
     }
-    int Size(int fd, int64_t* n) override { return base_.Size(fd, n); }
     int Lock(int fd, int64_t o, int64_t n) override {
-        int r = base_.Lock(fd, o, n);
+        int r = base().Lock(fd, o, n);
         if (r == 0) calls.push_back({'l', o, n});
         return r;
     }
     int Unlock(int fd, int64_t o, int64_t n) override {
         calls.push_back({'u', o, n});
-        return base_.Unlock(fd, o, n);
+        return base().Unlock(fd, o, n);
     }
-    int Close(int fd) override { return base_.Close(fd); }
-    int Unlink(const char* path) override { return base_.Unlink(path); }
-
-private:
-    FileSystem& base_;
 };
 
 inline FileHeader DiskHeader(const std::string& path) {

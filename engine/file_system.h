@@ -57,6 +57,33 @@ public:
     virtual int Unlink(const char* path) = 0;
 };
 
+// Passes every call on to another instance: the base of instances that
+// watch or change a few calls and leave the rest alone.
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& base) : base_(base) {}
+    int Open(const char* path, uint32_t mode, int* fd) override { return base_.Open(path, mode, fd); }
+    int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) override {
+        return base_.Pread(fd, buffer, length, offset, done);
+    }
+    int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override {
+        return base_.Pwrite(fd, buffer, length, offset, done);
+    }
+    int Fsync(int fd) override { return base_.Fsync(fd); }
+    int Ftruncate(int fd, int64_t length) override { return base_.Ftruncate(fd, length); }
+    int Size(int fd, int64_t* length) override { return base_.Size(fd, length); }
+    int Lock(int fd, int64_t offset, int64_t length) override { return base_.Lock(fd, offset, length); }
+    int Unlock(int fd, int64_t offset, int64_t length) override { return base_.Unlock(fd, offset, length); }
+    int Close(int fd) override { return base_.Close(fd); }
+    int Unlink(const char* path) override { return base_.Unlink(path); }
+
+protected:
+    FileSystem& base() { return base_; }
+
+private:
+    FileSystem& base_;
+};
+
 // The POSIX implementation, always available.
 FileSystem& DefaultFileSystem();
 // The instance engine calls use now.

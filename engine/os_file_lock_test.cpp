@@ -137,22 +137,14 @@ TEST_F(LockTest, ReadOnlyOpenStillKeepsWritersOut) {
 }
 
 // Counts lock attempts, so a test knows another thread is already waiting.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
 public:
+    CountingFileSystem() : ForwardingFileSystem(DefaultFileSystem()) {}
     std::atomic<int> lockAttempts{0};
-    FileSystem& base = DefaultFileSystem();
-    int Open(const char* p, uint32_t m, int* fd) override { return base.Open(p, m, fd); }
-    int Pread(int fd, void* b, size_t l, int64_t o, size_t* d) override { return base.Pread(fd, b, l, o, d); }
-    int Pwrite(int fd, const void* b, size_t l, int64_t o, size_t* d) override { return base.Pwrite(fd, b, l, o, d); }
-    int Fsync(int fd) override { return base.Fsync(fd); }
-    int Ftruncate(int fd, int64_t l) override { return base.Ftruncate(fd, l); }
     int Lock(int fd, int64_t o, int64_t l) override {
         ++lockAttempts;
-        return base.Lock(fd, o, l);
+        return ForwardingFileSystem::Lock(fd, o, l);
     }
-    int Unlock(int fd, int64_t o, int64_t l) override { return base.Unlock(fd, o, l); }
-    int Close(int fd) override { return base.Close(fd); }
-    int Unlink(const char* p) override { return base.Unlink(p); }
 };
 
 TEST_F(LockTest, WaitingLockIsGrantedOnceTheHolderLetsGo) {

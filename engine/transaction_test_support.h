@@ -186,9 +186,9 @@ inline bool ReadByteWithin(int fd, int milliseconds) {
 // Forwards to a base file system and remembers, for each write, the path
 // of the file it went to, its offset and its length. Optionally stops the process at one write: it
 // signals `ready` and waits for a byte on `go` before doing that write.
-class RecordingFileSystem final : public FileSystem {
+class RecordingFileSystem final : public ForwardingFileSystem {
 public:
-    explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : base_(base) {}
+    explicit RecordingFileSystem(FileSystem& base = DefaultFileSystem()) : ForwardingFileSystem(base) {}
     struct Write {
         std::string path;
         int64_t offset;
@@ -199,32 +199,24 @@ public:
     int readyFd = -1, goFd = -1;
 
     int Open(const char* path, uint32_t mode, int* fd) override {
-        int r = base_.Open(path, mode, fd);
+        int r = base().Open(path, mode, fd);
         if (r == 0) paths_[*fd] = path;
         return r;
     }
-    int Pread(int fd, void* b, size_t n, int64_t at, size_t* done) override { return base_.Pread(fd, b, n, at, done); }
     int Pwrite(int fd, const void* b, size_t n, int64_t at, size_t* done) override {
         writes.push_back(Write{paths_[fd], at, n});
         if (static_cast<int64_t>(writes.size()) == pauseAtWrite) {
             char c = 1;
             if (write(readyFd, &c, 1) != 1 || !ReadByteWithin(goFd, 20000)) _exit(150);
         }
-        return base_.Pwrite(fd, b, n, at, done);
+        return base().Pwrite(fd, b, n, at, done);
     }
-    int Fsync(int fd) override { return base_.Fsync(fd); }
-    int Ftruncate(int fd, int64_t n) override { return base_.Ftruncate(fd, n); }
-    int Size(int fd, int64_t* n) override { return base_.Size(fd, n); }
-    int Lock(int fd, int64_t at, int64_t n) override { return base_.Lock(fd, at, n); }
-    int Unlock(int fd, int64_t at, int64_t n) override { return base_.Unlock(fd, at, n); }
     int Close(int fd) override {
         paths_.erase(fd);
-        return base_.Close(fd);
+        return base().Close(fd);
     }
-    int Unlink(const char* path) override { return base_.Unlink(path); }
 
 private:
-    FileSystem& base_;
     std::map<int, std::string> paths_;
 };
 
