@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "ops_lock_stations.h"
+#include "table_handle.h"
 
 namespace zvl {
 namespace {
@@ -471,9 +474,13 @@ TEST(ConcurrentStations, RandomChangesOfFourProgramsLeaveExactlyWhatEachReports)
 }
 
 // The program that is killed: single ADDs, PUTs and DELETEs of records of
-// its own (station number kVictim), each written to its journal before it
-// starts and after it ended, with write(2), so that the kill loses nothing
-// the journal already holds. It reports every step and never stops by itself.
+// its own (station number kVictim), and streams of ADDs ended by FLUSH, each
+// change written to its journal before it starts and after it ended, with
+// write(2), so that the kill loses nothing the journal already holds. Journal
+// lines: "I A title group value" / "D A number" for an ADD ("D A number c"
+// inside a stream, c 1 when the stream committed during that ADD), "I P
+// number title group value" / "D P", "I X number" / "D X", and "S", "I F",
+// "D F" around a stream. It reports every step and never stops by itself.
 constexpr int32_t kVictim = 9;
 
 std::string Fields(const Rec& r) {
@@ -493,9 +500,30 @@ std::string Fields(const Rec& r) {
     };
     std::mt19937 rng(77);
     std::map<uint32_t, Rec> own;
+    const DataFile* file = f.table().handle()->file;
     for (int step = 0, next = 0;; ++step) {
         c.Send(step);
         const uint32_t dice = rng() % 100;
+        if (own.size() >= 3 && dice >= 80) {
+            // A stream: its ADDs are committed whenever 40 pages are dirty, and at FLUSH.
+            line("S");
+            if (f.Run(ZVL_OP_STREAM) != 0) _exit(7);
+            for (int i = 20 + static_cast<int>(rng() % 280); i > 0; --i) {
+                Rec r{"v-" + std::to_string(next++), kVictim, static_cast<int32_t>(rng() % 7),
+                      static_cast<int32_t>(rng() % 100000)};
+                line("I A " + Fields(r));
+                Store(f, r);
+                const int32_t commits = file->header.changeCount;
+                if (f.Run(ZVL_OP_ADD) != 0) _exit(3);
+                const uint32_t number = Pointer(f);
+                line("D A " + std::to_string(number) + (file->header.changeCount != commits ? " 1" : " 0"));
+                own[number] = r;
+            }
+            line("I F");
+            if (f.Run(ZVL_OP_FLUSH) != 0) _exit(7);
+            line("D F");
+            continue;
+        }
         if (own.size() < 3 || dice < 45) {
             Rec r{"v-" + std::to_string(next++), kVictim, static_cast<int32_t>(rng() % 7),
                   static_cast<int32_t>(rng() % 100000)};
@@ -530,12 +558,15 @@ std::string Fields(const Rec& r) {
     }
 }
 
-// What the journal says the victim left: the changes it saw end, and the
-// one it had begun when it was killed (if any), which may or may not have
-// reached the file.
+// What the journal says the victim left: the changes it saw end (in a
+// stream, those a commit made durable), and what it had begun when it was
+// killed, which may or may not have reached the file: its last change, or
+// the rest of a stream when the kill stopped a commit of it.
 struct VictimJournal {
     std::map<uint32_t, Rec> done;
-    char pending = 0;  // 'A', 'P', 'X' or none
+    bool inStream = false;
+    std::map<uint32_t, Rec> uncommitted;  // ADDs of the running stream since its last commit
+    char pending = 0;  // 'A', 'P', 'X', 'F' or none
     uint32_t number = 0;
     Rec rec;
 };
@@ -544,46 +575,70 @@ VictimJournal ReadJournal(const std::string& path) {
     VictimJournal j;
     std::istringstream in(ReadAll(path));
     std::string line;
+    auto commit = [&j] {
+        j.done.insert(j.uncommitted.begin(), j.uncommitted.end());
+        j.uncommitted.clear();
+    };
     while (std::getline(in, line)) {
         std::istringstream w(line);
         std::string phase, kind;
         w >> phase >> kind;
-        if (phase == "I") {
+        if (phase == "S") {
+            j.inStream = true;
+        } else if (phase == "I") {
             j.pending = kind[0];
             j.rec = Rec{};
             j.rec.station = kVictim;
-            if (kind != "A") w >> j.number;
-            if (kind != "X") w >> j.rec.title >> j.rec.group >> j.rec.value;
-        } else if (kind == "A") {
-            w >> j.number;
-            j.done[j.number] = j.rec;
-            j.pending = 0;
+            if (kind == "P" || kind == "X") w >> j.number;
+            if (kind == "A" || kind == "P") w >> j.rec.title >> j.rec.group >> j.rec.value;
         } else {
-            if (kind == "P") j.done[j.number] = j.rec;
-            if (kind == "X") j.done.erase(j.number);
             j.pending = 0;
+            if (kind == "A") {
+                int committed = 0;
+                w >> j.number >> committed;
+                (j.inStream ? j.uncommitted : j.done)[j.number] = j.rec;
+                if (committed == 1) commit();
+            } else if (kind == "F") {
+                commit();
+                j.inStream = false;
+            } else if (kind == "P") {
+                j.done[j.number] = j.rec;
+            } else if (kind == "X") {
+                j.done.erase(j.number);
+            }
         }
     }
     return j;
 }
 
-// The victim's records are what its journal says, with its last change
+// found equals base with one record more: rec, under a number base lacks.
+bool BaseAndOneMore(const std::map<uint32_t, Rec>& base, const Rec& rec, const std::map<uint32_t, Rec>& found) {
+    std::map<uint32_t, Rec> with = base;
+    for (const auto& [number, r] : found)
+        if (base.count(number) == 0) with[number] = rec;
+    return with.size() == base.size() + 1 && found == with;
+}
+
+// The victim's records are what its journal says, with what it had begun
 // either whole or not at all.
 bool VictimLeftAWholeState(const VictimJournal& j, const std::map<uint32_t, Rec>& found) {
     if (found == j.done) return true;
     std::map<uint32_t, Rec> with = j.done;
+    if (j.inStream) {
+        // A commit stopped by the kill holds every ADD of the stream so far.
+        with.insert(j.uncommitted.begin(), j.uncommitted.end());
+        if (j.pending == 'F') return found == with;
+        return j.pending == 'A' && BaseAndOneMore(with, j.rec, found);
+    }
     switch (j.pending) {
-        case 'A':
-            for (const auto& [number, r] : found)
-                if (j.done.count(number) == 0) with[number] = j.rec;
-            return with.size() == j.done.size() + 1 && found == with;
+        case 'A': return BaseAndOneMore(with, j.rec, found);
         case 'P': with[j.number] = j.rec; return found == with;
         case 'X': with.erase(j.number); return found == with;
         default: return false;
     }
 }
 
-TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeWholeOrNotAtAll) {
+TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeOrCommitWholeOrNotAtAll) {
     TempDir dir;
     const std::string path = dir.File("SOAK.ZVL");
     CreateTable(path);
@@ -602,7 +657,10 @@ TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeWholeOrNotAtAl
         seen = victim.Receive();
         ASSERT_NE(seen, test::kNoAnswer) << "the victim stopped: " << ReadAll(dir.File("victim.journal"));
     }
-    for (uint32_t spin = entropy() % 200000; spin > 0; --spin) asm volatile("");
+    // Up to 30 ms more: long enough to reach into the commits of a stream.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(entropy() % 30000);
+    while (std::chrono::steady_clock::now() < until) {
+    }
     victim.Kill();
     ASSERT_EQ(victim.Join(), 128 + SIGKILL) << "the victim ended by itself";
 
@@ -618,8 +676,8 @@ TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeWholeOrNotAtAl
                                     << " reported";
     const VictimJournal j = ReadJournal(dir.File("victim.journal"));
     EXPECT_TRUE(VictimLeftAWholeState(j, victims))
-        << victims.size() << " victim records found, journal " << j.done.size() << " done, pending '" << j.pending
-        << "'";
+        << victims.size() << " victim records found, journal " << j.done.size() << " done, "
+        << j.uncommitted.size() << " in a stream, pending '" << j.pending << "'";
     ExpectKeys(f, found);
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     test::ExpectIntact(path);
