@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "page_tree_index.h"
+#include "varint.h"
 #include "zarvelin.h"
 
 namespace zvl {
@@ -93,29 +94,16 @@ namespace {
 constexpr size_t kSharedDigits = 2, kRestDigits = 3, kKeyLengthDigits = 2;
 constexpr size_t kMostHead = kSharedDigits + kRestDigits + kKeyLengthDigits;
 
-size_t PutNumber(uint8_t* out, uint32_t v) {
-    size_t n = 0;
-    while (v >= 0x80) {
-        out[n++] = static_cast<uint8_t>(v | 0x80);
-        v >>= 7;
-    }
-    out[n++] = static_cast<uint8_t>(v);
-    return n;
-}
+// Appends v to the head being written at out[n...]; the new length.
+size_t PutNumber(uint8_t* out, size_t n, uint32_t v) { return static_cast<size_t>(PutVarint(out + n, v) - out); }
 
-// Reads a number of at most `digits` bytes from [*at, end); false when it
+// Reads a number of at most `groups` bytes from [*at, end); false when it
 // runs past either.
-bool GetNumber(const uint8_t** at, const uint8_t* end, size_t digits, uint32_t* v) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < digits && *at < end; ++i) {
-        const uint8_t b = *(*at)++;
-        value |= uint32_t{b & 0x7Fu} << (7 * i);
-        if ((b & 0x80) == 0) {
-            *v = value;
-            return true;
-        }
-    }
-    return false;
+bool GetNumber(const uint8_t** at, const uint8_t* end, size_t groups, uint32_t* v) {
+    uint64_t value = 0;
+    if (!GetVarint(at, end, groups, &value)) return false;
+    *v = static_cast<uint32_t>(value);  // at most three groups: 21 bits
+    return true;
 }
 
 }  // namespace
@@ -142,9 +130,9 @@ void RunFile::Append(const Entry* e) {
     const uint32_t rest = total - shared;
     const bool newKeyLength = e->keyLength != lastKeyLength_;
     uint8_t head[kMostHead];
-    size_t n = PutNumber(head, shared);
-    n += PutNumber(head + n, rest << 1 | (newKeyLength ? 1u : 0u));
-    if (newKeyLength) n += PutNumber(head + n, e->keyLength);
+    size_t n = PutNumber(head, 0, shared);
+    n = PutNumber(head, n, rest << 1 | (newKeyLength ? 1u : 0u));
+    if (newKeyLength) n = PutNumber(head, n, e->keyLength);
     buffer_.insert(buffer_.end(), head, head + n);
     buffer_.insert(buffer_.end(), bytes + shared, bytes + total);
     KeepLast(shared, bytes + shared, rest, e->keyLength);

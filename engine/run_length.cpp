@@ -8,36 +8,15 @@
 
 #include "format.h"
 #include "os_file.h"
+#include "varint.h"
 
 namespace zvl {
 
 namespace {
 
-// Writes a variable-length number; the caller guarantees room (at most 10 bytes).
-uint8_t* PutVarint(uint8_t* out, size_t v) {
-    while (v >= 0x80) {
-        *out++ = static_cast<uint8_t>(v | 0x80);
-        v >>= 7;
-    }
-    *out++ = static_cast<uint8_t>(v);
-    return out;
-}
-
-// Reads a variable-length number from [*p, end); false when it runs off the
-// end or exceeds 32 bits (no page stream comes near that).
-bool GetVarint(const uint8_t** p, const uint8_t* end, size_t* v) {
-    size_t value = 0;
-    for (int shift = 0; shift <= 28; shift += 7) {
-        if (*p == end) return false;
-        uint8_t b = *(*p)++;
-        value |= size_t{b & 0x7Fu} << shift;
-        if ((b & 0x80) == 0) {
-            *v = value;
-            return true;
-        }
-    }
-    return false;
-}
+// A segment's numbers have at most five groups (no page stream comes near
+// 32 bits).
+constexpr size_t kSegmentGroups = 5;
 
 // Eight bytes in memory order, the first in the least significant byte
 // (the positions found below count from the low end).
@@ -123,15 +102,15 @@ void ExpandRuns(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t n) {
     const uint8_t* end = src + srcLength;
     size_t done = 0;
     while (done < n) {
-        size_t literal;
-        if (!GetVarint(&p, end, &literal)) InternalError(check::kBadStream);
+        uint64_t literal;
+        if (!GetVarint(&p, end, kSegmentGroups, &literal)) InternalError(check::kBadStream);
         if (literal > n - done || literal > static_cast<size_t>(end - p)) InternalError(check::kBadStream);
         if (literal != 0) std::memcpy(dst + done, p, literal);
         p += literal;
         done += literal;
         if (done == n) break;
-        size_t repeat;
-        if (!GetVarint(&p, end, &repeat)) InternalError(check::kBadStream);
+        uint64_t repeat;
+        if (!GetVarint(&p, end, kSegmentGroups, &repeat)) InternalError(check::kBadStream);
         if (repeat > n - done) InternalError(check::kBadStream);
         if (repeat != 0) {
             // The byte repeated is the last one produced; there must be one.
