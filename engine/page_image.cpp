@@ -69,22 +69,11 @@ uint32_t HeaderLength(size_t n, uint8_t level) {
     return kPageHeaderSize + (level > 0 ? 4 * static_cast<uint32_t>(n) : 0);
 }
 
-// Appends the entries of the page tree below e in key order: the left
-// subtree by recursion, the right one by the loop, so the depth of the
-// recursion is at most the tree's height.
-void CollectInOrder(const Entry* e, const Entry* sentinel, std::vector<const Entry*>& out) {
-    while (e != sentinel) {
-        CollectInOrder(e->left, sentinel, out);
-        out.push_back(e);
-        e = e->right;
-    }
-}
-
 // The page's entries in key order, in a list kept for the thread.
-const std::vector<const Entry*>& PageEntries(const DataFile* f, const CachedPage* page) {
-    thread_local std::vector<const Entry*> out;
+const std::vector<Entry*>& PageEntries(const DataFile* f, const CachedPage* page) {
+    thread_local std::vector<Entry*> out;
     out.clear();
-    if (page->tree != nullptr) CollectInOrder(page->tree, &f->sentinel, out);
+    if (page->tree != nullptr) AppendInOrder(page->tree, &f->sentinel, out);
     return out;
 }
 
@@ -164,13 +153,13 @@ std::vector<uint8_t> SerializeEntries(const Entry* const* entries, size_t n, uin
 }
 
 std::vector<uint8_t> SerializePage(const DataFile* f, const CachedPage* page) {
-    const std::vector<const Entry*>& entries = PageEntries(f, page);
+    const std::vector<Entry*>& entries = PageEntries(f, page);
     return SerializeEntries(entries.data(), entries.size(), page->level, page->sizeEstimate);
 }
 
 void FillChildArray(std::vector<uint8_t>& image, const DataFile* f, const CachedPage* page) {
     if (page->level == 0) return;
-    const std::vector<const Entry*>& entries = PageEntries(f, page);
+    const std::vector<Entry*>& entries = PageEntries(f, page);
     if (image.size() < kPageHeaderSize + 4 * entries.size()) InternalError(check::kSlotMismatch);
     for (size_t i = 0; i < entries.size(); ++i)
         Put32(image.data() + kPageHeaderSize + 4 * i, static_cast<uint32_t>(entries[i]->child));

@@ -183,6 +183,16 @@ Entry* InsertBalanced(Entry* root, Entry* e, Entry* sentinel) {
     return r;
 }
 
+// The left subtree by recursion, the right one by the loop, so the depth of
+// the recursion is at most the tree's height.
+void AppendInOrder(Entry* e, const Entry* sentinel, std::vector<Entry*>& out) {
+    while (e != sentinel) {
+        AppendInOrder(e->left, sentinel, out);
+        out.push_back(e);
+        e = e->right;
+    }
+}
+
 Entry* AppendBalanced(Entry* root, Entry* e, Entry* sentinel) {
     Entry* r = Append(root, e, sentinel);
     r->parent = nullptr;

@@ -22,6 +22,7 @@
 #define ZVL_PAGE_TREE_H
 
 #include <cstddef>
+#include <vector>
 
 #include "entry.h"
 
@@ -46,6 +47,9 @@ Entry* FirstEntry(Entry* root, const Entry* sentinel);
 Entry* LastEntry(Entry* root, const Entry* sentinel);
 Entry* EntryAfterInPage(Entry* e, const Entry* sentinel);
 Entry* EntryBeforeInPage(Entry* e, const Entry* sentinel);
+
+// Appends the entries of the tree to out in key order.
+void AppendInOrder(Entry* root, const Entry* sentinel, std::vector<Entry*>& out);
 
 // Frees every entry of the tree (not the sentinel).
 void FreePageTree(Entry* root, const Entry* sentinel);

@@ -46,8 +46,7 @@ void BuildSearchIndex(PageSearchIndex* index, Entry* root, const Entry* sentinel
     index->children.clear();
     index->entries.clear();
     index->entries.reserve(root->subtreeCount);
-    for (Entry* e = FirstEntry(root, sentinel); e != nullptr; e = EntryAfterInPage(e, sentinel))
-        index->entries.push_back(e);
+    AppendInOrder(root, sentinel, index->entries);
     FinishSearchIndex(index);
 }
 
