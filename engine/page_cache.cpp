@@ -72,7 +72,7 @@ void Unlink(CachedPage*& head, CachedPage* p) {
 // The clean list with its boundary: the last kRecentCleanPages pages are
 // flagged recent and the oldest of them is remembered, so a trim finds the
 // youngest page it may evict without walking the list (it runs before every
-// fetch). Every change of the clean list goes through these two.
+// fetch). Every change of the clean list goes through these three.
 void CleanAppend(DataFile* f, CachedPage* p) {
     Append(f->cleanHead, p);
     p->recent = 1;
@@ -97,6 +97,16 @@ void CleanUnlink(DataFile* f, CachedPage* p) {
         f->recentOldest = f->recentOldest->prev;
         f->recentOldest->recent = 1;
     }
+}
+
+// Moves p, a clean page that is not one of the recent ones, to just older
+// than `before`, another clean page: the count and the recent pages stay.
+void CleanMoveBefore(DataFile* f, CachedPage* p, CachedPage* before) {
+    Unlink(f->cleanHead, p);
+    p->next = before;
+    p->prev = before->prev;
+    before->prev->next = p;
+    before->prev = p;
 }
 
 void Touch(DataFile* f, CachedPage* p) {
@@ -275,12 +285,7 @@ void TrimCache(DataFile* f) {
                 moved = true;
                 CachedPage* before = YoungestEvictable(f)->next;  // the oldest of the 19 most recent
                 if (before == p->next) return;                     // already there
-                CleanUnlink(f, p);  // not a recent page: the boundary stays
-                ++f->cleanCount;
-                p->next = before;
-                p->prev = before->prev;
-                before->prev->next = p;
-                before->prev = p;
+                CleanMoveBefore(f, p, before);
                 continue;
             }
             uint32_t idle = f->accessTick - p->lastUse;
