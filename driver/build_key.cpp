@@ -407,10 +407,8 @@ void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
 size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batch, size_t batchShared) {
     if (batch.empty()) return reference.size();
     const Entry* first = batch.front().get();
-    size_t shared = std::min<size_t>(batchShared, reference.size());
-    size_t i = 0;
-    while (i < shared && i < first->keyLength && first->bytes()[i] == reference[i]) ++i;
-    return i;
+    const size_t most = std::min<size_t>({batchShared, reference.size(), first->keyLength});
+    return CommonBytes(first->bytes(), reference.data(), most);
 }
 
 // A table of several batches: each batch goes to a run on disk, and the runs

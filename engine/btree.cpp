@@ -373,11 +373,10 @@ bool NeedsSplit(const CachedPage* p) { return !FitsSplitRule(p->sizeEstimate, Pa
 // page too large is the page's greatest, the cut is in order: the page keeps
 // every entry it held before that one came (it satisfied the split rule
 // then, and that is checked, not assumed), and the new page starts with the
-// entry alone. The next ascending keys then fill the new
-// page. Only the fill of the pages differs; content, order, separators and
-// every other invariant are those of a median split. The same choice is made
-// at every level, since separators of ascending pages arrive in ascending
-// order too.
+// entry alone. The next ascending keys then fill the new page. Only the fill
+// of the pages differs; content, order, separators and every other
+// invariant are those of a median split. The same choice is made at every
+// level, since separators of ascending pages arrive in ascending order too.
 bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     if (!NeedsSplit(p)) return false;
     const uint32_t count = PageEntryCount(p);
