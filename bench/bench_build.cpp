@@ -182,6 +182,15 @@ void SqliteInsert(sqlite3* db, int n) {
     sqlite3_finalize(st);
 }
 
+// What the flushes of `commits` commits (four each) take at least on this
+// file system, beside SQLite's whole time for the same work.
+void FlushFloor(const char* whose, int64_t commits, const std::string& dir, double sqliteSeconds) {
+    const double flush = bench::FsyncOf4k(dir);
+    const double floor = double(commits) * 4 * flush;
+    std::printf("  %s %lld commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n", whose,
+                static_cast<long long>(commits), flush * 1e3, floor, sqliteSeconds > 0 ? floor / sqliteSeconds : 0.0);
+}
+
 void Ratio(const char* what, double ours, double theirs) {
     std::printf("%-40s ours %8.3f s  sqlite %8.3f s  ratio %.2f\n", what, ours, theirs, ours / theirs);
 }
@@ -217,10 +226,7 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("STREAM of ADDs / INSERTs in one transaction", streamed, sqliteInsert);
-    const double flush = bench::FsyncOf4k(dir);
-    std::printf("  the stream's %lld commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n",
-                static_cast<long long>(streamCommits), flush * 1e3, double(streamCommits) * 4 * flush,
-                sqliteInsert > 0 ? double(streamCommits) * 4 * flush / sqliteInsert : 0.0);
+    FlushFloor("the stream's", streamCommits, dir, sqliteInsert);
     }
 
     // APPENDs leave the keys to BUILDKEY; SQLite builds its index afterwards.
@@ -239,11 +245,8 @@ int main(int argc, char** argv) {
     }
     Ratio("BUILDKEY of a text key / CREATE INDEX", built, sqliteIndex);
     // The key's file commits whenever 40 pages are dirty; its leaves split
-    // at 4 kB, so the commits grow with the key's size, each with 4 flushes.
-    const double flush = bench::FsyncOf4k(dir);
-    std::printf("  the build's %d commits x 4 flushes x %.3f ms (one 4 kB flush) = %.2f s, %.2f x SQLite's whole time\n",
-                buildCommits, flush * 1e3, double(buildCommits) * 4 * flush,
-                sqliteIndex > 0 ? double(buildCommits) * 4 * flush / sqliteIndex : 0.0);
+    // at 4 kB, so the commits grow with the key's size.
+    FlushFloor("the build's", buildCommits, dir, sqliteIndex);
     }
     if (!all && part != "build") {
         std::filesystem::remove_all(dir);
