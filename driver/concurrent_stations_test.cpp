@@ -402,6 +402,13 @@ std::map<uint32_t, Rec> ReadTable(File& f) {
     return found;
 }
 
+// Opens the table the stations left and reads every record of it.
+void OpenAndRead(File& f, std::map<uint32_t, Rec>* found) {
+    Declare(f);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    *found = ReadTable(f);
+}
+
 // Each key lists exactly these records, in its order, and the count agrees.
 void ExpectKeys(File& f, const std::map<uint32_t, Rec>& records) {
     f.Run(ZVL_OP_RECORDS);
@@ -464,9 +471,8 @@ TEST(ConcurrentStations, RandomChangesOfFourProgramsLeaveExactlyWhatEachReports)
     std::map<uint32_t, Rec> expected;
     JoinWorkers(dir, workers, &expected);
     File f(path);
-    Declare(f);
-    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    const std::map<uint32_t, Rec> found = ReadTable(f);
+    std::map<uint32_t, Rec> found;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRead(f, &found));
     EXPECT_TRUE(found == expected) << found.size() << " records found, " << expected.size() << " reported";
     ExpectKeys(f, found);
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
@@ -667,9 +673,8 @@ TEST(ConcurrentStations, AProgramKilledAnywhereLeavesItsLastChangeOrCommitWholeO
     std::map<uint32_t, Rec> expected;
     JoinWorkers(dir, workers, &expected);
     File f(path);
-    Declare(f);
-    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    const std::map<uint32_t, Rec> found = ReadTable(f);
+    std::map<uint32_t, Rec> found;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRead(f, &found));
     std::map<uint32_t, Rec> others, victims;
     for (const auto& [number, r] : found) (r.station == kVictim ? victims : others)[number] = r;
     EXPECT_TRUE(others == expected) << others.size() << " records of the others found, " << expected.size()

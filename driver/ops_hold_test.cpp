@@ -162,12 +162,6 @@ TEST_F(Holds, AWatchedPutFailsWith89WhenAnotherProgramChangedTheRecord) {
     test::ExpectIntact(path + ".ZVL");
 }
 
-}  // namespace
-}  // namespace zvl
-
-namespace zvl {
-namespace {
-
 // Two FILEs of one program on one table share the data file's OS file; its
 // holds and the table lock still keep them apart as they keep two programs
 // apart, and only the holder lets go.
