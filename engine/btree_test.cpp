@@ -349,18 +349,15 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
     EXPECT_EQ(a.entries, b.entries);
     EXPECT_EQ(a.pages, b.pages);
     EXPECT_EQ(a.depth, b.depth);
-    std::vector<std::vector<CachedPage*>> pa = PagesByLevel(&plain), pb = PagesByLevel(&hinted);
-    ASSERT_EQ(pa.size(), pb.size());
-    for (size_t level = 0; level < pa.size(); ++level) {
-        ASSERT_EQ(pa[level].size(), pb[level].size());
-        for (size_t i = 0; i < pa[level].size(); ++i) EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&hinted, pb[level][i]));
-    }
-    std::vector<std::vector<CachedPage*>> pc = PagesByLevel(&ascending);
-    ASSERT_EQ(pa.size(), pc.size());
-    for (size_t level = 0; level < pa.size(); ++level) {
-        ASSERT_EQ(pa[level].size(), pc[level].size());
-        for (size_t i = 0; i < pa[level].size(); ++i)
-            EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(&ascending, pc[level][i]));
+    const std::vector<std::vector<CachedPage*>> pa = PagesByLevel(&plain);
+    for (DataFile* other : {&hinted, &ascending}) {
+        SCOPED_TRACE(other == &hinted ? "with a path" : "with a path, told when ascending");
+        const std::vector<std::vector<CachedPage*>> pb = PagesByLevel(other);
+        ASSERT_EQ(pa.size(), pb.size());
+        for (size_t level = 0; level < pa.size(); ++level) {
+            ASSERT_EQ(pa[level].size(), pb[level].size());
+            for (size_t i = 0; i < pa[level].size(); ++i) EXPECT_EQ(Keys(&plain, pa[level][i]), Keys(other, pb[level][i]));
+        }
     }
     EXPECT_GT(path.levels, 0u);
 }
