@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "os_errors.h"
 #include "page_tree_index.h"
 #include "varint.h"
 #include "zarvelin.h"
@@ -160,8 +161,13 @@ bool RunFile::Fill(uint32_t need) {
     if (chunk > 0) {
         const size_t old = buffer_.size();
         buffer_.resize(old + static_cast<size_t>(chunk));
-        if (!ReadAt(&file_, readAt_, buffer_.data() + old, static_cast<uint32_t>(chunk))) {
+        // A run this build wrote that cannot be read back (a network drive
+        // gone, a disk failing) ends the build with the OS error; a run
+        // shorter than written is damaged.
+        const int read = TryReadAt(&file_, readAt_, buffer_.data() + old, static_cast<uint32_t>(chunk));
+        if (read != 0) {
             buffer_.resize(old);
+            if (read != kShortRead && readError_ == 0) readError_ = read;
             return false;
         }
         readAt_ += chunk;
@@ -184,7 +190,7 @@ EntryPtr RunFile::Next(int32_t* error) {
     const uint32_t total = shared + rest;
     const auto head = static_cast<uint32_t>(at - (buffer_.data() + pos_));
     if (!fits || shared > lastLength_ || total > kMaxEntryBytes || keyLength > total || !Fill(head + rest)) {
-        *error = kRunDamaged;
+        *error = readError_ != 0 ? readError_ : kRunDamaged;
         return nullptr;
     }
     const uint8_t* bytes = buffer_.data() + pos_ + head;  // Fill may have moved the buffer
@@ -266,6 +272,31 @@ EntryPtr RunMerge::Next(int32_t* error) {
 
 RunStack::RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected)
     : base_(std::move(base)), cipher_(cipher), limit_(std::max<size_t>(3, limit)), expected_(expected) {}
+
+RunStack::~RunStack() {
+    runs_.clear();
+    RemoveStaleRuns(base_, nextName_);
+}
+
+void RemoveStaleRuns(const std::string& base, uint32_t from) {
+    for (uint32_t n = from;; ++n) {
+        const std::string path = base + ".zvr" + std::to_string(n);
+        // The name exists when it opens or another open holds it; any other
+        // answer (missing, or a folder this station cannot read) ends the
+        // search.
+        OsFile probe;
+        InitOsFile(&probe);
+        const int probed = OpenOsFile(&probe, path.c_str(), kModeReadOnly | kShareDenyNone, nullptr);
+        CloseOsFile(&probe);
+        if (probed != 0 && probed != kOsSharingViolation) return;
+        OsFile run;
+        InitOsFile(&run);
+        if (OpenOsFile(&run, path.c_str(), kModeCreate, nullptr) == 0) {
+            DeleteOsFile(&run, path.c_str());
+        }
+        CloseOsFile(&run);
+    }
+}
 
 int32_t RunStack::Add(const std::vector<EntryPtr>& sorted, size_t shared, bool more) {
     auto run = std::make_unique<RunFile>();

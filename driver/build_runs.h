@@ -91,7 +91,8 @@ public:
     void Append(const Entry* e);
     // Ends writing; 0 or the OS error of a write.
     int32_t Finish();
-    // The next entry in order, or null at the end; *error on a damaged run.
+    // The next entry in order, or null at the end; *error is the OS error
+    // of a failed read, or kRunDamaged for a run that does not add up.
     // Entries are carved from blocks of a few kilobytes (engine EntryBlock),
     // so that reading a run costs an allocation per block, not per entry; a
     // block lives until the last of its entries is freed.
@@ -107,6 +108,7 @@ private:
     OsFile file_;
     std::string path_;
     int64_t written_ = 0, logical_ = 0, readAt_ = 0;
+    int32_t readError_ = 0;  // the OS error of the first failed read
     std::vector<uint8_t> buffer_;
     size_t pos_ = 0;
     // The entry last written (while writing) or read, which the next one is
@@ -128,7 +130,7 @@ public:
     RunMerge& operator=(const RunMerge&) = delete;
 
     // The least entry left (of equal keys the earlier run's), or null at the
-    // end; *error (once it was 0) when a run is damaged.
+    // end; *error (once it was 0) when a run cannot be read or is damaged.
     EntryPtr Next(int32_t* error);
 
 private:
@@ -146,6 +148,14 @@ private:
     int32_t error_ = 0;
 };
 
+// Removes the run files left beside base by builds that stopped (a killed
+// program, a lost station), from the name numbered `from` to the first name
+// that does not exist. A name another build holds open is left alone: a
+// run file admits one open at a time. A build takes over the stale names
+// it reuses; this removes the ones after them, so that a build that stopped
+// leaves no run behind once a build of the same file has completed.
+void RemoveStaleRuns(const std::string& base, uint32_t from);
+
 // The runs of one build in batch order, never more than `limit` open.
 class RunStack {
 public:
@@ -155,6 +165,11 @@ public:
     // which only decides how much a merge takes in: more or fewer batches
     // than expected are merged as correctly.
     RunStack(std::string base, const CipherKey* cipher, size_t limit, uint32_t expected);
+    // Removes the runs held, and then the runs a stopped build left under
+    // the names after this build's last (see RemoveStaleRuns).
+    ~RunStack();
+    RunStack(const RunStack&) = delete;
+    RunStack& operator=(const RunStack&) = delete;
 
     // Writes a sorted batch as the latest run. With more batches to come
     // and the runs held at limit - 1, then merges the latest runs into one

@@ -4,12 +4,14 @@
 // the stack of runs that merges groups of them to keep few open, against a
 // stable sort of all its entries; and key builds through ZARVELIN with few
 // runs open, which must end as with one run per batch, leave no run file
-// behind and end cleanly when a run cannot be written.
+// behind (nor the stale ones of a build that stopped) and end cleanly when a
+// run cannot be written or read.
 #include "build_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "key_value.h"
 #include "table_entries.h"
 #include "table_test_support.h"
+#include "tsrun_file.h"
 
 namespace zvl {
 namespace {
@@ -36,17 +39,19 @@ bool IsRunPath(const char* path) { return std::strstr(path, ".zvr") != nullptr; 
 
 // Forwards to the POSIX file system and watches the run files: how many are
 // open at most, how many were opened, how many writes they took; the write
-// numbered failRunWrite (from 1; 0 none) fails as on a full disk.
+// numbered failRunWrite (from 1; 0 none) fails as on a full disk, and the
+// read numbered failRunRead as on a failing drive.
 class RunWatch final : public ForwardingFileSystem {
 public:
     RunWatch() : ForwardingFileSystem(DefaultFileSystem()) {}
-    int64_t failRunWrite = 0;
+    int64_t failRunWrite = 0, failRunRead = 0;
     std::string sought;  // bytes looked for in what the runs are given to write
     bool found = false;
 
     size_t most() const { return most_; }
     size_t opened() const { return opened_; }
     int64_t runWrites() const { return runWrites_; }
+    int64_t runReads() const { return runReads_; }
 
     int Open(const char* path, uint32_t mode, int* fd) override {
         const int e = base().Open(path, mode, fd);
@@ -68,6 +73,13 @@ public:
         }
         return base().Pwrite(fd, buffer, length, offset, done);
     }
+    int Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) override {
+        if (open_.count(fd) != 0 && ++runReads_ == failRunRead) {
+            *done = 0;
+            return EIO;
+        }
+        return base().Pread(fd, buffer, length, offset, done);
+    }
     int Close(int fd) override {
         open_.erase(fd);
         return base().Close(fd);
@@ -76,7 +88,7 @@ public:
 private:
     std::set<int> open_;
     size_t most_ = 0, opened_ = 0;
-    int64_t runWrites_ = 0;
+    int64_t runWrites_ = 0, runReads_ = 0;
 };
 
 // Builds in its scope keep at most `limit` runs open.
@@ -526,6 +538,53 @@ TEST_F(WideBuild, ARunThatCannotBeWrittenEndsTheBuildAndLeavesNoRunBehind) {
         test::ExpectIntact(path + ".ZVL");
         ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
     }
+}
+
+// Failing the first read of a run, one halfway through (the merges on the
+// way read runs too) and the last: the build ends with the OS error instead
+// of ending the program, the runs are gone, the file is sound, and the next
+// build completes the key.
+TEST_F(WideBuild, ARunThatCannotBeReadEndsTheBuildWithTheOsError) {
+    RunLimit runLimit(3);
+    int64_t reads = 0;
+    {
+        RunWatch watch;
+        ScopedFileSystem scoped(watch);
+        ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
+        reads = watch.runReads();
+    }
+    ASSERT_GT(reads, 10);
+    for (int64_t k : {int64_t{1}, reads / 2, reads}) {
+        SCOPED_TRACE("run read " + std::to_string(k) + " of " + std::to_string(reads) + " fails");
+        Restore();
+        {
+            RunWatch watch;
+            watch.failRunRead = k;
+            ScopedFileSystem scoped(watch);
+            test::File f(path);
+            DeclareWide(f);
+            ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+            EXPECT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), TES_OS_GENERAL_FAILURE);
+            ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        }
+        EXPECT_EQ(RunFilesIn(dir.path()), 0u);
+        test::ExpectIntact(path + ".ZVL");
+        ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
+    }
+}
+
+// A build that stopped left runs 0 to 11; another build holds run 10 open.
+// The next build takes over the names it needs (0 to 7), removes the stale
+// ones after them and leaves the held one alone.
+TEST_F(WideBuild, ABuildRemovesTheRunsAStoppedBuildLeftButNotOneHeld) {
+    for (int n = 0; n < 12; ++n) std::ofstream(path + ".ZVL.zvr" + std::to_string(n)) << "left by a stopped build";
+    OsFile held;
+    InitOsFile(&held);
+    ASSERT_EQ(OpenOsFile(&held, (path + ".ZVL.zvr10").c_str(), kModeCreate, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
+    EXPECT_EQ(RunFilesIn(dir.path()), 1u);
+    EXPECT_TRUE(std::filesystem::exists(path + ".ZVL.zvr10"));
+    CloseOsFile(&held);
 }
 
 // The runs of a table with an owner password are enciphered as its data

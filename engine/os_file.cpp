@@ -100,6 +100,17 @@ int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
     return 1;
 }
 
+int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
+    if (length % kBlockSize != 0) InternalError(2249);
+    if (f->handle == -1) return kShortRead;
+    size_t done = 0;
+    const int err = CurrentFileSystem().Pread(f->handle, buffer, length, offset, &done);
+    if (err != 0) return OsErrorFromErrno(err);
+    if (done < length) return kShortRead;
+    if (f->cipherKey != nullptr) CipherAll(f->cipherKey, buffer, length, false);
+    return 0;
+}
+
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
     if (length % kBlockSize != 0) InternalError(2273);
     lastOsError = 0;

@@ -80,6 +80,13 @@ void InitOsFile(OsFile* f);
 // A non-empty password sets a cipher key. An open handle is closed first.
 int OpenOsFile(OsFile* f, const char* path, uint32_t mode, const char* password);
 int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);  // 1 all read, 0 nothing
+// ReadAt for a file whose read failures its caller reports as an error of
+// the operation (a build's temporary runs) instead of ending the program, as
+// a failed read of a data file does: 0 when all of it was read, the OS error
+// (the runtime's numbering) of a failed read, or kShortRead when the file
+// ended first. The buffer's bytes are unspecified unless 0 is returned.
+constexpr int kShortRead = -1;
+int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
 // The buffer holds the same bytes afterwards (it is enciphered in place
 // for the write and deciphered again).
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
