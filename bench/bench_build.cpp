@@ -23,11 +23,13 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_util.h"
 #include "build_key.h"
 #include "driver.h"
 #include "engine.h"
+#include "file_system.h"
 #include "test_table.h"
 #include "tsrun_driver.h"
 
@@ -109,17 +111,58 @@ std::pair<double, double> ProcessorSeconds() {
 }
 
 // BUILDKEY's seconds; the commits it made into *commits.
-double BuildKey(const std::string& name, int32_t* commits) {
+// Forwards to the POSIX file system and clocks the writes and flushes of
+// the files other than a build's runs: what the commits wait for.
+class CommitClock final : public zvl::ForwardingFileSystem {
+public:
+    CommitClock() : ForwardingFileSystem(zvl::DefaultFileSystem()) {}
+    double seconds = 0;
+
+    int Open(const char* path, uint32_t mode, int* fd) override {
+        const int e = base().Open(path, mode, fd);
+        if (e == 0 && std::strstr(path, ".zvr") != nullptr) runs_.push_back(*fd);
+        return e;
+    }
+    int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override {
+        if (!Clocked(fd)) return base().Pwrite(fd, buffer, length, offset, done);
+        bench::Stopwatch w;
+        const int e = base().Pwrite(fd, buffer, length, offset, done);
+        seconds += w.Seconds();
+        return e;
+    }
+    int Fsync(int fd) override {
+        if (!Clocked(fd)) return base().Fsync(fd);
+        bench::Stopwatch w;
+        const int e = base().Fsync(fd);
+        seconds += w.Seconds();
+        return e;
+    }
+    int Close(int fd) override {
+        runs_.erase(std::remove(runs_.begin(), runs_.end(), fd), runs_.end());
+        return base().Close(fd);
+    }
+
+private:
+    bool Clocked(int fd) const { return std::find(runs_.begin(), runs_.end(), fd) == runs_.end(); }
+    std::vector<int> runs_;
+};
+
+double BuildKey(const std::string& name, int32_t* commits, double* commitIo) {
     TestTable t;
     Declare(t, name);
     Check(Run(t, ZVL_OP_OPEN, 0x22), "OPEN");
     const int32_t commitsBefore = t.handle()->file->header.changeCount;
     const auto [user0, system0] = ProcessorSeconds();
+    CommitClock clock;
     bench::Stopwatch w;
-    Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
+    {
+        zvl::ScopedFileSystem clocked(clock);
+        Check(Run(t, ZVL_OP_BUILDKEY, reinterpret_cast<intptr_t>(&t.key(0))), "BUILDKEY");
+    }
     const double s = w.Seconds();
     const auto [user1, system1] = ProcessorSeconds();
     *commits = t.handle()->file->header.changeCount - commitsBefore;
+    *commitIo = clock.seconds;
     std::printf("BUILDKEY: %d commits, processor %.3f s user %.3f s system\n", *commits, user1 - user0,
                 system1 - system0);
     Check(Run(t, ZVL_OP_CLOSE), "CLOSE");
@@ -233,7 +276,8 @@ int main(int argc, char** argv) {
     if (all || part == "buildkey") {
     Stream(dir + "/APPENDED", n, ZVL_OP_APPEND);
     int32_t buildCommits = 0;
-    const double built = BuildKey(dir + "/APPENDED", &buildCommits);
+    double commitIo = 0;
+    const double built = BuildKey(dir + "/APPENDED", &buildCommits, &commitIo);
     double sqliteIndex;
     {
         sqlite3* db = OpenSqlite(dir + "/index.db");
@@ -247,6 +291,8 @@ int main(int argc, char** argv) {
     // The key's file commits whenever 40 pages are dirty; its leaves split
     // at 4 kB, so the commits grow with the key's size.
     FlushFloor("the build's", buildCommits, dir, sqliteIndex);
+    std::printf("  the build's writes and flushes of its data file, clocked: %.2f s of its %.2f s, %.2f x SQLite's "
+                "whole time\n", commitIo, built, sqliteIndex > 0 ? commitIo / sqliteIndex : 0.0);
     }
     if (!all && part != "build") {
         std::filesystem::remove_all(dir);
