@@ -452,8 +452,8 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     for (EntryPtr e = merge->Next(&error); e; e = merge->Next(&error))
         if (!mover.Move(std::move(e), start)) return;
     if (error != 0 && c.error == 0) {
-        // A run that cannot be read ends the build in the middle of the
-        // merge. The entries moved since the last flush are committed with
+        // A run that cannot be read, or does not add up, ends the build in
+        // the middle of the merge. The entries moved since the last flush are committed with
         // the count that includes them, the key incomplete from the start:
         // whatever commits the file next must not store entries beside a
         // count that leaves them out, which the next build would carry on.
