@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "build_key.h"
@@ -525,16 +527,17 @@ void FreeRuntimeIndexes(TableHandle& h) {
 
 int32_t BuildKey(TableHandle& h, KeyInfo& key, const char* filter) {
     const bool attachHere = !(h.openFlags & kAttached);
+    std::optional<std::string> declaredName;
     if (attachHere) {
-        const int32_t error = AttachTable(h, kOpenBuild, false);
+        const int32_t error = AttachForCall(h, kOpenBuild, &declaredName);
         if (error != 0) {
-            DetachTable(h);
+            DetachAfterCall(h, declaredName);
             return error;
         }
     }
     int32_t error = FileUsable(h) ? Build(h, key, filter) : ZVL_ERR_NOT_OPEN;
     if (attachHere) {
-        const int32_t detached = DetachTable(h);
+        const int32_t detached = DetachAfterCall(h, declaredName);
         if (error == 0) error = detached;
     }
     return error;

@@ -9,6 +9,7 @@
 // its last table.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,23 @@ int32_t DetachTable(TableHandle& h) {
     FreeCursors(h);  // before the file and its pages go
     if (h.file != nullptr) ReleaseDataFile(h.file);
     h.file = nullptr;
+    return error;
+}
+
+int32_t AttachForCall(TableHandle& h, uint32_t mode, std::optional<std::string>* declaredName) {
+    if (h.name != nullptr) *declaredName = std::string(h.name);
+    return AttachTable(h, mode, false);
+}
+
+int32_t DetachAfterCall(TableHandle& h, const std::optional<std::string>& declaredName) {
+    const int32_t error = DetachTable(h);
+    char* name = nullptr;
+    if (declaredName) {
+        name = CopyCountedString(declaredName->data(), static_cast<uint32_t>(declaredName->size()));
+        if (name == nullptr) return error != 0 ? error : ZVL_ERR_NO_MEMORY;  // the path stays
+    }
+    std::free(h.name);
+    h.name = name;
     return error;
 }
 

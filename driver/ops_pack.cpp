@@ -1,6 +1,15 @@
-// PACK: BUILD (its errors do not count), then the data file is cut back to
-// its data end. A closed FILE is attached for the length of the call, as the
-// builds do.
+// PACK: BUILD, then the data file is cut back to its data end. A closed FILE
+// is attached for the length of the call, as the builds do.
+//
+// A duplicate in a unique key does not fail PACK: the key is complete but
+// for the duplicates, which is what a build leaves then, and shrinking the
+// file does not depend on it. Every other failure of the build (a write or
+// a flush that failed, so that a key kept its old entries and build-from
+// number) and a failed commit before the cut are PACK's error: answering 0
+// would tell the program its keys are complete when they are not.
+#include <optional>
+#include <string>
+
 #include "driver.h"
 #include "table_ops.h"
 
@@ -9,20 +18,27 @@ namespace zvl {
 int32_t HandlePack(Call& call) {
     TableHandle& h = *call.handle;
     const bool attachHere = !(h.openFlags & kAttached);
+    std::optional<std::string> declaredName;
     if (attachHere) {
-        const int32_t error = AttachTable(h, 0x22, false);
+        const int32_t error = AttachForCall(h, 0x22, &declaredName);
         if (error != 0) {
-            DetachTable(h);
+            DetachAfterCall(h, declaredName);
             return error;
         }
     }
-    HandleBuild(call);
+    int32_t error = HandleBuild(call);
+    if (error == ZVL_ERR_DUPLICATE_KEY) error = 0;
     if (FileUsable(h)) {
         LeaveReadMode(h.file);
-        CommitDataFile(h.file);
+        const int32_t committed = CommitDataFile(h.file);
+        if (error == 0) error = committed;
         TruncateDataFile(h.file);
     }
-    return attachHere ? DetachTable(h) : 0;
+    if (attachHere) {
+        const int32_t detached = DetachAfterCall(h, declaredName);
+        if (error == 0) error = detached;
+    }
+    return error;
 }
 
 }  // namespace zvl
