@@ -442,7 +442,13 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         const int32_t error = runs.Add(sorted, shared, c.continueFrom != 0);
         SortedBatch().swap(sorted);
         if (error != 0) {
+            // A run that cannot be written ends the build before the merge.
+            // An index key has already lost its entries from the start
+            // (step 4), uncommitted, its count still the old one: they are
+            // committed with the count of the entries kept, the key
+            // incomplete from the start, as after a merge that stops.
             c.error = error;
+            Flush(c, start);
             return;
         }
         if (c.continueFrom == 0) break;
