@@ -8,8 +8,14 @@
 // Each case runs once under a FaultFileSystem without a plan to learn how
 // many writes and flushes it makes, then again on a fresh copy of its
 // fixture for every write and every flush failing in turn (a spread of them
-// when there are many). The FILEs are closed and the tables read back as a
-// new program would, once the fault is gone.
+// when there are many). Once the fault is gone, the FILEs are closed and the
+// tables read back as a new program would, which then repeats the
+// operation; and, on another copy, the program that met the error tries
+// again at once with its FILEs still open.
+//
+// Also here: builds of a closed FILE leave it naming its table, and an
+// index key built through sorted runs keeps its count right when a run
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
