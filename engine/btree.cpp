@@ -131,11 +131,18 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
         Entry* s = Separator(f, parent, k);
         CachedPage* d = ChildPage(f, parent, s);
         if (d->tree == &f->sentinel) {
-            RemoveFromPage(f, parent, s);
-            FreeEntry(s);
+            // The emptied page's slot is given up while its separator is
+            // still in the parent: the page moved into the slot (the last
+            // of its class) is found from the root by its first key, so no
+            // page but d may be empty then, and the parent, which may be
+            // that last page, would be once s left it. The parent is
+            // dirty, so the move's fetches cannot evict it and s with it.
+            MarkDirty(f, parent);
             int32_t n = d->pageNumber;
             DiscardPage(f, d);
             FreeSlot(f, n);
+            RemoveFromPage(f, parent, s);
+            FreeEntry(s);
             continue;
         }
         if (CompareKeys(FirstEntry(d->tree, &f->sentinel), s) > 0) {

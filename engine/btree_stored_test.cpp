@@ -1,6 +1,7 @@
 // The B-tree over pages read from a file: searches and walks that evict and
-// reload clean pages, and a delete that empties a stored leaf, giving its
-// slot back so that the region's last page moves into the hole.
+// reload clean pages, and deletes that empty a stored leaf, giving its slot
+// back so that the region's last page moves into the hole (also when that
+// page is the leaf's parent, emptied in turn).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -138,6 +139,62 @@ TEST_F(StoredTree, AnEmptiedLeafGivesItsSlotBack) {
     EXPECT_EQ(Find(Key(10, 1)), nullptr);
     for (int leaf : {0, 9, 11, kLeaves - 1}) EXPECT_NE(Find(Key(leaf, 3)), nullptr) << leaf;
     ExpectSound();
+}
+
+// A parent whose only child is emptied is emptied in turn, and it is the
+// last page of the child's class: the child's slot must be given up while
+// the parent still holds the child's separator, since the page moved into
+// the slot (the parent) is found from the root by its first key.
+TEST(StoredParent, EmptiedWithItsOnlyChildWhileLastOfTheClass) {
+    test::FatalThrows fatal;
+    // Class 1: leaves 0-4, page 5 above them, the root 6. Class 2: leaf 7
+    // with one long key and page 9 above it alone, the region's last page.
+    // The root's separator for page 9 is shorter than page 9's first key,
+    // which keeps the root in class 1.
+    std::string longKey = Key(5, 0);
+    for (int i = 0; i < 300; ++i) longKey += static_cast<char>('a' + i % 26);  // no runs to compress
+    test::FileBuilder b;
+    std::vector<EntryPtr> five, nine, root;
+    for (int leaf = 0; leaf < 5; ++leaf) {
+        std::vector<EntryPtr> entries;
+        if (leaf == 0) entries.push_back(E(""));
+        for (int i = 0; i < 2; ++i) entries.push_back(E(Key(leaf, i), "v"));
+        five.push_back(E(leaf == 0 ? "" : KeyOf(entries[0].get())));
+        five.back()->child = leaf;
+        b.Page(leaf, entries);
+    }
+    std::vector<EntryPtr> seven;
+    seven.push_back(E(longKey, "v"));
+    b.Page(7, seven);
+    nine.push_back(E(longKey));
+    nine.back()->child = 7;
+    root.push_back(E(""));
+    root.back()->child = 5;
+    root.push_back(E(Key(5, 0)));
+    root.back()->child = 9;
+    ASSERT_EQ(test::ImageOf(five, 1).size(), 256u);
+    ASSERT_EQ(test::ImageOf(root, 2).size(), 256u);
+    ASSERT_EQ(test::ImageOf(seven, 0).size(), 512u);
+    ASSERT_EQ(test::ImageOf(nine, 1).size(), 512u);
+    b.Regions({{1, {0, 7}}, {2, {7, 11}}});
+    b.Page(5, five, 1);
+    b.Page(9, nine, 1);
+    b.Page(6, root, 2);
+    b.header.rootPage = 6;
+    test::TempDir dir;
+    b.Write(dir.File("parent.dat"));
+    DataFile f;
+    test::OpenForTest(&f, dir.File("parent.dat"));
+
+    DeleteEntry(&f, FindEntry(&f, E(longKey).get()));
+    // Leaf 7 and page 9 are gone; class 2 is empty.
+    EXPECT_EQ(f.header.regionEnd[2], f.header.regionStart[2]);
+    TreeReport r = CheckTree(&f);
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    for (const std::string& p : CheckCache(&f)) ADD_FAILURE() << p;
+    EXPECT_EQ(r.entries, 11u);  // the empty entry and two in each of leaves 0-4
+    for (int leaf = 0; leaf < 5; ++leaf) EXPECT_NE(FindEntry(&f, E(Key(leaf, 1)).get()), nullptr) << leaf;
+    EXPECT_EQ(FindEntry(&f, E(longKey).get()), nullptr);
 }
 
 // A stored three-level tree built from sorted keys, then changed at random
