@@ -373,21 +373,6 @@ std::vector<Case> Cases() {
 
 // ---- running them -------------------------------------------------------
 
-struct FatalEnd : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowFatal(int32_t, const char* text) { throw FatalEnd(text == nullptr ? "" : text); }
-
-class FatalThrows {
-public:
-    FatalThrows() : previous_(Tes_SetFatalHook(&ThrowFatal)) {}
-    ~FatalThrows() { Tes_SetFatalHook(previous_); }
-
-private:
-    TesFatalHook previous_;
-};
-
 void CopyFiles(const TempDir& from, const TempDir& to) {
     for (const auto& entry : std::filesystem::directory_iterator(from.path()))
         std::filesystem::copy_file(entry.path(), to.File(entry.path().filename().string()));
@@ -415,7 +400,7 @@ struct Outcome {
 Outcome RunCase(const Case& c, const TempDir& dir, const FaultPlan& plan, bool retry = false) {
     Outcome o;
     Run run(dir);
-    FatalThrows fatal;
+    test::FatalThrows fatal;
     try {
         c.setup(run);
         if (::testing::Test::HasFatalFailure()) return o;
@@ -428,7 +413,7 @@ Outcome RunCase(const Case& c, const TempDir& dir, const FaultPlan& plan, bool r
         o.flushes = fs.flushes();
         if (retry) o.retryError = c.retry ? c.retry(run) : c.act(run);
         run.CloseAll();
-    } catch (const FatalEnd& e) {
+    } catch (const test::FatalError& e) {
         ADD_FAILURE() << "the program was ended: " << e.what();
         o.error = -2;
     }
@@ -458,7 +443,7 @@ class OperationFailure : public ::testing::TestWithParam<int> {};
 TEST_P(OperationFailure, AFailedWriteOrFlushEndsTheCallWithAnErrorAndLeavesTheTablesConsistent) {
     const Case c = Cases()[static_cast<size_t>(GetParam())];
     SCOPED_TRACE(c.name);
-    FatalThrows fatal;  // reading the tables back must not end the program either
+    test::FatalThrows fatal;  // reading the tables back must not end the program either
     TempDir fixture;
     ASSERT_NO_FATAL_FAILURE(MakeFixture(fixture));
     ASSERT_NO_FATAL_FAILURE(c.prepare(fixture));
@@ -702,7 +687,7 @@ TEST(WideIndexBuild, ARunThatCannotBeWrittenLeavesTheKeysCountMatchingItsEntries
     EXPECT_TRUE(ExpectWideKeyConsistent(path));
     const int64_t writes = counting.runWrites();
     ASSERT_GT(writes, 2);
-    FatalThrows fatal;
+    test::FatalThrows fatal;
     for (int64_t k : {int64_t{1}, writes / 2, writes}) {
         SCOPED_TRACE("run write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
         std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);

@@ -295,5 +295,34 @@ TEST_F(Lifecycle, WholeFileCopyAndRename) {
     EXPECT_EQ(Scan(moved).size(), 3u);
 }
 
+// A data file that holds no tree yet (a zero-length file, or zeros where
+// the header would be, as a first commit that never happened leaves) has no
+// tables: OPEN answers 2 instead of ending the program, and a read-only OPEN
+// leaves the file as it was.
+TEST_F(Lifecycle, OpenOfAFileWithNoTreeYetFindsNoTable) {
+    test::FatalThrows fatal;
+    for (size_t length : {size_t{0}, size_t{512}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        {
+            File writer(Name());
+            Declare(writer);
+            ASSERT_EQ(writer.Run(ZVL_OP_CREATE), 0);
+        }
+        // Zeros where the header would be: a first commit that never reached it.
+        std::filesystem::resize_file(dir.File("DATA.ZVL"), 0);
+        std::filesystem::resize_file(dir.File("DATA.ZVL"), length);
+        auto open = [&](intptr_t mode) {
+            File reader(Name());
+            Declare(reader);
+            reader.table().raw().attributes = 0;
+            return reader.Run(ZVL_OP_OPEN, mode);
+        };
+        EXPECT_EQ(open(0x40), ZVL_ERR_FILE_NOT_FOUND);  // read only: nothing written
+        EXPECT_EQ(std::filesystem::file_size(dir.File("DATA.ZVL")), length);
+        EXPECT_EQ(open(0x42), ZVL_ERR_FILE_NOT_FOUND);  // read/write: the file gets its empty tree
+        test::ExpectIntact(dir.File("DATA.ZVL"));
+    }
+}
+
 }  // namespace
 }  // namespace zvl

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal_test_support.h"
 #include "integrity_check.h"
 #include "test_table.h"
 #include "tsrun_driver.h"

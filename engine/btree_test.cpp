@@ -90,11 +90,20 @@ TEST(BTree, EntryLengthLimit) {
 }
 
 TEST(BTree, ReadModeForbidsChanges) {
+    // A reader of a tree that was never made sees the empty entry alone and
+    // changes nothing.
     DataFile f;
     f.readMode = 1;
-    EXPECT_EQ(FatalTextOf([&] { GetRoot(&f); }), ErrorText(check::kInsertReadMode));  // cannot make the empty entry
+    EXPECT_EQ(Find(&f, "a"), nullptr);
+    EXPECT_EQ(PageEntryCount(GetRoot(&f)), 1u);
+    EXPECT_EQ(f.changed, 0);
+    EXPECT_EQ(f.dirtyPageCount, 0u);
+    EXPECT_EQ(FatalTextOf([&] { InsertEntry(&f, E("a")); }), ErrorText(check::kInsertReadMode));
     f.readMode = 0;
-    EXPECT_EQ(PageEntryCount(GetRoot(&f)), 1u);  // made once changes are allowed
+    InsertEntry(&f, E("a"));  // once changes are allowed
+    EXPECT_NE(Find(&f, "a"), nullptr);
+    EXPECT_EQ(f.dirtyPageCount, 1u);
+    ExpectSound(&f);
     DataFile g;
     InsertEntry(&g, E("a"));
     g.readMode = 1;

@@ -1,9 +1,11 @@
-// Shared fixtures of the OS file layer's tests: a scratch directory, a
-// fatal hook that turns InternalError into a C++ exception, and a probe that
-// asks the OS whether any other open holds a byte range.
+// Shared fixtures of the OS file layer's tests: a scratch directory, the
+// fatal hook that turns InternalError into a C++ exception
+// (fatal_test_support.h), and a probe that asks the OS whether any other
+// open holds a byte range.
 #ifndef ZVL_OS_FILE_TEST_SUPPORT_H
 #define ZVL_OS_FILE_TEST_SUPPORT_H
 
+#include "fatal_test_support.h"
 #include "os_file.h"
 #include "tsrun_driver.h"
 
@@ -18,34 +20,6 @@
 #include <vector>
 
 namespace zvl::test {
-
-struct FatalError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-inline void ThrowOnFatal(int32_t, const char* text) { throw FatalError(text); }
-
-// Installs the throwing hook for one scope.
-class FatalThrows {
-public:
-    FatalThrows() : previous_(Tes_SetFatalHook(&ThrowOnFatal)) {}
-    ~FatalThrows() { Tes_SetFatalHook(previous_); }
-
-private:
-    TesFatalHook previous_;
-};
-
-// The text of the fatal report that fn raises, or "" when it returns.
-template <class Fn>
-std::string FatalTextOf(Fn fn) {
-    FatalThrows hook;
-    try {
-        fn();
-    } catch (const FatalError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class TempDir {
 public:

@@ -181,12 +181,21 @@ CachedPage* FetchPage(DataFile* f, int32_t n) {
         if (n < 0) {
             // Only the root of a file never committed gets here: its tree
             // starts with the empty entry, which sorts before every key.
-            // In read mode it cannot be made; refusing before the page has a
-            // tree leaves nothing half made behind.
-            if (f->readMode) InternalError(check::kInsertReadMode);
-            p->tree = &f->sentinel;
-            PageTreeChanged(p);
-            InsertEntry(f, NewEntry(0, 0));
+            if (f->readMode) {
+                // A reader of a file that holds no tree yet (an empty file,
+                // or one whose first commit never happened) sees the tree as
+                // it begins, the empty entry alone: its searches find
+                // nothing. The page stays clean and the file unchanged; once
+                // changes are allowed, an insert makes it dirty as usual.
+                EntryPtr empty = NewEntry(0, 0);
+                p->sizeEstimate += EntrySize(empty.get(), 0);
+                p->tree = InsertBalanced(&f->sentinel, empty.release(), &f->sentinel);
+                PageTreeChanged(p);
+            } else {
+                p->tree = &f->sentinel;
+                PageTreeChanged(p);
+                InsertEntry(f, NewEntry(0, 0));
+            }
         } else {
             LoadPage(f, p);
         }
