@@ -346,5 +346,44 @@ TEST(WriteLimits, RecordsAndKeysTheTreeCannotHoldGetFortySeven) {
     }
 }
 
+// A duplicates key of 1000-byte values gives pages of several size
+// classes at every level; deleting every record in key order empties leaves
+// and then their parents, whose slots move other pages about. The table
+// ends empty and sound.
+TEST(WriteWideKeys, DeletingEveryRecordInKeyOrderEmptiesTheTable) {
+    test::FatalThrows fatal;
+    TempDir dir;
+    File f(dir.File("WIDE"));
+    test::FieldListBytes fl;
+    fl.Text(0, "R:CODE", 1000).Scalar(1000, "R:N", ZVL_TYPE_LONG).End();
+    f.table().SetFields(fl, 1004);
+    f.table().AddKey("R:BYCODE", ZVL_KEY_DUPLICATES, {1});
+    f.table().raw().attributes = ZVL_DECL_CREATE;
+    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    constexpr int kRecords = 300;
+    // Streams, which commit every 40 dirty pages, keep the test quick.
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+    for (int i = 0; i < kRecords; ++i) {
+        f.SetText(0, 1000, "code" + std::to_string(100000 + (i * 7919) % 100003));
+        f.SetLong(1000, i);
+        ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    }
+    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
+    int deleted = 0;
+    while (f.Run(ZVL_OP_NEXT) == 0) {
+        ASSERT_EQ(f.Run(ZVL_OP_DELETE), 0) << deleted;
+        ++deleted;
+    }
+    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+    EXPECT_EQ(deleted, kRecords);
+    f.Run(ZVL_OP_RECORDS);
+    EXPECT_EQ(f.result(), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    test::ExpectIntact(dir.File("WIDE.ZVL"));
+}
+
 }  // namespace
 }  // namespace zvl
