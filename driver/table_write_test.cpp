@@ -1,6 +1,7 @@
 // Record changes through ZARVELIN: what a refused change leaves, APPEND and
 // its build-from number, PUT of an unchanged record, the duplicate tests,
-// BLOB values, values and declarations the data file cannot hold.
+// BLOB values, values and declarations the data file cannot hold, and
+// deleting every record of a table whose key gives pages of many sizes.
 #include <gtest/gtest.h>
 
 #include "os_file.h"
