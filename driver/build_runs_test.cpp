@@ -5,7 +5,7 @@
 // stable sort of all its entries; and key builds through ZARVELIN with few
 // runs open, which must end as with one run per batch, leave no run file
 // behind (nor the stale ones of a build that stopped) and end cleanly when a
-// run cannot be written or read.
+// run cannot be written or read, an index key's count matching its entries.
 #include "build_runs.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "entry_layout.h"
 #include "file_system.h"
 #include "key_value.h"
+#include "os_errors.h"
 #include "table_entries.h"
 #include "table_test_support.h"
 #include "tsrun_file.h"
@@ -501,25 +502,38 @@ TEST_F(WideBuild, FewRunsOpenBuildTheSameKeyAsOneRunPerBatch) {
     }
 }
 
-// Failing the first write of a run, one halfway through and the last: the
-// build ends with the write's error before the key changed, the runs are
-// gone, and the next build completes the key.
-TEST_F(WideBuild, ARunThatCannotBeWrittenEndsTheBuildAndLeavesNoRunBehind) {
+// Failing the first write of a run, one halfway through and the last, and
+// the same for the reads (the merges on the way read runs too): the build
+// ends with the error instead of ending the program (a write fails before
+// the key changed, so its count and build-from number stay), the runs are
+// gone, the file is sound, and the next build completes the key.
+TEST_F(WideBuild, ARunThatCannotBeWrittenOrReadEndsTheBuildAndLeavesNoRunBehind) {
     RunLimit runLimit(3);
-    int64_t writes = 0;
+    int64_t writes = 0, reads = 0;
     {
         RunWatch watch;
         ScopedFileSystem scoped(watch);
         ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
         writes = watch.runWrites();
+        reads = watch.runReads();
     }
     ASSERT_GT(writes, 10);
-    for (int64_t k : {int64_t{1}, writes / 2, writes}) {
-        SCOPED_TRACE("run write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
+    ASSERT_GT(reads, 10);
+    struct Fault {
+        bool read;
+        int64_t at;
+    };
+    std::vector<Fault> faults;
+    for (int64_t k : {int64_t{1}, writes / 2, writes}) faults.push_back({false, k});
+    for (int64_t k : {int64_t{1}, reads / 2, reads}) faults.push_back({true, k});
+    test::FatalThrows fatal;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string("run ") + (fault.read ? "read " : "write ") + std::to_string(fault.at) + " of " +
+                     std::to_string(fault.read ? reads : writes) + " fails");
         Restore();
         {
             RunWatch watch;
-            watch.failRunWrite = k;
+            (fault.read ? watch.failRunRead : watch.failRunWrite) = fault.at;
             ScopedFileSystem scoped(watch);
             test::File f(path);
             DeclareWide(f);
@@ -527,44 +541,14 @@ TEST_F(WideBuild, ARunThatCannotBeWrittenEndsTheBuildAndLeavesNoRunBehind) {
             RecordCount before{}, after{};
             ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &before));
             const int32_t e = f.Run(ZVL_OP_BUILDKEY, f.Key(0));
-            EXPECT_NE(e, 0);
-            EXPECT_NE(e, 40);
-            ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &after));
-            EXPECT_EQ(after.buildFrom, before.buildFrom);
-            EXPECT_EQ(after.entries, before.entries);
-            ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
-        }
-        EXPECT_EQ(RunFilesIn(dir.path()), 0u);
-        test::ExpectIntact(path + ".ZVL");
-        ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
-    }
-}
-
-// Failing the first read of a run, one halfway through (the merges on the
-// way read runs too) and the last: the build ends with the OS error instead
-// of ending the program, the runs are gone, the file is sound, and the next
-// build completes the key.
-TEST_F(WideBuild, ARunThatCannotBeReadEndsTheBuildWithTheOsError) {
-    RunLimit runLimit(3);
-    int64_t reads = 0;
-    {
-        RunWatch watch;
-        ScopedFileSystem scoped(watch);
-        ASSERT_NO_FATAL_FAILURE(ExpectBuiltKey(path, table));
-        reads = watch.runReads();
-    }
-    ASSERT_GT(reads, 10);
-    for (int64_t k : {int64_t{1}, reads / 2, reads}) {
-        SCOPED_TRACE("run read " + std::to_string(k) + " of " + std::to_string(reads) + " fails");
-        Restore();
-        {
-            RunWatch watch;
-            watch.failRunRead = k;
-            ScopedFileSystem scoped(watch);
-            test::File f(path);
-            DeclareWide(f);
-            ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
-            EXPECT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), TES_OS_GENERAL_FAILURE);
+            if (fault.read) {
+                EXPECT_EQ(e, TES_OS_GENERAL_FAILURE);
+            } else {
+                EXPECT_EQ(e, kOsDiskFull);
+                ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &after));
+                EXPECT_EQ(after.buildFrom, before.buildFrom);
+                EXPECT_EQ(after.entries, before.entries);
+            }
             ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
         }
         EXPECT_EQ(RunFilesIn(dir.path()), 0u);
@@ -585,6 +569,113 @@ TEST_F(WideBuild, ABuildRemovesTheRunsAStoppedBuildLeftButNotOneHeld) {
     EXPECT_EQ(RunFilesIn(dir.path()), 1u);
     EXPECT_TRUE(std::filesystem::exists(path + ".ZVL.zvr10"));
     CloseOsFile(&held);
+}
+
+// An index key of wide values over two batches, whose build goes through
+// sorted runs on disk: a build that restarts after a change drops the key's
+// entries from its start first, so a run that cannot be written must still
+// leave the key's count telling how many entries it holds.
+constexpr int kWideIndexRecords = 1000;  // two batches of kCodeWidth
+
+void DeclareWideIndex(test::File& f) {
+    test::FieldListBytes fl;
+    fl.Text(0, "R:CODE", kCodeWidth).Scalar(kCodeWidth, "R:N", ZVL_TYPE_LONG).End();
+    f.table().SetFields(fl, kCodeWidth + 4);
+    f.table().AddKey("R:BYCODE", ZVL_KEY_INDEX | ZVL_KEY_DUPLICATES, {1});
+    f.table().raw().attributes = ZVL_DECL_CREATE;
+}
+
+std::string IndexCodeOf(int i) { return "code" + std::to_string(100000 + (i * 7919) % 100003); }
+
+// The records, the index key built over all of them, then the first
+// record's code changed: the key is incomplete from that record on.
+void MakeWideIndexed(const std::string& path) {
+    test::File f(path);
+    DeclareWideIndex(f);
+    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+    for (int i = 0; i < kWideIndexRecords; ++i) {
+        f.SetText(0, kCodeWidth, IndexCodeOf(i));
+        f.SetLong(kCodeWidth, i);
+        ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
+    }
+    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_SETFILE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_NEXT), 0);
+    f.SetText(0, kCodeWidth, "changed");
+    ASSERT_EQ(f.Run(ZVL_OP_PUT), 0);
+    RecordCount count{};
+    ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
+    ASSERT_NE(count.buildFrom, 0u);
+    ASSERT_EQ(count.entries, static_cast<uint32_t>(kWideIndexRecords));
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+}
+
+// The key's count against its entries, in order; whether it is complete.
+bool ExpectWideKeyConsistent(const std::string& path) {
+    test::File f(path);
+    DeclareWideIndex(f);
+    EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    RecordCount count{};
+    EXPECT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
+    EXPECT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
+    uint32_t entries = 0;
+    std::string last;
+    while (f.Run(ZVL_OP_NEXT) == 0) {
+        const std::string code = f.Text(0, kCodeWidth);
+        EXPECT_LE(last, code);
+        last = code;
+        ++entries;
+    }
+    EXPECT_EQ(count.entries, entries) << "the index key's count against its entries";
+    if (count.buildFrom == 0) {
+        EXPECT_EQ(entries, static_cast<uint32_t>(kWideIndexRecords));
+    }
+    EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    return count.buildFrom == 0;
+}
+
+TEST(WideIndexBuild, ARunThatCannotBeWrittenLeavesTheKeysCountMatchingItsEntries) {
+    test::TempDir dir;
+    const std::string path = dir.File("WIDE");
+    ASSERT_NO_FATAL_FAILURE(MakeWideIndexed(path));
+    const std::string pristine = dir.File("pristine");
+    std::filesystem::copy_file(path + ".ZVL", pristine);
+    // BUILDKEY of the open FILE; the end-of-operation flush commits what
+    // the build left.
+    auto build = [&](RunWatch* fs) {
+        test::File f(path);
+        DeclareWideIndex(f);
+        EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+        int32_t e;
+        {
+            ScopedFileSystem scoped(*fs);
+            e = f.Run(ZVL_OP_BUILDKEY, f.Key(0));
+        }
+        EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        return e;
+    };
+    RunWatch counting;
+    ASSERT_EQ(build(&counting), 0);
+    EXPECT_TRUE(ExpectWideKeyConsistent(path));
+    const int64_t writes = counting.runWrites();
+    ASSERT_GT(writes, 2);
+    test::FatalThrows fatal;
+    for (int64_t k : {int64_t{1}, writes / 2, writes}) {
+        SCOPED_TRACE("run write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
+        std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);
+        RunWatch failing;
+        failing.failRunWrite = k;
+        EXPECT_EQ(build(&failing), kOsDiskFull);
+        test::ExpectIntact(path + ".ZVL");
+        EXPECT_FALSE(ExpectWideKeyConsistent(path));
+        RunWatch none;
+        EXPECT_EQ(build(&none), 0) << "the repeat";
+        EXPECT_TRUE(ExpectWideKeyConsistent(path)) << "the repeat";
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 // The runs of a table with an owner password are enciphered as its data

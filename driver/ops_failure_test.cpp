@@ -13,9 +13,7 @@
 // operation; and, on another copy, the program that met the error tries
 // again at once with its FILEs still open.
 //
-// Also here: builds of a closed FILE leave it naming its table, and an
-// index key built through sorted runs keeps its count right when a run
-// cannot be written.
+// Also here: builds of a closed FILE leave it naming its table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -33,7 +30,6 @@
 
 #include "driver.h"
 #include "file_system_fault.h"
-#include "os_errors.h"
 #include "table_entries.h"
 #include "table_test_support.h"
 
@@ -555,150 +551,6 @@ TEST(ClosedFileBuilds, LeaveTheFileNamingItsTable) {
         ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
         f.Run(ZVL_OP_RECORDS);
         EXPECT_EQ(f.result(), 20);
-    }
-}
-
-}  // namespace
-}  // namespace zvl
-
-namespace zvl {
-namespace {
-
-// An index key of wide values over two batches, whose build goes through
-// sorted runs on disk: a build that restarts after a change drops the key's
-// entries from its start first, so a run that cannot be written must still
-// leave the key's count telling how many entries it holds.
-constexpr uint32_t kCodeWidth = 1000;  // BuildBatchSize(1000) = 961 records a batch
-constexpr int kWideRecords = 1000;
-
-void DeclareWide(File& f) {
-    test::FieldListBytes fl;
-    fl.Text(0, "R:CODE", kCodeWidth).Scalar(kCodeWidth, "R:N", ZVL_TYPE_LONG).End();
-    f.table().SetFields(fl, kCodeWidth + 4);
-    f.table().AddKey("R:BYCODE", ZVL_KEY_INDEX | ZVL_KEY_DUPLICATES, {1});
-    f.table().raw().attributes = ZVL_DECL_CREATE;
-}
-
-std::string CodeOf(int i) { return "code" + std::to_string(100000 + (i * 7919) % 100003); }
-
-// The records, the index key built over all of them, then the first
-// record's code changed: the key is incomplete from that record on.
-void MakeWideIndexed(const std::string& path) {
-    File f(path);
-    DeclareWide(f);
-    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
-    for (int i = 0; i < kWideRecords; ++i) {
-        f.SetText(0, kCodeWidth, CodeOf(i));
-        f.SetLong(kCodeWidth, i);
-        ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
-    }
-    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_SETFILE), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_NEXT), 0);
-    f.SetText(0, kCodeWidth, "changed");
-    ASSERT_EQ(f.Run(ZVL_OP_PUT), 0);
-    RecordCount count{};
-    ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
-    ASSERT_NE(count.buildFrom, 0u);
-    ASSERT_EQ(count.entries, static_cast<uint32_t>(kWideRecords));
-    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
-}
-
-// The key's count against its entries, in order; whether it is complete.
-bool ExpectWideKeyConsistent(const std::string& path) {
-    File f(path);
-    DeclareWide(f);
-    EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
-    RecordCount count{};
-    EXPECT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
-    EXPECT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
-    uint32_t entries = 0;
-    std::string last;
-    while (f.Run(ZVL_OP_NEXT) == 0) {
-        const std::string code = f.Text(0, kCodeWidth);
-        EXPECT_LE(last, code);
-        last = code;
-        ++entries;
-    }
-    EXPECT_EQ(count.entries, entries) << "the index key's count against its entries";
-    if (count.buildFrom == 0) {
-        EXPECT_EQ(entries, static_cast<uint32_t>(kWideRecords));
-    }
-    EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
-    return count.buildFrom == 0;
-}
-
-// Fails the write numbered failAt (from 1) of the build's sorted runs, the
-// files beside the data file, as on a full disk; counts them.
-class RunWriteFault final : public ForwardingFileSystem {
-public:
-    explicit RunWriteFault(int64_t failAt) : ForwardingFileSystem(DefaultFileSystem()), failAt_(failAt) {}
-    int64_t runWrites() const { return runWrites_; }
-
-    int Open(const char* path, uint32_t mode, int* fd) override {
-        const int e = base().Open(path, mode, fd);
-        const std::string p(path);
-        if (e == 0 && p.size() >= 4 && p.compare(p.size() - 4, 4, ".ZVL") != 0) runs_.insert(*fd);
-        return e;
-    }
-    int Pwrite(int fd, const void* buffer, size_t length, int64_t offset, size_t* done) override {
-        if (runs_.count(fd) != 0 && ++runWrites_ == failAt_) {
-            *done = 0;
-            return ENOSPC;
-        }
-        return base().Pwrite(fd, buffer, length, offset, done);
-    }
-    int Close(int fd) override {
-        runs_.erase(fd);
-        return base().Close(fd);
-    }
-
-private:
-    int64_t failAt_;
-    int64_t runWrites_ = 0;
-    std::set<int> runs_;
-};
-
-TEST(WideIndexBuild, ARunThatCannotBeWrittenLeavesTheKeysCountMatchingItsEntries) {
-    TempDir dir;
-    const std::string path = dir.File("WIDE");
-    ASSERT_NO_FATAL_FAILURE(MakeWideIndexed(path));
-    const std::string pristine = dir.File("pristine");
-    std::filesystem::copy_file(path + ".ZVL", pristine);
-    // BUILDKEY of the open FILE; the end-of-operation flush commits what
-    // the build left.
-    auto build = [&](RunWriteFault* fs) {
-        File f(path);
-        DeclareWide(f);
-        EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
-        int32_t e;
-        {
-            ScopedFileSystem scoped(*fs);
-            e = f.Run(ZVL_OP_BUILDKEY, f.Key(0));
-        }
-        EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
-        return e;
-    };
-    RunWriteFault counting(0);
-    ASSERT_EQ(build(&counting), 0);
-    EXPECT_TRUE(ExpectWideKeyConsistent(path));
-    const int64_t writes = counting.runWrites();
-    ASSERT_GT(writes, 2);
-    test::FatalThrows fatal;
-    for (int64_t k : {int64_t{1}, writes / 2, writes}) {
-        SCOPED_TRACE("run write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
-        std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);
-        RunWriteFault failing(k);
-        EXPECT_EQ(build(&failing), kOsDiskFull);
-        test::ExpectIntact(path + ".ZVL");
-        EXPECT_FALSE(ExpectWideKeyConsistent(path));
-        RunWriteFault none(0);
-        EXPECT_EQ(build(&none), 0) << "the repeat";
-        EXPECT_TRUE(ExpectWideKeyConsistent(path)) << "the repeat";
-        if (::testing::Test::HasFailure()) return;
     }
 }
 
