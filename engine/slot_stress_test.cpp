@@ -275,6 +275,11 @@ private:
             const bool published = disk.changeCount > changeCountBefore_ || disk.logStart != disk.logEnd;
             if (!published) run_.model_ = before_;
             run_.trail_ << (published ? "commit point reached" : "commit point not reached") << "\n";
+            // A reader sees the new state through a log still pending.
+            IntegrityReport asReader = CheckDataFileAt(run_.path_.c_str(), nullptr);
+            if (!asReader.ok()) return run_.Fail() << "reader after the crash:\n" << Problems(asReader);
+            if (asReader.entries != run_.model_.size() + 1)
+                return run_.Fail() << "reader after the crash sees " << asReader.entries << " entries";
             run_.station_ = std::make_unique<Station>(run_.path_);
             if (run_.station_->openResult != 0) return run_.Fail() << "open after the crash " << run_.station_->openResult;
             return testing::AssertionSuccess();
