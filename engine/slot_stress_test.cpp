@@ -325,7 +325,8 @@ TEST_P(SlotStress, SeededWorkloadsStaySound) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SlotStress,
                          testing::Values(Shape{"long keys", 70, 15, 5, 300, 6, 60}, Shape{"big payloads", 8, 25, 35, 250, 6, 60},
-                                         Shape{"long batches", 30, 30, 15, 600, 60, 25}),
+                                         Shape{"long batches", 30, 30, 15, 600, 60, 25},
+                                         Shape{"deep", 85, 10, 3, 1200, 30, 20}),
                          [](const testing::TestParamInfo<Shape>& param) {
                              std::string n = param.param.name;
                              for (char& c : n)
