@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +46,9 @@ struct Shape {
     int opsPerCommit;     // at most; many operations per commit free and move slots in memory first
     int steps;            // commits per seed
 };
+
+// Test names and failure messages show the shape by its name.
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 class SlotStressRun {
 public:
@@ -222,7 +226,6 @@ private:
         }
         if (tree.entries != model_.size() + 1)
             return Fail() << "tree holds " << tree.entries << " entries, model " << model_.size() + 1;
-        if (int check = CheckFileHeader(f->header, -1)) return Fail() << "region table: check " << check;
         auto it = model_.begin();
         EntryPtr key = E("");
         for (Entry* e = FindNextEntry(f, key.get()); e != nullptr; e = FindNextEntry(f, key.get()), ++it) {
@@ -233,8 +236,10 @@ private:
         }
         if (it != model_.end()) return Fail() << "tree lacks " << it->first.substr(0, 5);
         // The checker opens the file as a reader of its own, which waits for
-        // this station's bracket to end.
-        EndAccess(f);
+        // this station's bracket to end. (A station that has just opened a
+        // file its first commit never reached commits the empty tree here.)
+        if (int r = EndAccess(f)) return Fail() << "end of access returned " << r;
+        if (int check = CheckFileHeader(f->header, -1)) return Fail() << "region table: check " << check;
         IntegrityReport stored = CheckDataFileAt(path_.c_str(), nullptr);
         if (!stored.ok()) return Fail() << "stored file:\n" << Problems(stored);
         if (stored.entries != model_.size() + 1) return Fail() << "stored file holds " << stored.entries << " entries";
@@ -278,7 +283,9 @@ private:
             // A reader sees the new state through a log still pending.
             IntegrityReport asReader = CheckDataFileAt(run_.path_.c_str(), nullptr);
             if (!asReader.ok()) return run_.Fail() << "reader after the crash:\n" << Problems(asReader);
-            if (asReader.entries != run_.model_.size() + 1)
+            // A file whose first commit did not get through has no tree yet.
+            const uint64_t expected = !published && changeCountBefore_ == 0 ? 0 : run_.model_.size() + 1;
+            if (asReader.entries != expected)
                 return run_.Fail() << "reader after the crash sees " << asReader.entries << " entries";
             run_.station_ = std::make_unique<Station>(run_.path_);
             if (run_.station_->openResult != 0) return run_.Fail() << "open after the crash " << run_.station_->openResult;
@@ -333,6 +340,52 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SlotStress,
                                  if (c == ' ') c = '_';
                              return n;
                          });
+
+}  // namespace
+}  // namespace zvl::test
+
+namespace zvl::test {
+namespace {
+
+// The largest pages: a key becomes a separator, and the leftmost interior
+// pages, the root among them, hold the empty separator beside it. Two
+// entries whose second key is too long for that (13 + 9 + 9 + key length
+// above 15094) cannot be stored: the insert is an internal error, where
+// root splits would otherwise pile up without end. One byte less stores
+// and commits.
+TEST(LargestPages, AKeyTooLongToSitBesideTheEmptySeparatorIsRefused) {
+    struct Case {
+        uint32_t keyLength;
+        std::string fatal;
+    };
+    const Case cases[] = {{15063, ""}, {15064, ErrorText(1354)}, {15072, ErrorText(1354)}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("long.dat");
+        WriteWholeFile(path, "");
+        Station s(path);
+        ASSERT_EQ(s.openResult, 0);
+        std::string text = FatalTextOf([&] {
+            for (char first : {'a', 'b'}) {
+                std::string key(c.keyLength, first);
+                for (size_t i = 1; i < key.size(); ++i) key[i] = static_cast<char>('a' + (i * 7) % 26);
+                InsertEntry(s.get(), E(key));
+            }
+            ASSERT_EQ(CommitDataFile(s.get()), 0);
+        });
+        EXPECT_EQ(text, c.fatal) << c.keyLength;
+        if (!c.fatal.empty()) {
+            s.Vanish();
+            continue;
+        }
+        EXPECT_TRUE(CheckTree(s.get()).ok());
+        EndAccess(s.get());
+        s.Close();
+        IntegrityReport r = CheckDataFileAt(path.c_str(), nullptr);
+        EXPECT_TRUE(r.ok()) << Problems(r);
+        EXPECT_EQ(r.entries, 3u) << c.keyLength;
+    }
+}
 
 }  // namespace
 }  // namespace zvl::test
