@@ -9,7 +9,7 @@
 // and shrink pages across classes. A commit every few operations places,
 // moves and compacts slots; now and then the cache is dropped or the file
 // reopened by a new station, so pages come back from disk, and some commits
-// are cut short by a crash after one of their writes. After every
+// are cut short by a crash after one of their writes or fail a write. After every
 // commit the tree, the cache, the whole content (against a model) and the
 // stored file (the integrity checker, on a fresh open) must be sound, and an
 // internal error fails the run with its text and the operations that led
@@ -65,16 +65,17 @@ public:
         try {
             for (int step = 0; step < shape_.steps; ++step) {
                 trail_.str("");
-                // Some commits are cut short by a crash after one of their
-                // writes, made by a station of their own.
+                // Some commits crash or fail a write, made by a station of
+                // their own.
                 std::unique_ptr<CrashedCommit> crash;
                 if (Pick(0, 99) < kCrashPercent) crash = std::make_unique<CrashedCommit>(*this);
                 int ops = Pick(1, shape_.opsPerCommit);
                 for (int i = 0; i < ops; ++i) Operate();
                 trail_ << "commit " << step << "\n";
-                if (int r = CommitDataFile(station_->get()); r != 0 && !crash) return Fail() << "commit returned " << r;
+                const int committed = CommitDataFile(station_->get());
+                if (committed != 0 && !crash) return Fail() << "commit returned " << committed;
                 if (crash)
-                    if (testing::AssertionResult r = crash->Recover(); !r) return r;
+                    if (testing::AssertionResult r = crash->Recover(committed); !r) return r;
                 if (testing::AssertionResult r = Verify(); !r) return r;
                 int after = Pick(0, 99);
                 if (after < 8) {
@@ -246,33 +247,49 @@ private:
         return testing::AssertionSuccess();
     }
 
-    static constexpr int kCrashPercent = 10;
+    static constexpr int kCrashPercent = 12;
 
-    // A commit run by a station opened through a file system that drops
-    // every write after a chosen one (and, at random, the writes not yet
-    // flushed): the file must then hold the state before the commit, or the
-    // one after it once the commit point reached the disk, and a new station
-    // continues from there.
+    // A commit run by a station opened through a file system that either
+    // drops every write after a chosen one (and, at random, the writes not
+    // yet flushed), a crash: the file must then hold the state before the
+    // commit, or the one after it once the commit point reached the disk,
+    // and a new station continues from there; or fails one chosen write:
+    // a failure before the commit point abandons the commit's changes, one
+    // after it leaves the log for the station's next bracket to complete,
+    // and the same station goes on.
     class CrashedCommit {
     public:
         explicit CrashedCommit(SlotStressRun& run) : run_(run), before_(run.model_) {
             run_.station_->Close();
             changeCountBefore_ = DiskHeader(run_.path_).changeCount;
             FaultPlan plan;
-            plan.crashAfterWrite = run_.Pick(0, 150);
-            plan.loseUnflushed = run_.Pick(0, 1) == 1;
-            run_.trail_ << "crash after write " << plan.crashAfterWrite << (plan.loseUnflushed ? ", unflushed lost" : "")
-                        << "\n";
+            crash_ = run_.Pick(0, 1) == 0;
+            if (crash_) {
+                plan.crashAfterWrite = run_.Pick(0, 150);
+                plan.loseUnflushed = run_.Pick(0, 1) == 1;
+                run_.trail_ << "crash after write " << plan.crashAfterWrite
+                            << (plan.loseUnflushed ? ", unflushed lost" : "") << "\n";
+            } else {
+                plan.failWriteAt = run_.Pick(1, 150);
+                run_.trail_ << "write " << plan.failWriteAt << " fails\n";
+            }
             fault_ = std::make_unique<FaultFileSystem>(plan);
             scope_ = std::make_unique<ScopedFileSystem>(*fault_);
             run_.station_ = std::make_unique<Station>(run_.path_);
-            if (run_.station_->openResult != 0) throw std::runtime_error("open under the crash failed");
+            if (run_.station_->openResult != 0) throw std::runtime_error("open under the fault failed");
         }
         ~CrashedCommit() {
             if (scope_) run_.station_->Vanish();
         }
 
-        testing::AssertionResult Recover() {
+        testing::AssertionResult Recover(int commitResult) {
+            if (!crash_) {
+                // The station's file stays open: only writes were at fault.
+                scope_.reset();
+                if (commitResult != 0) run_.model_ = before_;
+                run_.trail_ << (commitResult != 0 ? "commit abandoned" : "commit done") << "\n";
+                return testing::AssertionSuccess();
+            }
             EndAccess(run_.station_->get());
             run_.station_->Vanish();
             scope_.reset();
@@ -298,6 +315,7 @@ private:
         int32_t changeCountBefore_ = 0;
         std::unique_ptr<FaultFileSystem> fault_;
         std::unique_ptr<ScopedFileSystem> scope_;
+        bool crash_ = false;
     };
 
     Shape shape_;
