@@ -388,6 +388,13 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     if (!NeedsSplit(p)) return false;
     const uint32_t count = PageEntryCount(p);
     if (count <= 1) InternalError(check::kUnsplittable);
+    // An interior root always holds the empty separator first. Holding one
+    // more and still too large, it would hand the same two separators to a
+    // new root at every split, one level higher each time, without end: the
+    // second is a copy of a key too long to sit beside the empty one in any
+    // page. Such a key cannot be stored, just as an entry too large for a
+    // leaf of its own cannot.
+    if (count == 2 && p->level > 0 && p->pageNumber == f->header.rootPage) InternalError(check::kUnsplittable);
     Entry* s = &f->sentinel;
     Entry* last = LastEntry(p->tree, s);
     bool inOrder = false;
