@@ -51,18 +51,21 @@ constexpr uint32_t kMemoChunkSize = 256;
 
 // The tree refuses an entry (key plus payload) of kEntryTotalLimit bytes or
 // more, and a leaf holding a single entry above kLeafEntryLimit can never be
-// split, nor an interior page whose only separator (a copy of a key) is
-// longer than kSeparatorKeyLimit. Every entry the driver writes keeps to
-// kLeafEntryLimit and keys to kSeparatorKeyLimit.
+// split. Any key may also become a separator (a copy of the key alone) in
+// the root, whose first separator is the empty key: the two must fit one
+// page (13 + 9 + 9 + key <= 15094), else the root splits for ever, which
+// the tree refuses as an internal error. Every entry the driver writes keeps
+// to kLeafEntryLimit and every key to kSeparatorKeyLimit.
 constexpr uint32_t kEntryTotalLimit = 15094;
 constexpr uint32_t kLeafEntryLimit = 15076;
-constexpr uint32_t kSeparatorKeyLimit = 15072;
-// So: a record of at most 15067 bytes; a unique key value of at most 15067
-// bytes (5 + value + 4 <= 15076), one that allows duplicates at most 15063
-// (its key, 9 + value, must stay a separator that fits a page).
+constexpr uint32_t kSeparatorKeyLimit = 15063;
+// So: a record of at most 15067 bytes (its key is short); a unique key value
+// of at most 15058 bytes (its key is 5 + value, its payload the record id),
+// one that allows duplicates at most 15054 (its key is 9 + value).
 constexpr uint32_t kMaxStoredRecordLength = kLeafEntryLimit - kDataKeyLength;
-constexpr uint32_t kMaxUniqueKeyValue = kLeafEntryLimit - 9;
+constexpr uint32_t kMaxUniqueKeyValue = kSeparatorKeyLimit - 5;
 constexpr uint32_t kMaxDuplicateKeyValue = kSeparatorKeyLimit - 9;
+static_assert(kMaxUniqueKeyValue + 9 <= kLeafEntryLimit, "a unique key's entry fits a leaf");
 // A table name whose name entry fits.
 constexpr uint32_t kMaxTableNameLength = kSeparatorKeyLimit - 1;
 

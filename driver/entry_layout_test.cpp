@@ -203,7 +203,7 @@ TEST(PositionString, ShortStringsAreRefusedWithoutReadingPastThem) {
     EXPECT_EQ(ReadPosition(nullptr, 48, key, &p), 35);
 }
 
-// The tree holds entries of at most 15076 bytes, keys of at most 15072.
+// The tree holds entries of at most 15076 bytes, keys of at most 15063.
 TEST(EntryLimits, RecordsAndKeysTheTreeCannotHoldAreRefused) {
     struct Case {
         const char* what;
@@ -215,9 +215,10 @@ TEST(EntryLimits, RecordsAndKeysTheTreeCannotHoldAreRefused) {
     const Case cases[] = {
         {"largest record", 15067, 10, 0, 0},
         {"record one byte over", 15068, 10, 0, 47},
-        {"largest unique key", 15067, 15067, 0, 0},
-        {"largest key with duplicates", 15067, 15063, ZVL_KEY_DUPLICATES, 0},
-        {"key with duplicates one over", 15067, 15064, ZVL_KEY_DUPLICATES, 47},
+        {"largest unique key", 15067, 15058, 0, 0},
+        {"unique key one over", 15067, 15059, 0, 47},
+        {"largest key with duplicates", 15067, 15054, ZVL_KEY_DUPLICATES, 0},
+        {"key with duplicates one over", 15067, 15055, ZVL_KEY_DUPLICATES, 47},
         {"record too long, no key", 20000, 10, 0, 47},
     };
     for (const Case& c : cases) {
@@ -243,8 +244,8 @@ TEST(EntryLimits, RecordsAndKeysTheTreeCannotHoldAreRefused) {
                 10000);
     t.AddKey("T:KEY", 0, {1, 2});
     EXPECT_EQ(BuildHandle(t.decl()), 47);
-    EXPECT_TRUE(KeyValueFits(15067, false));
-    EXPECT_FALSE(KeyValueFits(15068, false));
+    EXPECT_TRUE(KeyValueFits(15058, false));
+    EXPECT_FALSE(KeyValueFits(15059, false));
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ TEST(NormaliseName, SplitsDataFileAndTable) {
 }
 
 TEST(NormaliseName, TableNamesTooLongForTheirEntryAreRefused) {
-    std::string longest = "D\\!" + std::string(15071, 'T');
+    std::string longest = "D\\!" + std::string(15062, 'T');
     char path[kPathBufferSize];
     const char* table = nullptr;
     EXPECT_EQ(NormaliseName(longest.data(), path, &table), 0);
-    std::string over = "D\\!" + std::string(15072, 'T');
+    std::string over = "D\\!" + std::string(15063, 'T');
     EXPECT_EQ(NormaliseName(over.data(), path, &table), 45);
 }
 

@@ -331,10 +331,10 @@ TEST(WriteLimits, RecordsAndKeysTheTreeCannotHoldGetFortySeven) {
     } cases[] = {
         {15067, 10, 0, 2},  // fits; the table does not exist: 2
         {15068, 10, 0, 47},
-        {15067, 15067, 0, 2},
-        {15068, 15068, 0, 47},
-        {15067, 15063, ZVL_KEY_DUPLICATES, 2},
-        {15067, 15064, ZVL_KEY_DUPLICATES, 47},
+        {15067, 15058, 0, 2},
+        {15067, 15059, 0, 47},
+        {15067, 15054, ZVL_KEY_DUPLICATES, 2},
+        {15067, 15055, ZVL_KEY_DUPLICATES, 47},
     };
     for (const Case& c : cases) {
         File f(dir.File("LIMITS"));
@@ -344,6 +344,35 @@ TEST(WriteLimits, RecordsAndKeysTheTreeCannotHoldGetFortySeven) {
         f.table().AddKey("L:KEY", c.keyAttributes, {1});
         EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x42), c.expected) << c.recordLength << " " << c.keyLength;
         EXPECT_FALSE(dir.Exists("LIMITS.ZVL"));
+    }
+}
+
+// The largest keys accepted are stored: with several records their copies
+// become separators beside the empty one in the root, which splits.
+TEST(WriteLimits, TheLargestKeysAcceptedAreStored) {
+    test::FatalThrows fatal;
+    for (auto [keyLength, attributes] : {std::pair{15058u, 0u}, std::pair{15054u, uint32_t{ZVL_KEY_DUPLICATES}}}) {
+        SCOPED_TRACE(keyLength);
+        TempDir dir;
+        File f(dir.File("LARGEST"));
+        test::FieldListBytes fl;
+        fl.Text(0, "L:TEXT", keyLength).End();
+        f.table().SetFields(fl, keyLength);
+        f.table().AddKey("L:KEY", attributes, {1});
+        f.table().raw().attributes = ZVL_DECL_CREATE;
+        ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+        const std::vector<std::string> values = {"delta", "alpha", "echo", "charlie", "bravo"};
+        for (const std::string& v : values) {
+            f.SetText(0, keyLength, v + std::string(keyLength - v.size() - 1, 'x') + "z");
+            ASSERT_EQ(f.Run(ZVL_OP_ADD), 0) << v;
+        }
+        ASSERT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
+        std::vector<std::string> seen;
+        while (f.Run(ZVL_OP_NEXT) == 0) seen.push_back(f.Text(0, keyLength).substr(0, 5));
+        EXPECT_EQ(seen, (std::vector<std::string>{"alpha", "bravo", "charl", "delta", "echox"}));
+        ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        test::ExpectIntact(dir.File("LARGEST.ZVL"));
     }
 }
 

@@ -162,8 +162,10 @@ TEST(Schema, RefusesWhatTheDriverOrTheLayoutWouldNotTake) {
         {manyKeys, "a table has at most 240 keys"},
         {one(R"({"name":"A","type":"string","offset":0,"size":16000})"),
          "the record is 16000 bytes long; a data file holds records of at most 15067 bytes"},
-        {R"({"fields":[{"name":"A","type":"string","offset":0,"size":15064},{"name":"B","type":"byte","offset":0}],"keys":[{"name":"K","duplicates":true,"components":[{"field":"A"}]}]})",
-         "key \"K\" is 15064 bytes long; a key allowing duplicates holds at most 15063"},
+        {R"({"fields":[{"name":"A","type":"string","offset":0,"size":15055},{"name":"B","type":"byte","offset":0}],"keys":[{"name":"K","duplicates":true,"components":[{"field":"A"}]}]})",
+         "key \"K\" is 15055 bytes long; a key allowing duplicates holds at most 15054"},
+        {R"({"fields":[{"name":"A","type":"string","offset":0,"size":15059},{"name":"B","type":"byte","offset":0}],"keys":[{"name":"K","components":[{"field":"A"}]}]})",
+         "key \"K\" is 15059 bytes long; a unique key holds at most 15058"},
     };
     for (const Case& c : cases) {
         const std::string got = Refusal(c.json);
