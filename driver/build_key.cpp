@@ -31,8 +31,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "build_key.h"
@@ -533,17 +531,16 @@ void FreeRuntimeIndexes(TableHandle& h) {
 
 int32_t BuildKey(TableHandle& h, KeyInfo& key, const char* filter) {
     const bool attachHere = !(h.openFlags & kAttached);
-    std::optional<std::string> declaredName;
     if (attachHere) {
-        const int32_t error = AttachForCall(h, kOpenBuild, &declaredName);
+        const int32_t error = AttachForCall(h, kOpenBuild);
         if (error != 0) {
-            DetachAfterCall(h, declaredName);
+            DetachTable(h);
             return error;
         }
     }
     int32_t error = FileUsable(h) ? Build(h, key, filter) : ZVL_ERR_NOT_OPEN;
     if (attachHere) {
-        const int32_t detached = DetachAfterCall(h, declaredName);
+        const int32_t detached = DetachTable(h);
         if (error == 0) error = detached;
     }
     return error;

@@ -13,7 +13,6 @@
 // one list and its definition by another. On any other key they fail with 47
 // and change nothing. BUILDFILTERED reads its filter before the components,
 // so that a filter that does not parse leaves the index as it was.
-#include <optional>
 #include <string>
 
 #include "build_key.h"
@@ -50,11 +49,10 @@ int32_t BuildRuntimeIndex(Call& call, const TesTemp& components, const std::stri
 int32_t HandleBuild(Call& call) {
     TableHandle& h = *call.handle;
     const bool attachHere = !(h.openFlags & kAttached);
-    std::optional<std::string> declaredName;
     if (attachHere) {
-        const int32_t error = AttachForCall(h, kOpenBuild, &declaredName);
+        const int32_t error = AttachForCall(h, kOpenBuild);
         if (error != 0) {
-            DetachAfterCall(h, declaredName);
+            DetachTable(h);
             return error;
         }
     }
@@ -65,7 +63,7 @@ int32_t HandleBuild(Call& call) {
         if (first == 0) first = error;
     }
     if (attachHere) {
-        const int32_t detached = DetachAfterCall(h, declaredName);
+        const int32_t detached = DetachTable(h);
         if (first == 0) first = detached;
     }
     return first;

@@ -9,7 +9,6 @@
 // its last table.
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,7 +174,11 @@ int32_t RewriteTableContents(TableHandle& h) {
     return 0;
 }
 
-int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
+namespace {
+
+// nameThePath: replace the handle's name by the data file's path once
+// attached (what NAME reports of an open FILE).
+int32_t Attach(TableHandle& h, uint32_t mode, bool dropName, bool nameThePath) {
     std::vector<char> name(h.name == nullptr ? 1 : std::strlen(h.name) + 1, '\0');
     if (h.name != nullptr) std::memcpy(name.data(), h.name, name.size());
     char path[kPathBufferSize];
@@ -216,7 +219,7 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
         PlaceCountCursors(h);
         error = CheckStoredDefinition(h);
     }
-    if (error != 0) return error;
+    if (error != 0 || !nameThePath) return error;
 
     char* pathCopy = CopyCountedString(path, static_cast<uint32_t>(std::strlen(path)));
     if (pathCopy == nullptr) return ZVL_ERR_NO_MEMORY;
@@ -224,6 +227,12 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) {
     h.name = pathCopy;
     return 0;
 }
+
+}  // namespace
+
+int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName) { return Attach(h, mode, dropName, true); }
+
+int32_t AttachForCall(TableHandle& h, uint32_t mode) { return Attach(h, mode, false, false); }
 
 int32_t DetachTable(TableHandle& h) {
     if (!(h.openFlags & kAttached)) return 0;
@@ -258,23 +267,6 @@ int32_t DetachTable(TableHandle& h) {
     FreeCursors(h);  // before the file and its pages go
     if (h.file != nullptr) ReleaseDataFile(h.file);
     h.file = nullptr;
-    return error;
-}
-
-int32_t AttachForCall(TableHandle& h, uint32_t mode, std::optional<std::string>* declaredName) {
-    if (h.name != nullptr) *declaredName = std::string(h.name);
-    return AttachTable(h, mode, false);
-}
-
-int32_t DetachAfterCall(TableHandle& h, const std::optional<std::string>& declaredName) {
-    const int32_t error = DetachTable(h);
-    char* name = nullptr;
-    if (declaredName) {
-        name = CopyCountedString(declaredName->data(), static_cast<uint32_t>(declaredName->size()));
-        if (name == nullptr) return error != 0 ? error : ZVL_ERR_NO_MEMORY;  // the path stays
-    }
-    std::free(h.name);
-    h.name = name;
     return error;
 }
 

@@ -7,8 +7,6 @@
 // a flush that failed, so that a key kept its old entries and build-from
 // number) and a failed commit before the cut are PACK's error: answering 0
 // would tell the program its keys are complete when they are not.
-#include <optional>
-#include <string>
 
 #include "driver.h"
 #include "table_ops.h"
@@ -18,11 +16,10 @@ namespace zvl {
 int32_t HandlePack(Call& call) {
     TableHandle& h = *call.handle;
     const bool attachHere = !(h.openFlags & kAttached);
-    std::optional<std::string> declaredName;
     if (attachHere) {
-        const int32_t error = AttachForCall(h, 0x22, &declaredName);
+        const int32_t error = AttachForCall(h, 0x22);
         if (error != 0) {
-            DetachAfterCall(h, declaredName);
+            DetachTable(h);
             return error;
         }
     }
@@ -35,7 +32,7 @@ int32_t HandlePack(Call& call) {
         TruncateDataFile(h.file);
     }
     if (attachHere) {
-        const int32_t detached = DetachAfterCall(h, declaredName);
+        const int32_t detached = DetachTable(h);
         if (error == 0) error = detached;
     }
     return error;

@@ -5,8 +5,6 @@
 #define ZVL_TABLE_OPS_H
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "engine.h"
 #include "table_handle.h"
@@ -27,14 +25,12 @@ int32_t AttachTable(TableHandle& h, uint32_t mode, bool dropName);
 // Commits and releases the data file; 0 or the commit's error. No-op for a
 // handle that is not attached.
 int32_t DetachTable(TableHandle& h);
-// A closed FILE attached for the length of one call (the builds and PACK):
-// its handle outlives the call, so the detach gives it back the name it was
-// declared with, which a successful attach replaces by the data file's path
-// (for NAME). Without that the next call would look for the table "UNNAMED"
-// of that path. AttachForCall notes the name and attaches (as AttachTable);
-// DetachAfterCall detaches (as DetachTable) and puts the name back.
-int32_t AttachForCall(TableHandle& h, uint32_t mode, std::optional<std::string>* declaredName);
-int32_t DetachAfterCall(TableHandle& h, const std::optional<std::string>& declaredName);
+// AttachTable for a closed FILE attached for the length of one call (the
+// builds and PACK), detached with DetachTable: its handle outlives the call,
+// so it keeps the name it was declared with instead of taking the data
+// file's path, or the next call would look for the table "UNNAMED" of that
+// path.
+int32_t AttachForCall(TableHandle& h, uint32_t mode);
 // Whether the handle's file opened without error (tree operations allowed).
 bool FileUsable(const TableHandle& h);
 
