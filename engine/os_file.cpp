@@ -82,24 +82,6 @@ int OpenOsFile(OsFile* f, const char* path, uint32_t mode, const char* password)
     return 0;
 }
 
-int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
-    if (length % kBlockSize != 0) InternalError(2249);
-    lastOsError = 0;
-    if (f->handle == -1) return 0;
-    size_t done = 0;
-    int err = CurrentFileSystem().Pread(f->handle, buffer, length, offset, &done);
-    if (err != 0) {
-        lastOsError = OsErrorFromErrno(err);
-        InternalError(2254);
-    }
-    if (done < length) {
-        if (offset == 0) return 0;  // an empty or short file: the caller treats it as new
-        InternalError(2266);
-    }
-    if (f->cipherKey != nullptr) CipherAll(f->cipherKey, buffer, length, false);
-    return 1;
-}
-
 int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
     if (length % kBlockSize != 0) InternalError(2249);
     if (f->handle == -1) return kShortRead;
@@ -109,6 +91,21 @@ int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
     if (done < length) return kShortRead;
     if (f->cipherKey != nullptr) CipherAll(f->cipherKey, buffer, length, false);
     return 0;
+}
+
+// A data file's read that fails ends the program: the tree above it cannot
+// go on without the page.
+int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
+    lastOsError = 0;
+    const int read = TryReadAt(f, offset, buffer, length);
+    if (read == 0) return 1;
+    if (read == kShortRead) {
+        // No file open, or an empty or short one: the caller treats it as new.
+        if (f->handle == -1 || offset == 0) return 0;
+        InternalError(2266);
+    }
+    lastOsError = read;
+    InternalError(2254);
 }
 
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
