@@ -401,13 +401,14 @@ TEST(BuildRuns, AStackOfRunsMergesInBatchOrderWithFewOpen) {
 // batch, in the next one and several batches on.
 constexpr uint32_t kCodeWidth = 1000;  // BuildBatchSize(1000) = 961 records a batch
 
-// owner: the owner password, empty for none.
-void DeclareWide(test::File& f, const char* owner = "") {
+// owner: the owner password, empty for none; keyAttributes: the key's
+// (unique by default).
+void DeclareWide(test::File& f, const char* owner = "", uint32_t keyAttributes = 0) {
     if (*owner != '\0') f.table().raw().owner = {owner, static_cast<uint32_t>(std::strlen(owner))};
     test::FieldListBytes fl;
     fl.Text(0, "R:CODE", kCodeWidth).Scalar(kCodeWidth, "R:N", ZVL_TYPE_LONG).End();
     f.table().SetFields(fl, kCodeWidth + 4);
-    f.table().AddKey("R:KEYCODE", 0, {1});
+    f.table().AddKey("R:KEYCODE", keyAttributes, {1});
     f.table().raw().attributes = ZVL_DECL_CREATE;
 }
 
@@ -416,7 +417,8 @@ struct WideTable {
     uint32_t firstDuplicate = 0;        // record number
 };
 
-void MakeWideTable(const std::string& path, int records, WideTable* table, const char* owner = "") {
+void MakeWideTable(const std::string& path, int records, WideTable* table, const char* owner = "",
+                   uint32_t keyAttributes = 0) {
     const int batch = static_cast<int>(BuildBatchSize(kCodeWidth));
     auto codeOf = [&](int i) {
         if (i % 211 == 3 && i >= 5 * batch) i -= 4 * batch + 7;  // several batches back
@@ -425,7 +427,7 @@ void MakeWideTable(const std::string& path, int records, WideTable* table, const
         return "code" + std::to_string(100000 + (i * 7919) % 100003);  // not in record order
     };
     test::File f(path);
-    DeclareWide(f, owner);
+    DeclareWide(f, owner, keyAttributes);
     ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
     ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
@@ -576,31 +578,18 @@ TEST_F(WideBuild, ABuildRemovesTheRunsAStoppedBuildLeftButNotOneHeld) {
 // entries from its start first, so a run that cannot be written must still
 // leave the key's count telling how many entries it holds.
 constexpr int kWideIndexRecords = 1000;  // two batches of kCodeWidth
+constexpr uint32_t kWideIndex = ZVL_KEY_INDEX | ZVL_KEY_DUPLICATES;
 
-void DeclareWideIndex(test::File& f) {
-    test::FieldListBytes fl;
-    fl.Text(0, "R:CODE", kCodeWidth).Scalar(kCodeWidth, "R:N", ZVL_TYPE_LONG).End();
-    f.table().SetFields(fl, kCodeWidth + 4);
-    f.table().AddKey("R:BYCODE", ZVL_KEY_INDEX | ZVL_KEY_DUPLICATES, {1});
-    f.table().raw().attributes = ZVL_DECL_CREATE;
-}
-
-std::string IndexCodeOf(int i) { return "code" + std::to_string(100000 + (i * 7919) % 100003); }
+void DeclareWideIndex(test::File& f) { DeclareWide(f, "", kWideIndex); }
 
 // The records, the index key built over all of them, then the first
 // record's code changed: the key is incomplete from that record on.
 void MakeWideIndexed(const std::string& path) {
+    WideTable table;
+    ASSERT_NO_FATAL_FAILURE(MakeWideTable(path, kWideIndexRecords, &table, "", kWideIndex));
     test::File f(path);
     DeclareWideIndex(f);
-    ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
-    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
-    for (int i = 0; i < kWideIndexRecords; ++i) {
-        f.SetText(0, kCodeWidth, IndexCodeOf(i));
-        f.SetLong(kCodeWidth, i);
-        ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
-    }
-    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
     ASSERT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 0);
     ASSERT_EQ(f.Run(ZVL_OP_SETFILE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_NEXT), 0);
