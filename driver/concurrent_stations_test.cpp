@@ -92,12 +92,6 @@ Rec Load(File& f) {
     return r;
 }
 
-std::string LoadedNote(File& f) {
-    std::string s(f.MemoBuffer(0), kNoteSize);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 uint32_t Pointer(File& f) {
     f.Run(ZVL_OP_POINTER);
     return static_cast<uint32_t>(f.result());
@@ -170,7 +164,7 @@ private:
         const Rec& want = model.at(number);
         const Rec got = Load(f_);
         if (!(got == want)) Fail("record " + Describe(number, got) + " read, expected " + Describe(number, want));
-        if (LoadedNote(f_) != want.Note()) Fail("memo of " + std::to_string(number) + " is '" + LoadedNote(f_) + "'");
+        if (f_.MemoText(0, kNoteSize) != want.Note()) Fail("memo of " + std::to_string(number) + " is '" + f_.MemoText(0, kNoteSize) + "'");
     }
 
     // ADD into `into`; 40 is the answer for a title another record has.
@@ -396,7 +390,7 @@ std::map<uint32_t, Rec> ReadTable(File& f) {
         EXPECT_EQ(e, 0);
         if (e != 0) break;
         const Rec r = Load(f);
-        EXPECT_EQ(LoadedNote(f), r.Note());
+        EXPECT_EQ(f.MemoText(0, kNoteSize), r.Note());
         found[Pointer(f)] = r;
     }
     return found;

@@ -83,18 +83,12 @@ struct Row {
     bool operator==(const Row& o) const = default;
 };
 
-std::string Trimmed(const char* bytes, size_t length) {
-    std::string s(bytes, length);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 Row RowOf(File& f) {
     Row r;
     r.title = f.Text(0, 12);
     r.group = f.Text(12, 4);
     r.n = f.Long(16);
-    r.memo = Trimmed(f.MemoBuffer(0), kMemoSize);
+    r.memo = f.MemoText(0, kMemoSize);
     return r;
 }
 

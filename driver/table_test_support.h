@@ -78,11 +78,9 @@ public:
         std::memset(Record() + offset, ' ', width);
         std::memcpy(Record() + offset, s.data(), s.size() < width ? s.size() : width);
     }
-    std::string Text(uint32_t offset, uint32_t width) {
-        std::string s(Record() + offset, width);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
+    std::string Text(uint32_t offset, uint32_t width) { return WithoutTrailingSpaces(Record() + offset, width); }
+    // The text of memo i, whose buffer holds size bytes, without its padding.
+    std::string MemoText(size_t i, uint32_t size) { return WithoutTrailingSpaces(MemoBuffer(i), size); }
     void SetLong(uint32_t offset, int32_t v) { std::memcpy(Record() + offset, &v, 4); }
     int32_t Long(uint32_t offset) {
         int32_t v;
@@ -91,6 +89,12 @@ public:
     }
 
 private:
+    static std::string WithoutTrailingSpaces(const char* bytes, uint32_t length) {
+        std::string s(bytes, length);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
     TestTable table_;
     intptr_t result_ = 0;
 };
