@@ -53,10 +53,7 @@ private:
 };
 
 void ExpectMatches(DataFile* f, const std::map<std::string, std::string>& model) {
-    TreeReport r = CheckTree(f);
-    for (const std::string& p : r.problems) ADD_FAILURE() << p;
-    for (const std::string& p : CheckCache(f)) ADD_FAILURE() << p;
-    ASSERT_EQ(r.entries, model.size() + 1);  // + the empty entry
+    ASSERT_EQ(test::ExpectSound(f).entries, model.size() + 1);  // + the empty entry
     auto it = model.begin();
     for (Entry* e = FindNextEntry(f, E("").get()); e != nullptr; e = FindNextEntry(f, e), ++it) {
         ASSERT_NE(it, model.end());

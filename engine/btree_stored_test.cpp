@@ -53,11 +53,7 @@ protected:
         test::OpenForTest(&f_, dir_.File("tree.dat"));
     }
 
-    void ExpectSound() {
-        TreeReport r = CheckTree(&f_);
-        for (const std::string& p : r.problems) ADD_FAILURE() << p;
-        for (const std::string& p : CheckCache(&f_)) ADD_FAILURE() << p;
-    }
+    void ExpectSound() { test::ExpectSound(&f_); }
 
     Entry* Find(const std::string& k) { return FindEntry(&f_, E(k).get()); }
 
@@ -189,10 +185,7 @@ TEST(StoredParent, EmptiedWithItsOnlyChildWhileLastOfTheClass) {
     DeleteEntry(&f, FindEntry(&f, E(longKey).get()));
     // Leaf 7 and page 9 are gone; class 2 is empty.
     EXPECT_EQ(f.header.regionEnd[2], f.header.regionStart[2]);
-    TreeReport r = CheckTree(&f);
-    for (const std::string& p : r.problems) ADD_FAILURE() << p;
-    for (const std::string& p : CheckCache(&f)) ADD_FAILURE() << p;
-    EXPECT_EQ(r.entries, 11u);  // the empty entry and two in each of leaves 0-4
+    EXPECT_EQ(test::ExpectSound(&f).entries, 11u);  // the empty entry and two in each of leaves 0-4
     for (int leaf = 0; leaf < 5; ++leaf) EXPECT_NE(FindEntry(&f, E(Key(leaf, 1)).get()), nullptr) << leaf;
     EXPECT_EQ(FindEntry(&f, E(longKey).get()), nullptr);
 }
@@ -311,10 +304,7 @@ TEST_F(StoredModel, RandomChangesOnStoredPages) {
             }
         }
         if (op % 2000 == 0) {
-            TreeReport r = CheckTree(&f_);
-            for (const std::string& p : r.problems) ADD_FAILURE() << p;
-            for (const std::string& p : CheckCache(&f_)) ADD_FAILURE() << p;
-            ASSERT_EQ(r.entries, model.size() + 1);
+            ASSERT_EQ(test::ExpectSound(&f_).entries, model.size() + 1);
             EXPECT_EQ(CheckFileHeader(f_.header, -1), 0);  // regions still whole pages, in order
             if (HasFailure()) return;
         }

@@ -40,12 +40,6 @@ void InsertSized(DataFile* f, int count, uint32_t entrySize, int first = 0) {
     }
 }
 
-void ExpectSound(DataFile* f) {
-    TreeReport r = CheckTree(f);
-    for (const std::string& p : r.problems) ADD_FAILURE() << p;
-    for (const std::string& p : CheckCache(f)) ADD_FAILURE() << p;
-}
-
 TEST(BTree, NewTreeHoldsTheEmptyEntry) {
     DataFile f;
     CachedPage* root = GetRoot(&f);
@@ -75,7 +69,7 @@ TEST(BTree, KeyOrderIgnoresPayload) {
     // Removal goes by identity: an equal key that is not the tree's entry.
     EntryPtr copy = E("AB", "one");
     EXPECT_EQ(FatalTextOf([&] { DeleteEntry(&f, copy.get()); }), ErrorText(check::kEntryNotInPage));
-    ExpectSound(&f);
+    test::ExpectSound(&f);
 }
 
 TEST(BTree, EntryLengthLimit) {
@@ -83,7 +77,7 @@ TEST(BTree, EntryLengthLimit) {
     EXPECT_EQ(FatalTextOf([] { NewEntry(94, 15000); }), ErrorText(check::kEntryTooLong));
     DataFile f;
     InsertEntry(&f, E("a", std::string(kMaxLeafEntryBytes - 1, 'x')));  // 15076 bytes: fits a leaf alone
-    ExpectSound(&f);
+    test::ExpectSound(&f);
     DataFile g;
     EXPECT_EQ(FatalTextOf([&] { InsertEntry(&g, E("a", std::string(kMaxLeafEntryBytes, 'x'))); }),
               ErrorText(check::kUnsplittable));
@@ -103,7 +97,7 @@ TEST(BTree, ReadModeForbidsChanges) {
     InsertEntry(&f, E("a"));  // once changes are allowed
     EXPECT_NE(Find(&f, "a"), nullptr);
     EXPECT_EQ(f.dirtyPageCount, 1u);
-    ExpectSound(&f);
+    test::ExpectSound(&f);
     DataFile g;
     InsertEntry(&g, E("a"));
     g.readMode = 1;
@@ -134,7 +128,7 @@ TEST(BTree, SplitRule) {
         if (!c.splits) {
             EXPECT_EQ(PageEntryCount(root), uint32_t(c.count + 1)) << c.what;
         }
-        ExpectSound(&f);
+        test::ExpectSound(&f);
     }
 }
 
@@ -158,7 +152,7 @@ TEST(BTree, FirstRootSplitKeepsTheRootNumber) {
     EXPECT_EQ(Keys(&f, upper).front(), seps[1]);  // a copy of the upper half's first key
     EXPECT_EQ(PageEntryCount(lower) + PageEntryCount(upper), 21u);
     EXPECT_EQ(f.dirtyPageCount, 3u);
-    ExpectSound(&f);
+    test::ExpectSound(&f);
 }
 
 TEST(BTree, DeletionKeepsSeparatorsOnFirstKeys) {
@@ -175,14 +169,14 @@ TEST(BTree, DeletionKeepsSeparatorsOnFirstKeys) {
     // Deleting the first entry of the upper leaf replaces its separator.
     DeleteEntry(&f, Find(&f, upperKeys[0]));
     EXPECT_EQ(Keys(&f, root), (std::vector<std::string>{"", upperKeys[1]}));
-    ExpectSound(&f);
+    test::ExpectSound(&f);
 
     // Deleting every entry of it removes the page and its separator.
     for (size_t i = 1; i < upperKeys.size(); ++i) DeleteEntry(&f, Find(&f, upperKeys[i]));
     EXPECT_EQ(FindCachedPage(&f, upperNumber), nullptr);
     EXPECT_EQ(Keys(&f, root), (std::vector<std::string>{""}));
     EXPECT_EQ(f.dirtyPageCount, 2u);
-    ExpectSound(&f);
+    test::ExpectSound(&f);
     DeleteEntry(&f, nullptr);  // nothing
 }
 
@@ -275,7 +269,7 @@ TEST(BTree, SplitAfterTheGreatestEntryIsInOrder) {
             EXPECT_GE(PageEntryCount(lower), 5u) << c.what;
             EXPECT_GE(PageEntryCount(upper), 5u) << c.what;
         }
-        ExpectSound(&f);
+        test::ExpectSound(&f);
     }
 }
 
@@ -352,8 +346,8 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
         previous = key;
         present.push_back(key);
     }
-    ExpectSound(&hinted);
-    ExpectSound(&ascending);
+    test::ExpectSound(&hinted);
+    test::ExpectSound(&ascending);
     TreeReport a = CheckTree(&plain), b = CheckTree(&hinted);
     EXPECT_EQ(a.entries, b.entries);
     EXPECT_EQ(a.pages, b.pages);

@@ -13,6 +13,7 @@
 #include "file_header.h"
 #include "os_file_test_support.h"
 #include "page_image.h"
+#include "tree_check.h"
 
 namespace zvl::test {
 
@@ -96,6 +97,15 @@ inline void OpenForTest(DataFile* f, const std::string& path) {
     if (OpenOsFile(&f->osFile, path.c_str(), kModeReadWrite | kShareDenyNone, nullptr) != 0)
         throw std::runtime_error("cannot open " + path);
     if (BeginAccess(f) != 0) throw std::runtime_error("not a data file: " + path);
+}
+
+// Reports every problem the tree walk and the cache check find as a test
+// failure; the walk's report, for its counts.
+inline TreeReport ExpectSound(DataFile* f) {
+    TreeReport r = CheckTree(f);
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    for (const std::string& p : CheckCache(f)) ADD_FAILURE() << p;
+    return r;
 }
 
 }  // namespace zvl::test

@@ -57,11 +57,7 @@ protected:
         for (int i = from; i < to; i += step) InsertEntry(&f_, E(K(i), Payload(i, payload)));
     }
 
-    void ExpectSound() {
-        TreeReport r = CheckTree(&f_);
-        for (const std::string& p : r.problems) ADD_FAILURE() << p;
-        for (const std::string& p : CheckCache(&f_)) ADD_FAILURE() << p;
-    }
+    void ExpectSound() { test::ExpectSound(&f_); }
 
     // Every key of the tree in order (the empty entry left out).
     std::vector<std::string> Keys() {
