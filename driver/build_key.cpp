@@ -411,6 +411,18 @@ size_t SharedWith(const std::vector<uint8_t>& reference, const SortedBatch& batc
     return CommonBytes(first->bytes(), reference.data(), most);
 }
 
+// A run that cannot be written or read (or does not add up) ends the build.
+// What the key changed since the last flush must not stay uncommitted beside
+// a count that disagrees with it, for the file's next commit to store both
+// and the next build to carry on from: before the merge an index key's
+// entries dropped from the start (step 4), in the merge the entries moved
+// since the last flush. They are committed with the count that matches
+// them, the key incomplete from the build's start.
+void EndWithRunError(BuildContext& c, int32_t error, uint32_t start) {
+    c.error = error;
+    Flush(c, start);
+}
+
 // A table of several batches: each batch goes to a run on disk, and the runs
 // are merged into the key in key order (build_runs.h; a table of very many
 // batches merges groups of runs on the way, so that few are open at once).
@@ -439,16 +451,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
         shared = std::min(shared, SharedWith(reference, sorted, c.batchShared));
         const int32_t error = runs.Add(sorted, shared, c.continueFrom != 0);
         SortedBatch().swap(sorted);
-        if (error != 0) {
-            // A run that cannot be written ends the build before the merge.
-            // An index key has already lost its entries from the start
-            // (step 4), uncommitted, its count still the old one: they are
-            // committed with the count of the entries kept, the key
-            // incomplete from the start, as after a merge that stops.
-            c.error = error;
-            Flush(c, start);
-            return;
-        }
+        if (error != 0) return EndWithRunError(c, error, start);
         if (c.continueFrom == 0) break;
         sorted = SortBatch(c, c.continueFrom);
     }
@@ -456,16 +459,8 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     Mover mover(c);
     int32_t error = 0;
     for (EntryPtr e = merge->Next(&error); e; e = merge->Next(&error))
-        if (!mover.Move(std::move(e), start)) return;
-    if (error != 0 && c.error == 0) {
-        // A run that cannot be read, or does not add up, ends the build in
-        // the middle of the merge. The entries moved since the last flush are committed with
-        // the count that includes them, the key incomplete from the start:
-        // whatever commits the file next must not store entries beside a
-        // count that leaves them out, which the next build would carry on.
-        c.error = error;
-        Flush(c, start);
-    }
+        if (!mover.Move(std::move(e), start)) return;  // a flush failed
+    if (error != 0) EndWithRunError(c, error, start);
 }
 
 int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
