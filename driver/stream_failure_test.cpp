@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "file_system_fault.h"
+#include "os_errors.h"
 #include "ops_lock_stations.h"
 
 namespace zvl {
@@ -251,6 +253,58 @@ TEST(StreamCommitFailure, LosesNothingUnreportedAndStopsTheStream) {
                 if (::testing::Test::HasFailure()) return;
             }
         }
+    }
+}
+
+// The failed commit need not be the stream's own end-of-operation flush:
+// another FILE's change on the same data file commits what the stream
+// deferred, and PACK commits before it cuts the file. Either way the stream
+// learns that its changes were given up.
+TEST(StreamCommitFailure, ByAnotherCommitOfTheDataFileBreaksTheStreamToo) {
+    struct Case {
+        const char* name;
+        uint32_t openMode;
+        std::function<int32_t(File& streaming, File& other)> failingCall;
+    };
+    const Case cases[] = {
+        {"another FILE's ADD", 0x42,
+         [](File&, File& other) {
+             test::SetLedger(other, "other", 1);
+             return other.Run(ZVL_OP_ADD);
+         }},
+        {"PACK of the streaming FILE", 0x22, [](File& streaming, File&) { return streaming.Run(ZVL_OP_PACK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("S");
+        ASSERT_NO_FATAL_FAILURE(test::MakeLedger(path, 3));
+        {
+            File f(path), other(path);
+            test::DeclareLedger(f);
+            test::DeclareLedger(other);
+            ASSERT_EQ(f.Run(ZVL_OP_OPEN, c.openMode), 0);
+            ASSERT_EQ(other.Run(ZVL_OP_OPEN, 0x42), 0);
+            ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+            for (int i = 0; i < 10; ++i) {
+                test::SetLedger(f, "d" + std::to_string(i), i);
+                ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+            }
+            FaultPlan plan;
+            plan.failWriteAt = 1;
+            FaultFileSystem fs(plan, noSync);
+            ScopedFileSystem scoped(fs);
+            EXPECT_EQ(c.failingCall(f, other), kOsDiskFull);
+            test::SetLedger(f, "after", 99);
+            EXPECT_EQ(f.Run(ZVL_OP_ADD), kOsDiskFull);
+            EXPECT_EQ(f.Run(ZVL_OP_RECORDS), kOsDiskFull);
+            EXPECT_EQ(SendLost(f), "10");
+            EXPECT_EQ(f.Run(ZVL_OP_FLUSH), kOsDiskFull);
+            EXPECT_EQ(fs.writes(), 1) << "written after the failure";
+            EXPECT_EQ(f.Run(ZVL_OP_RECORDS), 0) << "FLUSH ended the broken stream";
+            EXPECT_EQ(f.result(), 3);
+        }
+        EXPECT_EQ(ReadLedger(path).size(), 3u);
     }
 }
 
