@@ -150,7 +150,8 @@ int32_t EndOfOperationFlush(TableHandle& handle);
 // error and writes nothing, but SEND and NAME, which answer as always, CLOSE,
 // which closes and reports the error, and FLUSH, which reports it and ends
 // the stream. SEND "STREAMLOST" answers how many changes answered 0 the
-// failed commit gave up ("0" when none), until the FILE's next STREAM.
+// failed commit gave up ("0" when none), until the FILE's next STREAM;
+// empty while no commit of the stream has failed.
 // Streamed work that commits on its way (a key build's batches, PACK) stops
 // at the first commit that fails.
 //   StartStream     STREAM: a fresh account

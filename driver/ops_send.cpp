@@ -15,6 +15,8 @@
 //   (the whole text)                                              0 the failed commit of the
 //                                                                 FILE's last stream gave up,
 //                                                                 in decimal ("0": none;
+//                                                                 empty: no commit of the
+//                                                                 stream failed;
 //                                                                 stream_state.cpp)
 //   anything else      -                                          "SEND arg not recognised"
 #include <cstring>

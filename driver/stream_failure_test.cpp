@@ -96,6 +96,7 @@ struct StreamRun {
     std::vector<int32_t> errors;  // of every change, in order
     int32_t flush = 0;            // FLUSH's error
     uint32_t lost = 0;            // SEND "STREAMLOST" after the stream
+    bool broken = false;          // its answer was not empty
     bool streaming = false;       // S_STREAM after FLUSH
     int64_t writesAfterFailure = 0;  // writes after the first change that failed
     std::vector<CommitSpan> commits;
@@ -125,7 +126,9 @@ StreamRun RunStream(File& f, const std::vector<Change>& changes, size_t from, Fa
     r.flush = f.Run(ZVL_OP_FLUSH);
     r.commits.push_back({writes, fs.writes(), flushes, fs.flushes()});
     r.streaming = (f.table().handle()->state & kStateStream) != 0;
-    r.lost = static_cast<uint32_t>(std::stoul(SendLost(f)));
+    const std::string lost = SendLost(f);
+    r.lost = lost.empty() ? 0 : static_cast<uint32_t>(std::stoul(lost));
+    r.broken = !lost.empty();
     return r;
 }
 
@@ -173,7 +176,7 @@ TEST(StreamCommitFailure, LosesNothingUnreportedAndStopsTheStream) {
         clean = RunStream(f, changes, 0, fs);
         for (int32_t e : clean.errors) ASSERT_EQ(e, 0);
         ASSERT_EQ(clean.flush, 0);
-        EXPECT_EQ(clean.lost, 0u);
+        EXPECT_FALSE(clean.broken);
         ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     }
     const Ledger all = Apply(changes, changes.size());
@@ -204,11 +207,8 @@ TEST(StreamCommitFailure, LosesNothingUnreportedAndStopsTheStream) {
                     while (answered < run.errors.size() && run.errors[answered] == 0) ++answered;
                     error = answered < run.errors.size() ? run.errors[answered] : run.flush;
                     EXPECT_FALSE(run.streaming) << "FLUSH ends the stream";
-                    if (error == 0) {
-                        // Only a write after the commit point failed: the change
-                        // stands and the stream went on.
-                        EXPECT_EQ(run.lost, 0u);
-                    } else {
+                    EXPECT_EQ(run.broken, error != 0);
+                    if (error != 0) {
                         for (size_t i = answered; i < run.errors.size(); ++i)
                             ASSERT_EQ(run.errors[i], error) << "change " << i << " after the failure";
                         EXPECT_EQ(run.flush, error) << "FLUSH reports the failure";

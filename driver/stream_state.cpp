@@ -13,7 +13,8 @@
 //     ends the stream, so that the FILE can go on with a stream of its own);
 //   - SEND "STREAMLOST" answers how many changes answered 0 the failed
 //     commit gave up, in decimal digits ("0" when none), until the next
-//     STREAM of the FILE.
+//     STREAM of the FILE; while no commit of its stream has failed, the
+//     answer is empty.
 // The FILE follows the epochs of its data file's uncommitted changes
 // (data_file.h) rather than its own commits, so a failed commit of the
 // changes it deferred breaks its stream whoever ran that commit: an
@@ -125,6 +126,7 @@ int32_t StreamOutcome(Call& call, int32_t error) {
 
 const char* StreamLostText(const TableHandle& h) {
     static char text[16];
+    if (h.streamError == 0) return "";
     std::snprintf(text, sizeof text, "%u", h.streamLost);
     return text;
 }

@@ -23,8 +23,9 @@
  *             reports the error) and FLUSH (which reports it and ends the
  *             stream). SEND "STREAMLOST" then answers, in decimal digits,
  *             how many changes answered 0 were given up ("0" when none),
- *             until the FILE's next STREAM: the program can start again from
- *             the first of them. Key builds, PACK and EMPTY inside a stream
+ *             until the FILE's next STREAM (empty while no commit of the
+ *             stream has failed): the program can start again from the
+ *             first of them. Key builds, PACK and EMPTY inside a stream
  *             follow the same rule, and a build stops at its first commit
  *             that fails.
  */
