@@ -552,5 +552,18 @@ TEST_F(EndToEnd, AStreamedImportOnAFullDiskSaysWhatItKeptAndWhereToResume) {
     }
 }
 
+// A transaction whose commit fails keeps nothing, and the import says so.
+TEST_F(EndToEnd, AFailedTransactionCommitReportsNothingAdded) {
+    MakeSample();
+    std::string csv = "SER:ID,SER:TITLE\n";
+    for (int i = 100; i < 400; ++i) csv += std::to_string(i) + ",Title\n";
+    const Result r = test::RunZvlWithFaults({"import", "--transaction", "--tcf", tcf_, table_, "-"},
+                                            {"ZVL_TEST_FAIL_WRITE=1", "ZVL_TEST_FAIL_ERRNO=28"}, csv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(committing the transaction)\nthe transaction was rolled back"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "0 added, 0 refused\n") << r.err;
+    EXPECT_EQ(Count(table_), "3\n");
+}
+
 }  // namespace
 }  // namespace zvl::tool
