@@ -3,7 +3,7 @@
 
 #include "standard_messages.h"
 #include "tsrun_expr.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {
