@@ -30,6 +30,7 @@
 #include "data/table_service.h"
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
+#include "shell/command_line.h"
 #include "shell/main_frame.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
@@ -101,6 +102,7 @@ protected:
         fs::create_directories(dir_);
         fs::current_path(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        SetStartupCommandLine(ParseCommandLine({"SARNOVAX", "--data", dir_.string()}));
         SetMessageSeam(&kSeam);
         messages = 0;
         CallRequest = CallResponse = 0;
@@ -109,6 +111,7 @@ protected:
         EXPECT_TRUE(t::closeEverything());
         EXPECT_EQ(messages.load(), 0);
         SetMessageSeam(nullptr);
+        SetStartupCommandLine({});
         fs::current_path(home_);
         fs::remove_all(dir_);
     }
