@@ -382,6 +382,10 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.def.iniSection);
+        // The user's own book table, not the canon a new catalogue starts with.
+        if (c.table == TableId::OldTest || c.table == TableId::NewTest) {
+            ASSERT_EQ(Tes_FILE_CREATE(Table(c.table).declaration), 0);
+        }
         Store(c.table, c.stored.size(), [&](size_t i) { SetText(c.key, c.keySize, c.stored[i]); });
         SetText(c.key, c.keySize, c.callerValue);
         const int before = runs.load();
