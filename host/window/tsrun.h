@@ -26,6 +26,7 @@
 #include "tsrun_expr.h"
 #include "tsrun_threads.h"
 #include "tsrun_window.h"
+#include "tsrun_desktop.h"
 #include "tsrun_settings.h"
 #include "tsrun_lists.h"
 #include "tsrun_picture.h"

@@ -4,7 +4,7 @@
 #include "tsrun_window.h"
 
 #include "gui_host.h"
-#include "window_record.h"
+#include "window_object.h"
 #include "window_text.h"
 
 #include <QDesktopServices>
