@@ -568,12 +568,7 @@ TEST_F(BrowseProcedures, EveryBrowseShowsItsRowsAndHeadersToAssistiveTechnology)
     Store(TableId::MiscBook, 1, [&](size_t) {
         SetText(miscBookRecord.miscBook, sizeof miscBookRecord.miscBook, "Confessions");
     });
-    Store(TableId::OldTest, 1, [&](size_t) {
-        SetText(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook, "Isaiah");
-    });
-    Store(TableId::NewTest, 1, [&](size_t) {
-        SetText(newTestRecord.newTestBook, sizeof newTestRecord.newTestBook, "Mark");
-    });
+    // The Testament tables start with the canon's books.
     const BrowseWindowDef* defs[] = {&BrowsesermonWindow(), &BrowseOccassionsWindow(), &BrowseMiscBooksWindow(),
                                      &UpdateOldTestWindow(), &UpdateNewTestWindow()};
     for (const BrowseWindowDef* def : defs) {
