@@ -9,7 +9,7 @@
 #include "shell/data_folder.h"
 #include "shell/zvl_program.h"
 
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <gtest/gtest.h>
