@@ -7,6 +7,7 @@
 #include "forms/simple_forms.h"
 #include "shell/about.h"
 #include "shell/beta_testing.h"
+#include "shell/choose_data_folder.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -20,6 +21,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("FindByPassage", FindSermonsByPassage);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
+    RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
     RegisterUpdateForms();
 }
 
