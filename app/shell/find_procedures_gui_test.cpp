@@ -98,10 +98,11 @@ protected:
     }
     static void DoubleClickRow(TesWindow w, int row) {
         tsrun::ListControl* l = t::list(w, kList);
-        const QPoint at(20, l->headerHeight() + 1 + (row - 1) * l->rowHeight() + l->rowHeight() / 2);
+        QWidget* viewport = l->view()->viewport();
+        const QPoint at = l->rowCenter(row);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
-            QMouseEvent e(type, at, l->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(l, &e);
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
         }
     }
 
