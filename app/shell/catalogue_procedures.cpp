@@ -3,6 +3,7 @@
 #include "shell/catalogue_procedures.h"
 
 #include "browse/browse_procedures.h"
+#include "browse/find_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/about.h"
 #include "shell/backup_procedures.h"
@@ -18,6 +19,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
     RegisterProcedure("UpdateOldTest", UpdateOldTest);
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterProcedure("FindByPassage", FindSermonsByPassage);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
