@@ -82,7 +82,13 @@ TesWindow GuiHost::openWindow(const TesWindowDecl& decl, const std::shared_ptr<P
                               TesWindow previous) {
     TesWindow id = nextId_++;
     registerWindow(id, owner);
-    auto record = std::make_unique<WindowRecord>(this, id, decl, owner);
+    // A child called from a dialog (a lookup from a form) serves that
+    // dialog: it opens above it, not in the frame behind it.
+    QWidget* over = nullptr;
+    if (WindowRecord* p = window(previous);
+        decl.kind == TES_WK_CHILD && p && p->kind() != TES_WK_FRAME && !p->subWindow())
+        over = p->topWidget();
+    auto record = std::make_unique<WindowRecord>(this, id, decl, owner, over);
     WindowRecord* r = record.get();
     windows_[id] = std::move(record);
     if (previous) setWindowUsable(previous, false);

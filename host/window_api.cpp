@@ -245,6 +245,9 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
         if (WindowRecord* r = record(window))
             for (const auto& [f, v] : values) r->setValue(f, v);
     });
+    // What the user typed before this display and the procedure has not
+    // taken yet is gone from the screen; the variable keeps what is shown.
+    for (const auto& [f, v] : values) ctx->queue.supersedeText(window, f);
 }
 
 void Tes_ValidateAll(TesWindow window) {
