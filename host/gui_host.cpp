@@ -91,7 +91,9 @@ TesWindow GuiHost::openWindow(const TesWindowDecl& decl, const std::shared_ptr<P
     auto record = std::make_unique<WindowRecord>(this, id, decl, owner, over);
     WindowRecord* r = record.get();
     windows_[id] = std::move(record);
-    if (previous) setWindowUsable(previous, false);
+    // A window opened over another is modal to it; disabling that one would
+    // disable this one with it (a disabled window's children are disabled).
+    if (previous && !over) setWindowUsable(previous, false);
     r->show();
     return id;
 }

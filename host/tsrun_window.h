@@ -293,7 +293,9 @@ enum { /* properties (values as text) */
     TES_PROP_TIP,         /* a control's or menu entry's help text */
     TES_PROP_FONT         /* "face,points[,bold][,italic][,underline]" (write only); field 0:
                              the window's controls (its dialog units stay those of
-                             the declared font) */
+                             the declared font) */,
+    TES_PROP_MOUSEFOCUS   /* field 0: "1" when the focused control got the focus by a
+                             mouse click, "0" by the keyboard or the program (read only) */
 };
 TSRUN_API void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value);
 /* Copies the value (NUL-terminated, cut to size-1) into buffer; returns the

@@ -757,6 +757,7 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
         stayedIn_ = nullptr;
+        focusByMouse_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
         if (int field = fieldOf(watched)) {
             ControlRecord* c = control(field);
             if (c && !c->tip.isEmpty()) showTip(c->tip);

@@ -149,6 +149,7 @@ private:
     QPointer<QWidget> focusBeforeUnusable_;  // where the focus goes back when usable again
     QPointer<QObject> stayedIn_;   // an entry that lost the focus without the user leaving it
     bool quietFocusOut_ = false;   // the window is being made unusable
+    bool focusByMouse_ = false;    // the focused control was clicked into focus
     // False (once) when control's editing ended because its window lost the
     // focus, not because the user left it.
     bool userLeft(QObject* control);

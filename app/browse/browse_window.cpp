@@ -85,6 +85,7 @@ private:
     };
 
     void SetUpSelectButton();
+    std::string GeometrySection() const;
     void OnAccepted(int32_t field);
     void BindLocators();
     void ShowLocators();
@@ -160,6 +161,12 @@ void BrowseWindow::ForwardTypedKey(int32_t keyChar) {
     Tes_SetPropS(window_, entry, TES_PROP_VALUE, text);
 }
 
+// A lookup opens over the form that called it, not inside the frame: its
+// place is its own, not the browse window's.
+std::string BrowseWindow::GeometrySection() const {
+    return entryRequest_ == kRequestSelect ? std::string(def_.iniSection) + "Lookup" : def_.iniSection;
+}
+
 void BrowseWindow::SetUpSelectButton() {
     if (def_.select == 0) return;
     if (SelectMode()) {
@@ -203,7 +210,7 @@ void BrowseWindow::Run() {
 
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
-        RestoreWindowGeometry(kIniFile, def_.iniSection);
+        RestoreWindowGeometry(kIniFile, GeometrySection().c_str());
         port_ = std::make_unique<WindowListPort>(window_, def_.list, def_.member->projected.size());
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
@@ -243,7 +250,7 @@ void BrowseWindow::Run() {
     }
     ReleaseTable(table);
     if (window_ != 0) {
-        SaveWindowGeometry(kIniFile, def_.iniSection);
+        SaveWindowGeometry(kIniFile, GeometrySection().c_str());
         Tes_CLOSEwindow(window_);
     }
     CallResponse = localResponse_ != 0 ? localResponse_ : kResponseCancelled;

@@ -49,7 +49,7 @@ public:
     virtual void FocusFirstField() = 0;
     // Puts the focus on the control bound to field (stops a validation pass).
     virtual void FocusField(std::string_view field) = 0;
-    // The focus went to a button of the form (OK, Cancel, "...", a list's
+    // The user clicked a button of the form (OK, Cancel, "...", a list's
     // buttons): leaving an entry that way is not "moving on" to the next one.
     virtual bool FocusOnButton() = 0;
     virtual void FocusSecondControl() = 0;              // the first prompt

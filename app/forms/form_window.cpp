@@ -126,8 +126,11 @@ const TesControlDecl* TsrunFormWindow::Declared(int32_t control) const {
 }
 
 bool TsrunFormWindow::FocusOnButton() {
+    // Clicked: the button speaks for itself. Reached with Tab (the "..."
+    // right after its entry): the user is moving on.
     const TesControlDecl* focused = Declared(Tes_GetPropL(window_, 0, TES_PROP_FOCUS));
-    return focused != nullptr && focused->kind == TES_CTL_BUTTON;
+    return focused != nullptr && focused->kind == TES_CTL_BUTTON &&
+           Tes_GetPropL(window_, 0, TES_PROP_MOUSEFOCUS) == 1;
 }
 
 bool TsrunFormWindow::RefuseImpossibleDate(int32_t control) {
