@@ -30,6 +30,7 @@
 #include "data/table_service.h"
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
+#include "shell/command_line.h"
 #include "shell/main_frame.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
@@ -101,6 +102,7 @@ protected:
         fs::create_directories(dir_);
         fs::current_path(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        SetStartupCommandLine(ParseCommandLine({"SARNOVAX", "--data", dir_.string()}));
         SetMessageSeam(&kSeam);
         messages = 0;
         CallRequest = CallResponse = 0;
@@ -109,6 +111,7 @@ protected:
         EXPECT_TRUE(t::closeEverything());
         EXPECT_EQ(messages.load(), 0);
         SetMessageSeam(nullptr);
+        SetStartupCommandLine({});
         fs::current_path(home_);
         fs::remove_all(dir_);
     }
@@ -379,6 +382,10 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.def.iniSection);
+        // The user's own book table, not the canon a new catalogue starts with.
+        if (c.table == TableId::OldTest || c.table == TableId::NewTest) {
+            ASSERT_EQ(Tes_FILE_CREATE(Table(c.table).declaration), 0);
+        }
         Store(c.table, c.stored.size(), [&](size_t i) { SetText(c.key, c.keySize, c.stored[i]); });
         SetText(c.key, c.keySize, c.callerValue);
         const int before = runs.load();
