@@ -178,8 +178,9 @@ typedef struct TesWindowDecl {
  * The calling thread owns the window. A child window opened while the
  * thread's active window is a top-level window (a dialog over the frame)
  * opens as a top-level window over that one, modal to it, not inside the
- * frame beneath it. Escape in any window but the frame posts
- * TES_EV_CLOSEWINDOW, as the window's close button does. Returns its number (0 on failure). */
+ * frame beneath it. Escape in a window over the frame or in a child that
+ * cannot be resized (a dialog) posts TES_EV_CLOSEWINDOW, as the window's
+ * close button does. Returns its number (0 on failure). */
 TSRUN_API TesWindow Tes_OPENwindow(const TesWindowDecl* decl);
 /* Closes and destroys the window. The thread's previous window, if any,
  * becomes active again and receives TES_EV_GAINFOCUS. */

@@ -779,11 +779,11 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
         if (k->modifiers() & Qt::ShiftModifier) mods |= TES_KEY_SHIFT;
         int key = (k->key() == Qt::Key_Enter ? Qt::Key_Return : k->key()) | mods;
         if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && kind_ != TES_WK_FRAME &&
-            !sub_) {
-            // Escape leaves a window over the frame (a form, a dialog, a
-            // lookup) as its close button does: the owner gets CLOSEWINDOW
-            // (a form: cancelled; a lookup: nothing chosen). The frame's own
-            // children stay open.
+            (!sub_ || !resizable())) {
+            // Escape leaves a form, a dialog or a lookup as its close button
+            // does: the owner gets CLOSEWINDOW (a form: cancelled; a lookup:
+            // nothing chosen). The frame's resizable children (the lists a
+            // user works in) stay open.
             post(TES_EV_CLOSEWINDOW, 0);
             return true;
         }

@@ -159,12 +159,17 @@ void TsrunFormWindow::SetWaitCursor(bool wait) { Tes_SetWaitCursor(wait ? 1 : 0)
 void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindowLayout& layout,
                    const ExtraEvents& extra) {
     const TesWindow w = window.Handle();
+    // A date just refused keeps the focus; an OK pressed with it (Enter in
+    // the entry) was answered by the refusal and waits for the user.
+    int32_t refused = 0;
     while (w != 0 && Tes_NextEvent(w) != 0) {
         window.StoreNumbers();
         const int32_t event = Tes_EVENT();
         const int32_t control = Tes_FIELD();
         if (extra && extra(event, control)) continue;
         const char* field = window.FieldOf(control);
+        if (event == TES_EV_SELECTED && control == refused) refused = 0;
+        if (refused != 0 && event == TES_EV_ACCEPTED && control == layout.okButton) continue;
         switch (event) {
             case TES_EV_OPENWINDOW: engine.WindowOpened(); break;
             case TES_EV_GAINFOCUS: engine.GotFocus(); break;
@@ -179,7 +184,7 @@ void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindow
                 break;
             case TES_EV_ACCEPTED:
                 if (field != nullptr && window.RefuseImpossibleDate(control)) {
-                    // Not passed on: the entry keeps the focus and the value.
+                    refused = control;  // not passed on: the entry keeps the focus
                 } else if (control == layout.okButton) {
                     engine.OkPressed();
                 } else if (control == layout.cancelButton) {
