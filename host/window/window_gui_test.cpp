@@ -298,8 +298,8 @@ TEST_F(WindowGui, AChildCalledFromADialogOpensOverItAndEscapeLeavesIt) {
 // there before and the program has not taken yet: the variable keeps what
 // the screen shows.
 TEST_F(WindowGui, ADisplayedValueIsNotOverwrittenByOlderQueuedInput) {
-    static std::atomic<bool> typed;
-    typed = false;
+    static std::atomic<bool> typed, opened;
+    typed = opened = false;
     Seen& seen = this->seen();
     Tes_START([](void* arg) {
         auto* s = static_cast<Seen*>(arg);
@@ -309,6 +309,7 @@ TEST_F(WindowGui, ADisplayedValueIsNotOverwrittenByOlderQueuedInput) {
         Tes_BindString(w, FLD_ENTRY, s->name, sizeof s->name);
         while (Tes_NextEvent(w)) {
             if (Tes_EVENT() == TES_EV_OPENWINDOW) {
+                opened = true;
                 while (!typed) Tes_Sleep(1);  // the user types meanwhile
                 std::memcpy(s->name, "Christmas", 9);
                 Tes_DISPLAY(w, FLD_ENTRY);
@@ -322,6 +323,7 @@ TEST_F(WindowGui, ADisplayedValueIsNotOverwrittenByOlderQueuedInput) {
         s->finished = true;
     }, &seen, 25000);
     ASSERT_TRUE(t::waitForWindow("DISPLAY$WINDOW"));
+    ASSERT_TRUE(t::waitUntil([] { return opened.load(); }));
     t::typeInto(t::findWindow("DISPLAY$WINDOW"), FLD_ENTRY, "Lu");
     typed = true;
     ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
