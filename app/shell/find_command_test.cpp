@@ -71,12 +71,8 @@ protected:
         fs::remove_all(dir_);
     }
     static Outcome Program(const std::string& arguments) {
-        const char* program = std::getenv("SARNOVAX_PROGRAM");
+        const char* program = SARNOVAX_PROGRAM_PATH;
         Outcome r;
-        if (program == nullptr) {
-            ADD_FAILURE() << "SARNOVAX_PROGRAM is not set";
-            return r;
-        }
         const fs::path err = dir_ / "stderr.txt";
         const std::string command = Quoted(program) + " " + arguments + " 2>" + Quoted(err.string());
         FILE* p = ::popen(command.c_str(), "r");
