@@ -109,12 +109,6 @@ private:
     const Entry* key_;
 };
 
-void AddParentPointer(DataFile* f, CachedPage* page) {
-    EntryPtr separator = CopyEntryKey(FirstEntry(page->tree, &f->sentinel));
-    separator->child = page->pageNumber;
-    InsertAtLevel(f, std::move(separator), static_cast<uint8_t>(page->level + 1));
-}
-
 void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
     UnlinkFromPage(f, p, e);
     DetachCursors(f, p);
@@ -323,6 +317,14 @@ void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path, bool ascending) {
     SplitPage(f, leaf, linked);
 }
 
+void AddParentPointer(DataFile* f, CachedPage* page) {
+    EntryPtr separator = CopyEntryKey(FirstEntry(page->tree, &f->sentinel));
+    separator->child = page->pageNumber;
+    InsertAtLevel(f, std::move(separator), static_cast<uint8_t>(page->level + 1));
+}
+
+CachedPage* LeafFor(DataFile* f, const Entry* k) { return Descend(f, k, 0); }
+
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
@@ -360,13 +362,9 @@ void DeleteEntry(DataFile* f, Entry* e) {
     RepairAbove(f, key.get(), 0);
 }
 
-namespace {
-
 bool FitsSplitRule(uint32_t estimate, uint32_t count) {
     return estimate <= kSplitHard && (estimate <= kSplitSoft || count <= kSplitSoftCount);
 }
-
-}  // namespace
 
 bool NeedsSplit(const CachedPage* p) { return !FitsSplitRule(p->sizeEstimate, PageEntryCount(p)); }
 

@@ -94,6 +94,12 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll = fals
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
+// A separator for page (a copy of its first key) into the level above.
+void AddParentPointer(DataFile* f, CachedPage* page);
+// The leaf on k's path (a descent through floor separators).
+CachedPage* LeafFor(DataFile* f, const Entry* k);
+// Whether a page of that size estimate and entry count may stay unsplit.
+bool FitsSplitRule(uint32_t estimate, uint32_t count);
 // Splits p when the split rule asks for it; true when it did. inserted: the
 // entry whose arrival made p too large, when the caller knows it (none for
 // a median split in any case). When it is p's greatest entry the split is
