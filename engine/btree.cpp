@@ -237,6 +237,45 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key) {
     return e != nullptr && e->keyLength != 0 ? e : nullptr;
 }
 
+namespace {
+
+// The entry the hint remembers, when it is still an entry of a cached page
+// of f with the given key; the bracket is opened first, so that a reload
+// (another station's commit drops the cache) is seen.
+Entry* HintedEntry(DataFile* f, const Entry* key, const StepHint* hint) {
+    if (hint->file != f || hint->entry == nullptr) return nullptr;
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    if (hint->discards != f->pageDiscards || hint->removals != f->entryRemovals) return nullptr;
+    Entry* e = const_cast<Entry*>(hint->entry);
+    return CompareKeys(e, key) == 0 ? e : nullptr;
+}
+
+Entry* Remember(DataFile* f, StepHint* hint, Entry* e) {
+    hint->file = f;
+    hint->entry = e;
+    hint->discards = f->pageDiscards;
+    hint->removals = f->entryRemovals;
+    return e;
+}
+
+}  // namespace
+
+Entry* FindNextEntry(DataFile* f, const Entry* key, StepHint* hint) {
+    if (Entry* at = HintedEntry(f, key, hint)) {
+        if (Entry* e = EntryAfterInPage(at, &f->sentinel)) return Remember(f, hint, e);
+    }
+    return Remember(f, hint, FindNextEntry(f, key));
+}
+
+Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint) {
+    if (Entry* at = HintedEntry(f, key, hint)) {
+        Entry* e = EntryBeforeInPage(at, &f->sentinel);
+        // The empty entry is nobody's predecessor.
+        if (e != nullptr && e->keyLength != 0) return Remember(f, hint, e);
+    }
+    return Remember(f, hint, FindPreviousEntry(f, key));
+}
+
 void InsertEntry(DataFile* f, EntryPtr e) {
     if (f->readMode) InternalError(check::kInsertReadMode);
     f->changed = 1;
@@ -344,6 +383,7 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll) {
 }
 
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e) {
+    ++f->entryRemovals;
     p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
     PageTreeChanged(p);
     MarkDirty(f, p);

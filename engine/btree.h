@@ -52,6 +52,24 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below,
 
 void InsertEntry(DataFile* f, EntryPtr e);
 
+// A scan's last step, so that the next step can take the neighbour in the
+// same page instead of descending from the root. Trusted only while no entry
+// has left a page of the file and no page has been freed or renumbered
+// since it was taken (DataFile::entryRemovals, pageDiscards), and only for
+// a key equal to its entry's. Zero bytes are an empty hint; the caller keeps
+// it with the scan's position and empties it when the file goes.
+struct StepHint {
+    const DataFile* file;
+    const Entry* entry;
+    uint32_t discards;
+    uint32_t removals;
+};
+// FindNextEntry / FindPreviousEntry of key, where hint may hold the entry the
+// previous step found (of key); the hint is set to the result. The results
+// are exactly those of the plain searches.
+Entry* FindNextEntry(DataFile* f, const Entry* key, StepHint* hint);
+Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint);
+
 // A descent remembered between inserts that tend to follow each other in
 // key order (key builds): the pages from the root to the leaf the last
 // insert went to, and at each interior page the separator taken and the one
