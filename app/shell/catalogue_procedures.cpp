@@ -9,6 +9,8 @@
 #include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
+#include "shell/export_procedure.h"
+#include "shell/sermon_list_report.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -25,6 +27,8 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
     RegisterProcedure("BackUpCatalogue", BackUpProcedure);
     RegisterProcedure("RestoreCatalogue", RestoreProcedure);
+    RegisterProcedure("ExportCatalogue", ExportProcedure);
+    RegisterProcedure("PrintSermonList", PrintSermonList);
     RegisterUpdateForms();
 }
 
