@@ -10,6 +10,7 @@
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
 #include "shell/export_procedure.h"
+#include "shell/sermon_list_report.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -28,6 +29,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BackUpCatalogue", BackUpProcedure);
     RegisterProcedure("RestoreCatalogue", RestoreProcedure);
     RegisterProcedure("ExportCatalogue", ExportProcedure);
+    RegisterProcedure("PrintSermonList", PrintSermonList);
     RegisterUpdateForms();
 }
 
