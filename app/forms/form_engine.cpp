@@ -95,6 +95,7 @@ void FormEngine::CancelPressed() {
 void FormEngine::Completed() {
     if ((localRequest_ == kRequestInsert || localRequest_ == kRequestChange) && RequiredFieldMissing())
         return;
+    if (localRequest_ == kRequestInsert || localRequest_ == kRequestChange) WarnAboutReference();
     if (localRequest_ == kRequestInsert)
         SaveInsert();
     else if (localRequest_ == kRequestChange)
