@@ -3,7 +3,7 @@
 #include "forms/form_engine.h"
 
 #include "forms/record_fields.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {

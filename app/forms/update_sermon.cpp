@@ -17,8 +17,8 @@
 #include "forms/form_controls.h"
 #include "forms/form_window.h"
 #include "forms/simple_forms.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {

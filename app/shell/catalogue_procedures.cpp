@@ -7,7 +7,7 @@
 #include "shell/about.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 namespace sarnovax {
 

@@ -9,9 +9,9 @@
 #include "shell/choose_data_folder.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
-#include "shell/process_state.h"
-#include "shell/procedure_table.h"
-#include "shell/window_geometry.h"
+#include "common/process_state.h"
+#include "common/procedure_table.h"
+#include "common/window_geometry.h"
 
 #include "tsrun_window.h"
 
@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace sarnovax {
-
-const char* const kIniFile = "SARNOVAX.INI";
 
 namespace {
 
