@@ -3,8 +3,10 @@
 #include "shell/catalogue_procedures.h"
 
 #include "browse/browse_procedures.h"
+#include "browse/find_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/about.h"
+#include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
 #include "common/procedure_table.h"
@@ -17,9 +19,12 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
     RegisterProcedure("UpdateOldTest", UpdateOldTest);
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterProcedure("FindByPassage", FindSermonsByPassage);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
+    RegisterProcedure("BackUpCatalogue", BackUpProcedure);
+    RegisterProcedure("RestoreCatalogue", RestoreProcedure);
     RegisterUpdateForms();
 }
 

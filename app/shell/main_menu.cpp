@@ -7,12 +7,13 @@ namespace sarnovax {
 namespace {
 
 enum : int32_t {
-    kFile = 1, kDataFolder, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
+    kFile = 1, kDataFolder, kBackUp, kRestore, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
     kOtherResources, kFileSep3, kExit,
     kEdit, kCut, kCopy, kPaste,
     kSermons, kViewEditSermons,
     kWindow, kTile, kCascade, kArrangeIcons,
-    kHelp, kContents, kSearch, kHowToUseHelp, kHelpSep1, kAbout, kHelpSep2, kBetaTest
+    kHelp, kContents, kSearch, kHowToUseHelp, kHelpSep1, kAbout, kHelpSep2, kBetaTest,
+    kSermonsSep1, kFindPassage
 };
 
 constexpr int32_t M = TES_CTL_MENU, I = TES_CTL_ITEM, S = TES_CTL_SEPARATOR;
@@ -21,6 +22,8 @@ const std::vector<MenuEntry> kEntries = {
     {kFile, 0, M, "&File", "", 0, nullptr, 0, 0},
     {kDataFolder, kFile, I, "&Data Folder...", "Show or change the folder that holds the catalogue", 0,
      "ChooseDataFolder", 25000, 0},
+    {kBackUp, kFile, I, "&Back Up...", "Write the whole catalogue into one backup file", 0, "BackUpCatalogue", 25000, 0},
+    {kRestore, kFile, I, "&Restore...", "Replace the catalogue with a backup", 0, "RestoreCatalogue", 25000, 0},
     {kFileSep0, kFile, S, "", "", 0, nullptr, 0, 0},
     {kPrintSetup, kFile, I, "&Print Setup ...", "Setup printer", TES_STD_PRINTSETUP, nullptr, 0, 0},
     {kFileSep1, kFile, S, "", "", 0, nullptr, 0, 0},
@@ -38,6 +41,9 @@ const std::vector<MenuEntry> kEntries = {
     {kPaste, kEdit, I, "&Paste", "Paste contents of Windows Clipboard", TES_STD_PASTE, nullptr, 0, 0},
     {kSermons, 0, M, "&Sermons", "", 0, nullptr, 0, 0},
     {kViewEditSermons, kSermons, I, "&View/Edit Sermons", "View/Edit Sermons", 0, "Browsesermon", 50000, 0},
+    {kSermonsSep1, kSermons, S, "", "", 0, nullptr, 0, 0},
+    {kFindPassage, kSermons, I, "Find by &Passage...", "Find the sermons on a passage of the Bible", 0,
+     "FindByPassage", 50000, 0},
     {kWindow, 0, M, "&Window", "Create and Arrange windows", 0, nullptr, 0, TES_CF_WINDOWLIST},
     {kTile, kWindow, I, "T&ile", "Make all open windows visible", TES_STD_TILE, nullptr, 0, 0},
     {kCascade, kWindow, I, "&Cascade", "Stack all open windows", TES_STD_CASCADE, nullptr, 0, 0},
