@@ -6,8 +6,11 @@
 #   host/window    (tsrun_window)  host/runtime
 #   engine                         host/runtime
 #   driver                         host/runtime, engine/engine.h only
+#   tools/zvl text formats (zvl_text: csv, json, text_encoding, text_output)
+#                                  host/runtime
 #   tools/zvl                      host/runtime, engine (internals too), driver
-#   app/common                     host/runtime, host/window, driver/zarvelin.h
+#   app/common                     host/runtime, host/window, driver/zarvelin.h,
+#                                  the zvl text formats
 #   app/data                       the above and app/common
 #   app/browse                     ... and app/data
 #   app/forms                      ... and app/browse
@@ -31,6 +34,7 @@ layer_of() {  # path -> layer name in $layer, "" for files the rules do not cove
     engine/*) layer=engine ;;
     driver/zarvelin.h) layer=zarvelin.h ;;
     driver/*) layer=driver ;;
+    tools/zvl/csv.*|tools/zvl/json.*|tools/zvl/text_encoding.*|tools/zvl/text_output.*) layer=zvl.text ;;
     tools/zvl/*) layer=zvl ;;
     app/common/*) layer=app.common ;;
     app/data/*) layer=app.data ;;
@@ -48,13 +52,14 @@ declare -A allowed=(
   [engine.h]="runtime engine engine.h"
   [driver]="runtime engine.h driver zarvelin.h"
   [zarvelin.h]="runtime zarvelin.h"
-  [zvl]="runtime engine engine.h driver zarvelin.h zvl"
-  [app.common]="runtime window zarvelin.h app.common"
-  [app.data]="runtime window zarvelin.h app.common app.data"
-  [app.browse]="runtime window zarvelin.h app.common app.data app.browse"
-  [app.forms]="runtime window zarvelin.h app.common app.data app.browse app.forms"
-  [app.shell]="runtime window zarvelin.h app.common app.data app.browse app.forms app.shell"
-  [app.main]="runtime window zarvelin.h app.common app.data app.browse app.forms app.shell app.main"
+  [zvl.text]="runtime zvl.text"
+  [zvl]="runtime engine engine.h driver zarvelin.h zvl zvl.text"
+  [app.common]="runtime window zarvelin.h zvl.text app.common"
+  [app.data]="runtime window zarvelin.h zvl.text app.common app.data"
+  [app.browse]="runtime window zarvelin.h zvl.text app.common app.data app.browse"
+  [app.forms]="runtime window zarvelin.h zvl.text app.common app.data app.browse app.forms"
+  [app.shell]="runtime window zarvelin.h zvl.text app.common app.data app.browse app.forms app.shell"
+  [app.main]="runtime window zarvelin.h zvl.text app.common app.data app.browse app.forms app.shell app.main"
 )
 
 mapfile -d '' files < <(find host engine driver tools app bench \( -name build -o -name fuzz_corpus \) -prune -o \

@@ -26,6 +26,7 @@ cases=(
   "app/browse/browse_list.cpp|forms/form_engine.h|browse reaches up into forms"
   "app/common/process_state.cpp|data/table_service.h|common reaches up into data"
   "app/forms/form_engine.cpp|table_handle.h|the catalogue reaches past the driver's ABI"
+  "app/shell/backups.cpp|commands.h|the catalogue reaches into the zvl tool beyond its text formats"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file inc why <<< "$c"

@@ -10,6 +10,7 @@
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
 #include "common/procedure_table.h"
+#include "shell/export_procedure.h"
 
 namespace sarnovax {
 
@@ -25,6 +26,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
     RegisterProcedure("BackUpCatalogue", BackUpProcedure);
     RegisterProcedure("RestoreCatalogue", RestoreProcedure);
+    RegisterProcedure("ExportCatalogue", ExportProcedure);
     RegisterUpdateForms();
 }
 
