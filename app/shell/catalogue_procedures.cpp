@@ -11,6 +11,7 @@
 #include "shell/choose_data_folder.h"
 #include "common/procedure_table.h"
 #include "shell/export_procedure.h"
+#include "shell/sermon_list_report.h"
 
 namespace sarnovax {
 
@@ -27,6 +28,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BackUpCatalogue", BackUpProcedure);
     RegisterProcedure("RestoreCatalogue", RestoreProcedure);
     RegisterProcedure("ExportCatalogue", ExportProcedure);
+    RegisterProcedure("PrintSermonList", PrintSermonList);
     RegisterUpdateForms();
 }
 
