@@ -22,6 +22,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("UpdateOldTest", UpdateOldTest);
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
     RegisterProcedure("FindByPassage", FindSermonsByPassage);
+    RegisterProcedure("FindSermons", FindSermons);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
