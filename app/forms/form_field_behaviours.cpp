@@ -16,7 +16,7 @@
 #include "data/scripture_passage.h"
 #include "data/standard_messages.h"
 #include "forms/record_fields.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
