@@ -252,6 +252,9 @@ TEST_F(CacheFile, LoggedCopiesAreReadInsteadOfTheHome) {
     EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "home");
 }
 
+// A slot whose image does not fill it is refused; with the file's path
+// known the report names the file and the page in words a user can act on,
+// and an OS read error says which error it was.
 TEST_F(CacheFile, ImagesThatDoNotFitTheirSlotAreRefused) {
     test::FileBuilder b;
     b.Regions({{1, {0, 1}}, {2, {1, 3}}});
@@ -261,35 +264,21 @@ TEST_F(CacheFile, ImagesThatDoNotFitTheirSlotAreRefused) {
     b.Page(0, small);
     b.Page(1, small);  // a one-unit image in a two-unit slot
     b.Put(PageOffset(2), std::vector<uint8_t>(256, 0));
-    b.Write(dir_.File("slot.dat"));
-    test::OpenForTest(&f_, dir_.File("slot.dat"));
-    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), ErrorText(check::kSlotMismatch));
-    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 7); }), ErrorText(check::kSlotMismatch));  // in no region
-    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "small");
-}
-
-// A page that cannot be read names its file and page, in words a user can
-// act on; an OS read error says which error it was.
-TEST_F(CacheFile, ADamagedOrUnreadablePageNamesTheFileAndThePage) {
-    test::FileBuilder b;
-    b.Regions({{1, {0, 1}}, {2, {1, 3}}});
-    b.header.rootPage = 0;
-    std::vector<EntryPtr> small;
-    small.push_back(E("small"));
-    b.Page(0, small);
-    b.Page(1, small);  // a one-unit image in a two-unit slot
-    b.Page(2, small);
-    const std::string path = dir_.File("named.dat");
+    const std::string path = dir_.File("slot.dat");
     b.Write(path);
     test::OpenForTest(&f_, path);
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), ErrorText(check::kSlotMismatch));
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 7); }), ErrorText(check::kSlotMismatch));  // in no region
     f_.path = path;
-    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }),
-              path + ": damaged at page 1 (check 1467): run zvl check " + path);
-    FaultPlan plan;
-    plan.failReadAt = 1;
-    FaultFileSystem fs(plan);
-    ScopedFileSystem scoped(fs);
-    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 2); }), "input/output error reading " + path + " (page 2)");
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), path + ": damaged at page 1 (check 1467): run zvl check " + path);
+    {
+        FaultPlan plan;
+        plan.failReadAt = 1;
+        FaultFileSystem fs(plan);
+        ScopedFileSystem scoped(fs);
+        EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 0); }), "input/output error reading " + path + " (page 0)");
+    }
+    EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "small");
 }
 
 }  // namespace

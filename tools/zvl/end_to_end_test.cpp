@@ -83,6 +83,13 @@ protected:
         const Result r = Zvl({"import", table_, Write("in.csv", SampleCsv())});
         ASSERT_EQ(r.status, 0) << r.err;
     }
+    // The sample's schema and table name, as a program declares them.
+    void Declared(TableSchema& schema, TableName& name) {
+        std::string error;
+        std::istringstream none;
+        ASSERT_TRUE(LoadSchemaFile(schema_, none, schema, error)) << error;
+        ASSERT_TRUE(ParseTableName(table_, name, error)) << error;
+    }
     std::string Count(const std::string& table) {
         const Result r = Zvl({"count", table});
         return r.status == 0 ? r.out : "status " + std::to_string(r.status) + ": " + r.err;
@@ -380,10 +387,7 @@ TEST_F(EndToEnd, ReadersWaitForAWritersBracket) {
     MakeSample();
     TableSchema schema;
     TableName name;
-    std::string error;
-    std::istringstream none;
-    ASSERT_TRUE(LoadSchemaFile(schema_, none, schema, error)) << error;
-    ASSERT_TRUE(ParseTableName(table_, name, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Declared(schema, name));
     DriverTable writer(schema, name, "", false);
     ASSERT_EQ(writer.Call(ZVL_OP_OPEN, {static_cast<intptr_t>(kModeReadWrite | kShareDenyNone)}).code, 0);
     ASSERT_EQ(writer.Call(ZVL_OP_STREAM).code, 0);
@@ -582,11 +586,14 @@ TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
 
     struct stat st {};
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
-    {
+    // A good copy with its second quarter overwritten.
+    auto damage = [&] {
+        ASSERT_EQ(system(("cp '" + good + "' '" + file_ + "'").c_str()), 0);
         std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(st.st_size / 2);
         f << std::string(static_cast<size_t>(st.st_size / 4), '\x5a');
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(damage());
     const Result r = Zvl({"export", table_});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("zvl: " + file_ + ": damaged at page "), std::string::npos) << r.err;
@@ -600,12 +607,7 @@ TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
          std::vector<std::vector<std::string>>{{"export", "--key", "SER:KEYTITLE", table_}, {"build", table_},
                                                {"pack", table_}, {"schema", table_}, {"tables", file_}}) {
         SCOPED_TRACE(command[0]);
-        ASSERT_EQ(system(("cp '" + good + "' '" + file_ + "'").c_str()), 0);
-        {
-            std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
-            f.seekp(st.st_size / 2);
-            f << std::string(static_cast<size_t>(st.st_size / 4), '\x5a');
-        }
+        ASSERT_NO_FATAL_FAILURE(damage());
         const Result c = Zvl(command, "");
         EXPECT_NE(c.status, 3) << c.err;
         EXPECT_NE(c.status, -1) << "ended by a signal";
@@ -629,10 +631,7 @@ TEST_F(EndToEnd, ANonAsciiOwnerPasswordOpensTheFileInZvlAndInAProgram) {
     const std::string win1252 = "Gr\xfc\xdf Gott";
     TableSchema schema;
     TableName name;
-    std::string error;
-    std::istringstream none;
-    ASSERT_TRUE(LoadSchemaFile(schema_, none, schema, error)) << error;
-    ASSERT_TRUE(ParseTableName(table_, name, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Declared(schema, name));
     const std::string owner = "ZVL_OWNER=" + utf8;
     Result r = test::RunZvl({"create", table_, schema_}, "", {owner});
     ASSERT_EQ(r.status, 0) << r.err;
