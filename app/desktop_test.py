@@ -274,7 +274,7 @@ def occasion_every_way(d, c):
     lookup = d.wait_window("Browse Occasions")
     d.click(lookup, *lookup_rows(d, lookup, 2))  # Easter
     d.settle(lookup)
-    d.key("alt+s")
+    d.key("alt+l")
     d.wait_gone("Browse Occasions")
     d.wait_window("Record Will Be Added")
     d.key("Return")

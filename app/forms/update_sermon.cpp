@@ -50,11 +50,11 @@ const TesControlDecl kControls[] = {
     Prompt(kOccasionPrompt, kGeneralTab, 8, 54, 38, 12, "&Occasion:"),
     Entry(kOccasion, kGeneralTab, 55, 51, 120, 12, "@s30"),
     Button(kLookup, kGeneralTab, 175, 51, 13, 12, "...", "Select occasion from list"),
-    Prompt(kThemePrompt, kGeneralTab, 8, 70, 29, 10, "&Theme:"),
+    Prompt(kThemePrompt, kGeneralTab, 8, 70, 29, 10, "T&heme:"),
     Entry(kFileName, kGeneralTab, 55, 82, 0, 0, "@s80"),
     Prompt(kFileNamePrompt, kGeneralTab, 8, 84, 0, 0, "&File Name:"),
     Entry(kTheme, kGeneralTab, 55, 66, 120, 12, "@s30"),
-    Prompt(kDiskPrompt, kGeneralTab, 8, 100, 45, 10, "&Disk Number:"),
+    Prompt(kDiskPrompt, kGeneralTab, 8, 100, 45, 10, "Dis&k Number:"),
     Entry(kDiskNumber, kGeneralTab, 55, 98, 40, 12, "@n10"),
 
     Tab(kCommentsTab, kSheet, "Comments", "View/Edit comments"),
