@@ -9,6 +9,7 @@
 #include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
+#include "shell/export_procedure.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -25,6 +26,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
     RegisterProcedure("BackUpCatalogue", BackUpProcedure);
     RegisterProcedure("RestoreCatalogue", RestoreProcedure);
+    RegisterProcedure("ExportCatalogue", ExportProcedure);
     RegisterUpdateForms();
 }
 
