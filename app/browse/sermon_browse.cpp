@@ -50,7 +50,7 @@ const TesControlDecl kControls[] = {
     {TES_CTL_BUTTON, FLD_HELP, 0, 304, 174, 45, 14, "Help", nullptr, "Get help", 0, 0},
     {TES_CTL_BUTTON, FLD_FIND_PASSAGE, 0, 176, 174, 75, 14, "Find by P&assage...", nullptr,
      "Find the sermons on a passage of the Bible", 0, 0},
-    {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "&Find...", nullptr,
+    {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "Fi&nd...", nullptr,
      "Find the sermons whose texts hold some words (Ctrl+F)", 0, 0},
 };
 
