@@ -9,8 +9,8 @@
 #include "forms/form_member.h"
 #include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
 #include "test_hooks.h"
 #include "tsrun_window.h"
 
