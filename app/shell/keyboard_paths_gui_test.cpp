@@ -11,7 +11,7 @@
 #include "shell/main_frame.h"
 #include "common/procedure_table.h"
 #include "common/process_state.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QLabel>
