@@ -127,9 +127,11 @@ std::atomic<FileSystem*> current{nullptr};
 
 }  // namespace
 
+// Never destroyed: a data file still open when the process ends is closed by
+// the registry's destructor, which may run after this function's statics.
 FileSystem& DefaultFileSystem() {
-    static PosixFileSystem posix;
-    return posix;
+    static PosixFileSystem* posix = new PosixFileSystem;
+    return *posix;
 }
 
 FileSystem& CurrentFileSystem() {
