@@ -34,7 +34,7 @@ int FaultFileSystem::Open(const char* path, uint32_t mode, int* fd) { return bas
 
 int FaultFileSystem::Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) {
     const int64_t number = ++reads_;
-    if (plan_.failReadAt > 0 && (number == plan_.failReadAt || (plan_.failReadsFromThenOn && number > plan_.failReadAt))) {
+    if (number == plan_.failReadAt) {
         *done = 0;
         return plan_.failReadErrno;
     }

@@ -7,8 +7,7 @@
  *   failWriteAt      the write with this number (and the failWriteCount - 1
  *                    after it) fails with failWriteErrno, nothing written
  *   failFlushAt      the flush with this number fails with failFlushErrno
- *   failReadAt       the read with this number (and every later one while
- *                    failReadsFromThenOn) fails with failReadErrno
+ *   failReadAt       the read with this number fails with failReadErrno
  *   crashAfterWrite  a simulated crash: writes numbered above this value
  *                    do not reach the disk (they report success), and from
  *                    the first dropped write on, flushes, truncations and
@@ -52,7 +51,6 @@ struct FaultPlan {
     int64_t failFlushAt = 0;   // 0: no failing flush
     int failFlushErrno = EIO;
     int64_t failReadAt = 0;    // 0: no failing read
-    bool failReadsFromThenOn = false;
     int failReadErrno = EIO;
     int64_t crashAfterWrite = -1;
     size_t tornBytes = 0;

@@ -63,7 +63,9 @@ DriverTable::~DriverTable() {
 std::string DamageMessage(const std::string& file, const std::string& engineText) {
     static const std::string kInternal = "Internal error : zvlbt line ";
     if (engineText.compare(0, kInternal.size(), kInternal) != 0) return engineText;
-    return file + ": damaged (check " + engineText.substr(kInternal.size()) + "): run zvl check " + file;
+    const std::string check = engineText.substr(kInternal.size());
+    if (check == "2254") return "input/output error reading " + file;  // the OS failed a read
+    return file + ": damaged (check " + check + "): run zvl check " + file;
 }
 
 DriverResult DriverTable::Call(int32_t operation, std::initializer_list<intptr_t> arguments,

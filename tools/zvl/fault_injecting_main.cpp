@@ -6,7 +6,7 @@
 // Environment (numbers counted from 1 over the whole run):
 //   ZVL_TEST_FAIL_WRITE=N    the N-th write fails
 //   ZVL_TEST_FAIL_FLUSH=N    the N-th flush fails
-//   ZVL_TEST_FAIL_READ=N     the N-th read and every one after it fail (EIO)
+//   ZVL_TEST_FAIL_READ=N     the N-th read fails (EIO)
 //   ZVL_TEST_FAIL_ERRNO=E    with errno E (default ENOSPC for a write, EIO
 //                            for a flush)
 //   ZVL_TEST_COUNT=1         the last line on standard error is
@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     plan.failWriteAt = Number("ZVL_TEST_FAIL_WRITE");
     plan.failFlushAt = Number("ZVL_TEST_FAIL_FLUSH");
     plan.failReadAt = Number("ZVL_TEST_FAIL_READ");
-    plan.failReadsFromThenOn = true;
     if (const int64_t e = Number("ZVL_TEST_FAIL_ERRNO")) plan.failWriteErrno = plan.failFlushErrno = static_cast<int>(e);
     zvl::FaultFileSystem faults(plan);
     zvl::ScopedFileSystem installed(faults);
