@@ -324,8 +324,8 @@ bool KeyRangeEmpty(const BuildContext& c) {
     return !SameIndex(FindNextEntry(c.key->keyFile, search.get()), prefix);
 }
 
-// Step 5.4: entries into the key's file one after another, flushing at 40
-// dirty pages with `unbuilt` as the build-from number (the first record
+// Step 5.4: entries into the key's file one after another, flushing at the
+// stream budget (StreamCommitDue) with `unbuilt` as the build-from number (the first record
 // whose entries may not all be in yet).
 //
 // A stream that starts while the key has no entry and brings its entries in
@@ -344,7 +344,7 @@ public:
     // False once a flush failed.
     bool Move(EntryPtr e, uint32_t unbuilt) {
         if (!ordered_ || !MoveInOrder(e)) Place(c_, std::move(e), &path_);
-        if (c_.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c_, unbuilt);
+        if (StreamCommitDue(c_.key->keyFile)) Flush(c_, unbuilt);
         return c_.error == 0;
     }
 

@@ -8,8 +8,9 @@
 //                     in record-number order in batches of about a megabyte of
 //                     key entries; each batch is sorted in memory and then
 //                     moved into the key's file in key order, which is
-//                     committed whenever it holds kStreamDirtyPageLimit dirty
-//                     pages, so memory stays near one batch whatever the size
+//                     committed whenever its dirty pages reach the stream
+//                     budget (StreamCommitDue, memory_budget.h), so memory
+//                     stays near one batch plus the budget whatever the size
 //                     of the table.
 //   SetComponents     a runtime index's components from a text such as
 //                     "-SER:DATE,SER:TITLE".

@@ -132,12 +132,12 @@ using MessageHandler = int32_t (*)(Call& call, const char* message);
 MessageHandler SendMessageHandler();
 
 // End-of-operation flush. After every handler, an attached handle whose
-// file is in no transaction, and not streaming with fewer than
-// kStreamDirtyPageLimit dirty pages, has its data file committed and put back
-// into read mode. The engine binds these services when it attaches files.
-constexpr uint32_t kStreamDirtyPageLimit = 40;
+// file is in no transaction, and not streaming short of the stream budget
+// (StreamCommitDue, memory_budget.h: 32 MiB of dirty pages by default, 40
+// pages before), has its data file committed and put back into read mode.
+// The engine binds these services when it attaches files.
 struct FlushServices {
-    uint32_t (*dirtyPages)(TableHandle& handle);
+    bool (*streamCommitDue)(TableHandle& handle);
     int32_t (*commitAndEnterReadMode)(TableHandle& handle);  // 0 or an OS error
 };
 void BindFlushServices(const FlushServices& services);

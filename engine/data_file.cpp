@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commit.h"
+#include "memory_budget.h"
 #include "page_tree.h"
 
 namespace zvl {
@@ -12,11 +13,13 @@ namespace zvl {
 DataFile::DataFile() {
     InitSentinel(&sentinel);
     InitOsFile(&osFile);
+    ListDataFile(this);
 }
 
 DataFile::~DataFile() {
     delete commitTrace;
     DropCache(this);
+    UnlistDataFile(this);
     CloseOsFile(&osFile);
 }
 

@@ -77,6 +77,10 @@ struct DataFile {
     void (*detachCursors)(CachedPage* page) = nullptr;
     uint32_t openMode = 0;         // the open mode word the file was opened with
     std::vector<uint32_t> heldIds;  // ids locked through LockId and not yet unlocked
+    // Every DataFile of the process, for the cache budget they share
+    // (memory_budget.h): circular, kept by ListDataFile / UnlistDataFile.
+    DataFile* listNext = nullptr;
+    DataFile* listPrev = nullptr;
     // Test builds: the running commit's record of its writes and flushes,
     // checked against the durability invariants (commit.h).
     struct CommitTrace* commitTrace = nullptr;

@@ -55,6 +55,7 @@
 #include "data_file.h"       // DataFile, BeginAccess
 #include "data_file_open.h"  // NextId, SetLastId, LockId, UnlockId, TruncateDataFile, DeleteDataFile
 #include "entry.h"           // Entry, EntryPtr, MakeEntry, CompareKeys
+#include "memory_budget.h"   // CacheBudget, StreamBudget, StreamCommitDue
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
 

@@ -58,6 +58,8 @@ struct CachedPage {
     uint8_t recent = 0;        // one of the clean pages a trim never evicts
     uint32_t lastUse = 0;      // access tick of the last use
     uint32_t loadedAt = 0;     // access tick when the page object was made
+    uint32_t charged = 0;      // memory counted against the cache budget while clean
+    uint64_t processUse = 0;   // the process-wide use counter at the last use (memory_budget.h)
     CachedPage* next = nullptr;  // clean or dirty list, circular
     CachedPage* prev = nullptr;
     DataFile* file = nullptr;  // owner
@@ -83,6 +85,10 @@ CachedPage* GetPage(DataFile* f, int32_t n);
 // renumbered since (after the trim), saving the hash lookup.
 CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt);
 void MarkDirty(DataFile* f, CachedPage* page);
+// A dirty page the commit has just written: it stays cached as the most
+// recently used clean page (its image freed), or leaves the cache under the
+// old cache (a cache budget of 0, memory_budget.h).
+void MarkWritten(DataFile* f, CachedPage* page);
 void DiscardPage(DataFile* f, CachedPage* page);
 void TrimCache(DataFile* f);
 void DropCache(DataFile* f);
