@@ -9,7 +9,9 @@
  *             (AbandonChanges), and the pending log's completion and removal
  *             (ApplyLog, ResetLog, in recovery.cpp).
  *   Owns:     nothing beyond the running commit's trace; pages stay the
- *             cache's.
+ *             cache's: a page written home stays cached as a clean page
+ *             (MarkWritten), within the cache budget, instead of being freed
+ *             and read again.
  *   Threads:  none; runs inside the file's access bracket.
  *   Codes:    CommitPhase and CommitDataFile return 0 or the OS error of the
  *             failed write or flush (Windows-compatible numbers). Phase 2
