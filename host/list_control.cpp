@@ -1,50 +1,127 @@
-// Painting, keys, wheel, mouse and scroll bar of the list control.
+// The list control on a table view: the view and its cell painting, keys,
+// wheel, mouse and the thumb scroll bar.
 #include "list_control.h"
 
-#include "tsrun_picture.h"
+#include "list_header.h"
 #include "tsrun_window.h"
-#include "window_text.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 namespace tsrun {
+namespace {
 
-std::string showWithPicture(const std::string& picture, const std::string& value) {
-    if (picture.empty()) return value;
-    TesPicture pic;
-    if (Tes_PictureCompile(("@" + picture).c_str(), &pic) != 0) return value;
-    char out[512];
-    size_t full = 0;
-    int32_t rc;
-    if (pic.kind == TES_PIC_NUMBER || pic.kind == TES_PIC_DATE) {
-        char* end = nullptr;
-        double number = std::strtod(value.c_str(), &end);
-        if (end == value.c_str()) number = 0;
-        rc = Tes_PictureFormatNumber(&pic, number, out, sizeof out, &full);
-    } else {
-        rc = Tes_PictureFormatText(&pic, value.data(), value.size(), out, sizeof out, &full);
+// The table view of a list control: its input goes to the control, which
+// turns it into requests; the view itself never moves through its rows.
+class ListView : public QTableView {
+public:
+    ListView(ListControl* control) : QTableView(control), control_(control) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!control_->handleKey(e)) e->ignore();
     }
-    if (rc != 0) return value;
-    std::string shown(out);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    return shown;
-}
+    void wheelEvent(QWheelEvent* e) override { control_->handleWheel(e); }
+    void mousePressEvent(QMouseEvent* e) override { control_->handleMousePress(e, e->position().toPoint()); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        control_->handleDoubleClick(e, e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }  // no drag selection
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
-QString formatCell(const std::string& picture, const QString& value) {
-    return fromAnsi(showWithPicture(picture, toAnsi(value).toStdString()).c_str());
-}
+private:
+    ListControl* control_;
+};
+
+// Paints a cell by the list's rule for texts wider than their column, and
+// the column's right border where the format asks for one.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(ListControl* control) : QStyledItemDelegate(control), control_(control) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style) style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const int column = index.column() + 1;
+        ListControl::ShownCell cell = control_->layoutCell(opt.rect, column, text, opt.fontMetrics);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(cell.box, cell.align | Qt::AlignVCenter, cell.text);
+        const ListFormat& format = control_->format();
+        const ListColumn& col = format.columns[static_cast<size_t>(index.column())];
+        bool border = col.rightBorder;
+        if (col.group >= 0) {
+            const ListGroup& g = format.groups[static_cast<size_t>(col.group)];
+            border = border || (g.rightBorder && index.column() == g.first + g.count - 1);
+        }
+        if (border) {
+            painter->setPen(opt.palette.color(group, QPalette::Mid));
+            painter->drawLine(opt.rect.topRight(), opt.rect.bottomRight());
+        }
+        painter->restore();
+    }
+
+private:
+    ListControl* control_;
+};
+
+}  // namespace
 
 ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWidget* parent)
-    : QWidget(parent), format_(format), bar_(new QScrollBar(Qt::Vertical, this)) {
-    for (const ListColumn& c : format_.columns) widths_.push_back(std::max(4, units.toPixelsX(c.width)));
+    : QWidget(parent),
+      units_(units),
+      model_(new ListModel(format, this)),
+      view_(new ListView(this)),
+      header_(new ListHeader(format, view_)),
+      bar_(new QScrollBar(Qt::Vertical, this)) {
+    view_->setHorizontalHeader(header_);
+    view_->setModel(model_);
+    view_->setItemDelegate(new CellDelegate(this));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTabKeyNavigation(false);
+    view_->setAutoScroll(false);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    bool anyHeader = false;
+    for (size_t i = 0; i < format.columns.size(); ++i) {
+        const ListColumn& c = format.columns[i];
+        anyHeader = anyHeader || !c.header.empty();
+        const int section = static_cast<int>(i);
+        header_->setSectionResizeMode(section, c.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header_->resizeSection(section, std::max(4, units.toPixelsX(c.width)));
+    }
+    header_->setMinimumSectionSize(4);
+    if (!anyHeader) header_->hide();
+    connect(header_, &QHeaderView::sectionClicked, this,
+            [this](int section) { emit request(TES_EV_HEADERCLICK, section + 1, 0, 0); });
+    applyRowHeight();
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusProxy(view_);
     bar_->setRange(0, 100);
     bar_->setPageStep(10);
     bar_->setFocusPolicy(Qt::NoFocus);
@@ -53,33 +130,49 @@ ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWi
 }
 
 void ListControl::clearRows() {
-    rows_.clear();
+    model_->clear();
     selected_ = 0;
-    update();
 }
 
-void ListControl::appendRow(const QStringList& cells) {
-    rows_.push_back(cells);
-    update();
+void ListControl::appendRow(const QStringList& cells) { model_->appendRow(cells); }
+
+void ListControl::setRows(std::vector<QStringList> rows) {
+    const int selected = selected_;
+    const int left = view_->horizontalScrollBar()->value();
+    model_->setRows(std::move(rows));
+    view_->horizontalScrollBar()->setValue(left);
+    setSelectedRow(std::min(selected, rowCount()));
 }
 
 void ListControl::setSelectedRow(int row) {
     selected_ = (row >= 1 && row <= rowCount()) ? row : 0;
-    update();
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (selected_ == 0) {
+        selection->clear();
+        return;
+    }
+    const int column = std::max(0, view_->currentIndex().column());
+    selection->setCurrentIndex(model_->index(selected_ - 1, column),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int ListControl::headerHeight() const {
-    bool any = false;
-    for (const ListColumn& c : format_.columns) any = any || !c.header.empty();
-    if (!any) return 0;
-    int line = fontMetrics().height() + 4;
-    return format_.hasGroupHeaders() ? 2 * line : line;
+void ListControl::applyRowHeight() {
+    view_->verticalHeader()->setMinimumSectionSize(1);
+    view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
-int ListControl::rowHeight() const { return fontMetrics().height() + 2; }
+int ListControl::headerHeight() const { return header_->isHidden() ? 0 : header_->sizeHint().height(); }
+
+int ListControl::rowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }
 
 int ListControl::visibleRows() const {
-    int area = height() - headerHeight() - 2;
+    const int frame = 2 * view_->frameWidth();
+    const int barWidth = barWanted_ ? bar_->sizeHint().width() : 0;
+    int columns = 0;
+    for (int i = 0; i < header_->count(); ++i) columns += header_->sectionSize(i);
+    const bool wide = columns > width() - barWidth - frame;
+    const int area = height() - frame - headerHeight() -
+                     (wide ? view_->horizontalScrollBar()->sizeHint().height() : 0);
     return std::max(1, area / rowHeight());
 }
 
@@ -91,29 +184,18 @@ void ListControl::setThumb(int position) {
 void ListControl::setScrollBarShown(bool shown) {
     barWanted_ = shown;
     bar_->setVisible(shown);
-    update();
+    placeParts();
 }
 
-QString ListControl::cellText(int row, int column) const {
-    if (row < 1 || row > rowCount() || column < 1 || column > static_cast<int>(format_.columns.size()))
-        return {};
-    const QStringList& cells = rows_[row - 1];
-    if (column > cells.size()) return {};
-    return formatCell(format_.columns[column - 1].picture, cells[column - 1]);
-}
-
-ListControl::ShownCell ListControl::shownCell(int row, int column) const {
+ListControl::ShownCell ListControl::layoutCell(const QRect& rect, int column, const QString& text,
+                                               const QFontMetrics& metrics) const {
     ShownCell cell;
-    if (column < 1 || column > static_cast<int>(format_.columns.size())) return cell;
-    const ListColumn& col = format_.columns[column - 1];
-    int indent = 2 + col.indent;
-    int y = headerHeight() + 1 + (row - 1) * rowHeight();
-    cell.box = QRect(columnLeft(column - 1) + indent, y, std::max(0, widths_[column - 1] - indent - 2), rowHeight());
-    cell.align = col.align == 'C' ? Qt::AlignHCenter
-                 : (col.align == 'R' || col.align == 'D') ? Qt::AlignRight
-                                                          : Qt::AlignLeft;
-    cell.text = cellText(row, column);
-    const QFontMetrics metrics = fontMetrics();
+    if (column < 1 || column > static_cast<int>(format().columns.size())) return cell;
+    const ListColumn& col = format().columns[static_cast<size_t>(column - 1)];
+    const int indent = 2 + col.indent;
+    cell.box = QRect(rect.left() + indent, rect.top(), std::max(0, rect.width() - indent - 2), rect.height());
+    cell.align = columnAlignment(col);
+    cell.text = text;
     if (metrics.horizontalAdvance(cell.text) > cell.box.width()) {
         cell.text = metrics.elidedText(cell.text, Qt::ElideRight, cell.box.width());
         cell.align = Qt::AlignLeft;
@@ -121,173 +203,136 @@ ListControl::ShownCell ListControl::shownCell(int row, int column) const {
     return cell;
 }
 
+ListControl::ShownCell ListControl::shownCell(int row, int column) const {
+    QRect rect = view_->visualRect(model_->index(row - 1, column - 1));
+    rect.moveTopLeft(view_->viewport()->mapTo(this, rect.topLeft()));
+    return layoutCell(rect, column, cellText(row, column), view_->fontMetrics());
+}
+
 int ListControl::columnWidth(int column) const {
-    return column >= 0 && column < static_cast<int>(widths_.size()) ? widths_[column] : 0;
+    return column >= 0 && column < header_->count() ? header_->sectionSize(column) : 0;
 }
 
-int ListControl::columnLeft(int column) const {
-    int x = 1;
-    for (int i = 0; i < column; ++i) x += widths_[i];
-    return x;
-}
-
-void ListControl::resizeEvent(QResizeEvent*) {
-    int w = bar_->sizeHint().width();
-    int top = headerHeight();
-    bar_->setGeometry(width() - w - 1, top + 1, w, std::max(0, height() - top - 2));
-}
-
-void ListControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QPalette& pal = palette();
-    p.fillRect(rect(), pal.base());
-    int barWidth = bar_->isVisible() ? bar_->width() : 0;
-    int right = width() - 1 - barWidth;
-    int header = headerHeight();
-    int line = format_.hasGroupHeaders() ? header / 2 : header;
-    int columns = static_cast<int>(format_.columns.size());
-
-    p.setClipRect(QRect(1, 1, right - 1, height() - 2));
-    if (header > 0) {
-        p.fillRect(QRect(0, 0, width(), header), pal.button());
-        p.setPen(pal.buttonText().color());
-        for (const ListGroup& g : format_.groups) {
-            int x0 = columnLeft(g.first), x1 = columnLeft(g.first + g.count);
-            p.drawText(QRect(x0 + 2, 0, x1 - x0 - 4, line), Qt::AlignCenter, fromAnsi(g.header.c_str()));
-            p.setPen(pal.mid().color());
-            p.drawLine(x0, line - 1, x1, line - 1);
-            if (g.rightBorder) p.drawLine(x1 - 1, 0, x1 - 1, line);
-            p.setPen(pal.buttonText().color());
-        }
-        for (int c = 0; c < columns; ++c) {
-            const ListColumn& col = format_.columns[c];
-            bool grouped = col.group >= 0;
-            int top = format_.hasGroupHeaders() && grouped ? line : 0;
-            int h = format_.hasGroupHeaders() && !grouped ? header : header - top;
-            QRect cell(columnLeft(c), top, widths_[c], h);
-            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       fromAnsi(col.header.c_str()));
-            p.setPen(pal.mid().color());
-            p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-            p.setPen(pal.buttonText().color());
-        }
-        p.setPen(pal.mid().color());
-        p.drawLine(0, header - 1, width(), header - 1);
+std::string ListControl::columnWidthsText() const {
+    std::string text;
+    for (int i = 0; i < header_->count(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(units_.fromPixelsX(header_->sectionSize(i)));
     }
-
-    int rh = rowHeight();
-    for (int r = 1; r <= rowCount(); ++r) {
-        int y = header + 1 + (r - 1) * rh;
-        if (y > height()) break;
-        bool sel = r == selected_;
-        if (sel) p.fillRect(QRect(1, y, right - 1, rh), hasFocus() ? pal.highlight() : pal.mid());
-        p.setPen(sel ? pal.highlightedText().color() : pal.text().color());
-        for (int c = 0; c < columns; ++c) {
-            ShownCell cell = shownCell(r, c + 1);
-            p.drawText(cell.box, cell.align | Qt::AlignVCenter, cell.text);
-        }
-    }
-    p.setPen(pal.mid().color());
-    for (int c = 0; c < columns; ++c) {
-        bool border = format_.columns[c].rightBorder;
-        int g = format_.columns[c].group;
-        if (g >= 0 && c == format_.groups[g].first + format_.groups[g].count - 1)
-            border = border || format_.groups[g].rightBorder;
-        if (!border) continue;
-        int x = columnLeft(c + 1) - 1;
-        p.drawLine(x, header, x, height());
-    }
-    p.setClipping(false);
-    p.setPen(pal.dark().color());
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    return text;
 }
 
-void ListControl::keyPressEvent(QKeyEvent* e) {
+void ListControl::setColumnWidthsText(const std::string& text) {
+    std::istringstream in(text);
+    std::string item;
+    for (int i = 0; i < header_->count() && std::getline(in, item, ','); ++i) {
+        char* end = nullptr;
+        const long units = std::strtol(item.c_str(), &end, 10);
+        if (end == item.c_str() || units <= 0 || units > 10000) continue;
+        if (!format().columns[static_cast<size_t>(i)].resizable) continue;
+        header_->resizeSection(i, std::max(4, units_.toPixelsX(static_cast<int32_t>(units))));
+    }
+}
+
+QPoint ListControl::rowCenter(int row) const {
+    const QRect rect = view_->visualRect(model_->index(row - 1, 0));
+    return QPoint(std::min(20, std::max(1, rect.width() / 2)) + rect.left(), rect.center().y());
+}
+
+void ListControl::placeParts() {
+    const int barWidth = barWanted_ ? bar_->sizeHint().width() : 0;
+    view_->setGeometry(0, 0, width() - barWidth, height());
+    const int top = headerHeight() + view_->frameWidth();
+    bar_->setGeometry(width() - barWidth, top, barWidth, std::max(0, height() - top));
+}
+
+void ListControl::resizeEvent(QResizeEvent*) { placeParts(); }
+
+void ListControl::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        applyRowHeight();
+        placeParts();
+    }
+    QWidget::changeEvent(e);
+}
+
+bool ListControl::handleKey(QKeyEvent* e) {
     int mods = 0;
     if (e->modifiers() & Qt::ControlModifier) mods |= TES_KEY_CTRL;
     if (e->modifiers() & Qt::ShiftModifier) mods |= TES_KEY_SHIFT;
-    int key = e->key() == Qt::Key_Enter ? Qt::Key_Return : e->key();  // keypad Enter is Enter too
-    int code = key | mods;
+    const int key = e->key() == Qt::Key_Enter ? Qt::Key_Return : e->key();  // keypad Enter is Enter too
+    const int code = key | mods;
     if (alerted(code)) {
-        QString t = e->text();
+        const QString t = e->text();
         emit request(TES_EV_ALERTKEY, 0, code, t.isEmpty() ? 0 : t.at(0).unicode());
-        return;
+        return true;
     }
+    QScrollBar* across = view_->horizontalScrollBar();
     switch (e->key()) {
-    case Qt::Key_Up: emit request(TES_EV_SCROLLUP, 0, 0, 0); return;
-    case Qt::Key_Down: emit request(TES_EV_SCROLLDOWN, 0, 0, 0); return;
-    case Qt::Key_PageUp: emit request(TES_EV_PAGEUP, 0, 0, 0); return;
-    case Qt::Key_PageDown: emit request(TES_EV_PAGEDOWN, 0, 0, 0); return;
-    case Qt::Key_Home: emit request(TES_EV_SCROLLTOP, 0, 0, 0); return;
-    case Qt::Key_End: emit request(TES_EV_SCROLLBOTTOM, 0, 0, 0); return;
+    case Qt::Key_Up: emit request(TES_EV_SCROLLUP, 0, 0, 0); return true;
+    case Qt::Key_Down: emit request(TES_EV_SCROLLDOWN, 0, 0, 0); return true;
+    case Qt::Key_PageUp: emit request(TES_EV_PAGEUP, 0, 0, 0); return true;
+    case Qt::Key_PageDown: emit request(TES_EV_PAGEDOWN, 0, 0, 0); return true;
+    case Qt::Key_Home: emit request(TES_EV_SCROLLTOP, 0, 0, 0); return true;
+    case Qt::Key_End: emit request(TES_EV_SCROLLBOTTOM, 0, 0, 0); return true;
+    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
     default: break;
     }
     // Printable keys go to the procedure too when it alerted them (typed
     // locators); everything else takes the usual path (Tab moves focus).
-    QWidget::keyPressEvent(e);
+    return false;
 }
 
-void ListControl::wheelEvent(QWheelEvent* e) {
-    wheelRest_ += e->angleDelta().y();
+void ListControl::keyPressEvent(QKeyEvent* e) {
+    if (!handleKey(e)) QWidget::keyPressEvent(e);
+}
+
+// The wheel moves the page under the selection, a notch a row; a sideways
+// wheel (or Shift with the wheel) scrolls the columns.
+void ListControl::handleWheel(QWheelEvent* e) {
+    QPoint delta = e->angleDelta();
+    if (e->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y(), 0);
+    if (delta.x() != 0) {
+        QScrollBar* across = view_->horizontalScrollBar();
+        wheelRestX_ += delta.x();
+        const int steps = wheelRestX_ / 120;
+        wheelRestX_ -= steps * 120;
+        across->setValue(across->value() - steps * across->singleStep() * 3);
+    }
+    wheelRest_ += delta.y();
     while (wheelRest_ >= 120) {
         wheelRest_ -= 120;
-        emit request(TES_EV_SCROLLUP, 0, 0, 0);
+        emit request(TES_EV_VIEWUP, 0, 0, 0);
     }
     while (wheelRest_ <= -120) {
         wheelRest_ += 120;
-        emit request(TES_EV_SCROLLDOWN, 0, 0, 0);
+        emit request(TES_EV_VIEWDOWN, 0, 0, 0);
     }
     e->accept();
 }
 
-int ListControl::rowAt(int y) const {
-    int top = headerHeight() + 1;
-    if (y < top) return 0;
-    int r = (y - top) / rowHeight() + 1;
-    return r <= rowCount() ? r : 0;
+void ListControl::wheelEvent(QWheelEvent* e) { handleWheel(e); }
+
+int ListControl::rowAt(const QPoint& inViewport) const {
+    const QModelIndex index = view_->indexAt(inViewport);
+    return index.isValid() ? index.row() + 1 : 0;
 }
 
-int ListControl::resizeEdgeAt(int x) const {
-    for (int c = 0; c < static_cast<int>(widths_.size()); ++c) {
-        if (!format_.columns[c].resizable) continue;
-        int edge = columnLeft(c + 1);
-        if (std::abs(x - edge) <= 3) return c;
-    }
-    return -1;
-}
-
-void ListControl::mousePressEvent(QMouseEvent* e) {
-    setFocus(Qt::MouseFocusReason);
-    int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
-    if (y < headerHeight()) {
-        dragColumn_ = e->button() == Qt::LeftButton ? resizeEdgeAt(x) : -1;
-        if (dragColumn_ >= 0) {
-            dragStartX_ = x;
-            dragStartWidth_ = widths_[dragColumn_];
-        }
-        return;
-    }
-    int row = rowAt(y);
+void ListControl::handleMousePress(QMouseEvent* e, const QPoint& inViewport) {
+    view_->setFocus(Qt::MouseFocusReason);
+    e->accept();
+    const int row = rowAt(inViewport);
     if (row == 0) return;
-    setSelectedRow(row);
+    const QModelIndex index = view_->indexAt(inViewport);
+    selected_ = row;
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     emit request(TES_EV_NEWSELECTION, row, e->button() == Qt::RightButton ? TES_KEY_MOUSERIGHT : TES_KEY_MOUSELEFT, 0);
 }
 
-void ListControl::mouseMoveEvent(QMouseEvent* e) {
-    int x = static_cast<int>(e->position().x());
-    if (dragColumn_ >= 0) {
-        widths_[dragColumn_] = std::max(4, dragStartWidth_ + x - dragStartX_);
-        update();
-        return;
-    }
-    bool edge = e->position().y() < headerHeight() && resizeEdgeAt(x) >= 0;
-    setCursor(edge ? Qt::SplitHCursor : Qt::ArrowCursor);
-}
-
-void ListControl::mouseReleaseEvent(QMouseEvent*) { dragColumn_ = -1; }
-
-void ListControl::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || rowAt(static_cast<int>(e->position().y())) == 0) return;
+void ListControl::handleDoubleClick(QMouseEvent* e, const QPoint& inViewport) {
+    e->accept();
+    if (e->button() != Qt::LeftButton || rowAt(inViewport) == 0) return;
     if (alerted(TES_KEY_MOUSELEFT2)) emit request(TES_EV_ALERTKEY, 0, TES_KEY_MOUSELEFT2, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -96,6 +97,12 @@ protected:
         std::lock_guard<std::mutex> g(requests_.mutex);
         return seen < requests_.events.size() ? requests_.events[seen++] : 0;
     }
+    // The next request if one came within a short wait, else 0.
+    int nextRequestOrZero(size_t& seen) {
+        t::waitUntil([&] { return requests_.count() > seen; }, 200);
+        std::lock_guard<std::mutex> g(requests_.mutex);
+        return seen < requests_.events.size() ? requests_.events[seen++] : 0;
+    }
 
     Requests requests_;
     TesWindow window_ = 0;
@@ -112,9 +119,12 @@ TEST_F(ListControlGui, ShowsExactlyTheGivenRowsThroughTheFormat) {
     EXPECT_EQ(list_->cellText(1, 4), "") << "cells beyond the format's columns are not shown";
     EXPECT_EQ(list_->format().groups.size(), 1u);
     EXPECT_GT(list_->headerHeight(), list_->rowHeight()) << "a grouped header takes two lines";
-    // The declared height in rows: what fits below the header.
-    int expectedRows = (list_->height() - list_->headerHeight() - 2) / list_->rowHeight();
-    EXPECT_EQ(requests_.visibleRows.load(), expectedRows);
+    // The declared height in rows: what fits below the header, in full.
+    const int rows = requests_.visibleRows.load();
+    const int area = list_->view()->viewport()->height();
+    EXPECT_LE(rows * list_->rowHeight(), area);
+    EXPECT_GT((rows + 1) * list_->rowHeight(), area);
+    EXPECT_FALSE(list_->view()->horizontalScrollBar()->isVisible()) << "the columns fit";
     EXPECT_EQ(list_->thumb(), 50);
     // Nothing scrolled: still the same five rows after requests.
     size_t seen = 0;
@@ -150,14 +160,23 @@ TEST_F(ListControlGui, KeysWheelAndScrollBarBecomeRequests) {
     t::key(list_, Qt::Key_Down);
     EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLDOWN);
 
-    QPointF at(20, 40);
-    QWheelEvent up(at, list_->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+    // The wheel moves the view, not the selection: its own requests.
+    QPointF at(20, 20);
+    QWidget* viewport = list_->view()->viewport();
+    QWheelEvent up(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list_, &up);
-    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLUP);
-    EXPECT_EQ(nextRequest(seen), TES_EV_SCROLLUP) << "one request per wheel step";
+    QApplication::sendEvent(viewport, &up);
+    EXPECT_EQ(nextRequest(seen), TES_EV_VIEWUP);
+    EXPECT_EQ(nextRequest(seen), TES_EV_VIEWUP) << "one request per wheel step";
+    QWheelEvent down(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &down);
+    EXPECT_EQ(nextRequest(seen), TES_EV_VIEWDOWN);
+    EXPECT_EQ(list_->selectedRow(), 2) << "the control moves no selection by itself";
 
-    auto* bar = list_->findChild<QScrollBar*>();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : list_->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->orientation() == Qt::Vertical) bar = b;
     ASSERT_NE(bar, nullptr);
     struct {
         QAbstractSlider::SliderAction action;
@@ -183,11 +202,11 @@ TEST_F(ListControlGui, KeysWheelAndScrollBarBecomeRequests) {
 
 TEST_F(ListControlGui, ClicksSelectAndReportWhichMouseKey) {
     size_t seen = 0;
-    int y = list_->headerHeight() + 1 + 3 * list_->rowHeight() + list_->rowHeight() / 2;  // row 4
-    QPoint at(30, y);
-    QMouseEvent right(QEvent::MouseButtonPress, at, list_->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+    QWidget* viewport = list_->view()->viewport();
+    const QPoint at = list_->rowCenter(4);
+    QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(list_, &right);
+    QApplication::sendEvent(viewport, &right);
     EXPECT_EQ(nextRequest(seen), TES_EV_NEWSELECTION);
     EXPECT_EQ(list_->selectedRow(), 4);
     {
@@ -195,27 +214,50 @@ TEST_F(ListControlGui, ClicksSelectAndReportWhichMouseKey) {
         EXPECT_EQ(requests_.keys.back(), TES_KEY_MOUSERIGHT);
         EXPECT_EQ(requests_.values.back(), 4);
     }
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, list_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
-    QApplication::sendEvent(list_, &dbl);
+    QApplication::sendEvent(viewport, &dbl);
     EXPECT_EQ(nextRequest(seen), TES_EV_ALERTKEY);
     std::lock_guard<std::mutex> g(requests_.mutex);
     EXPECT_EQ(requests_.keys.back(), TES_KEY_MOUSELEFT2);
 }
 
 TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
+    QHeaderView* header = list_->view()->horizontalHeader();
     int before = list_->columnWidth(0);
-    int edge = 1 + before;
+    int edge = before - 1;
     QPoint press(edge, 3), to(edge + 25, 3);
-    QMouseEvent p(QEvent::MouseButtonPress, press, list_->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent p(QEvent::MouseButtonPress, press, header->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
                   Qt::NoModifier);
-    QMouseEvent m(QEvent::MouseMove, to, list_->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent r(QEvent::MouseButtonRelease, to, list_->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+    QMouseEvent m(QEvent::MouseMove, to, header->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent r(QEvent::MouseButtonRelease, to, header->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                   Qt::NoModifier);
-    QApplication::sendEvent(list_, &p);
-    QApplication::sendEvent(list_, &m);
-    QApplication::sendEvent(list_, &r);
+    QApplication::sendEvent(header->viewport(), &p);
+    QApplication::sendEvent(header->viewport(), &m);
+    QApplication::sendEvent(header->viewport(), &r);
     EXPECT_EQ(list_->columnWidth(0), before + 25);
+    size_t seen = 0;
+    EXPECT_NE(nextRequestOrZero(seen), TES_EV_HEADERCLICK) << "a drag is no click";
+
+    // The width survives as dialog units through the list's property, and a
+    // fixed column keeps its width whatever is written.
+    const std::string widths = t::property(window_, FLD_LIST, TES_PROP_COLUMNS).toStdString();
+    EXPECT_GT(std::stoi(widths), 100) << widths;
+    EXPECT_EQ(widths.substr(widths.find(',')), ",27,24") << "the other columns as declared";
+    Tes_SetPropS(window_, FLD_LIST, TES_PROP_COLUMNS, "60,x,40,99");
+    EXPECT_EQ(t::property(window_, FLD_LIST, TES_PROP_COLUMNS), "60,27,40");
+
+    // A click on a header is reported with its column.
+    const int middle = list_->columnWidth(0) + list_->columnWidth(1) / 2;
+    QPoint click(middle, header->height() - 3);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, click, header->mapToGlobal(click), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &e);
+    }
+    EXPECT_EQ(nextRequest(seen), TES_EV_HEADERCLICK);
+    std::lock_guard<std::mutex> g(requests_.mutex);
+    EXPECT_EQ(requests_.values.back(), 2);
 }
 
 // Cells narrower than their text: a centred date column as the sermon list

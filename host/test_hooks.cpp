@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
@@ -81,6 +82,7 @@ bool closeEverything(int timeoutMs) {
     while (!deadline.hasExpired()) {
         // Message boxes and popups first: their threads wait on them.
         if (QWidget* box = openMessageBox()) box->close();
+        if (QWidget* d = openFileDialog()) d->close();
         if (QMenu* m = openPopup()) m->close();
         for (WindowRecord* r : h->windows()) r->post(TES_EV_CLOSEWINDOW, 0);
         if (waitUntil([&] { return liveProcedureCount() == 0; }, 100)) break;
@@ -264,6 +266,31 @@ bool pressMessageBoxButton(int tesButton, int timeoutMs) {
     QAbstractButton* b = box ? box->button(s) : nullptr;
     if (!b) return false;
     b->click();
+    return true;
+}
+
+QString messageBoxText() {
+    auto* box = qobject_cast<QMessageBox*>(openMessageBox());
+    return box ? box->text() : QString();
+}
+
+QWidget* openFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TES$FILEDIALOG" && w->isVisible()) return w;
+    return nullptr;
+}
+
+bool chooseFile(const QString& path, int timeoutMs) {
+    if (!waitUntil([] { return openFileDialog() != nullptr; }, timeoutMs)) return false;
+    auto* d = qobject_cast<QFileDialog*>(openFileDialog());
+    if (!d) return false;
+    if (path.isEmpty()) {
+        d->reject();
+        return true;
+    }
+    // What the user's choice sends: the dialog's answer for that path.
+    emit d->fileSelected(path);
+    d->close();
     return true;
 }
 

@@ -76,6 +76,12 @@ QMenu* openPopup();
 bool choosePopupItem(int number, int timeoutMs = 5000);  // 0 dismisses
 QWidget* openMessageBox();
 bool pressMessageBoxButton(int tesButton, int timeoutMs = 5000);
+// The text of the open message box ("" when none).
+QString messageBoxText();
+// The open file chooser (Tes_FileDialog), if any; chooseFile waits for one
+// and answers it with path (an empty path cancels it).
+QWidget* openFileDialog();
+bool chooseFile(const QString& path, int timeoutMs = 5000);
 
 }  // namespace tsrun::test
 

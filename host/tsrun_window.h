@@ -201,6 +201,10 @@ enum { /* control events */
     TES_EV_SELECTED = 11,    /* the control received the focus */
     TES_EV_TABCHANGING = 12, /* sheet: another tab chosen (EventValue: its number) */
     TES_EV_COMPLETED = 13,   /* posted by procedures: a validation pass ended */
+    TES_EV_VIEWUP = 20,      /* list: the wheel asks the page one row up, the
+                                selection staying on its record while shown */
+    TES_EV_VIEWDOWN = 21,
+    TES_EV_HEADERCLICK = 22, /* list: a column header clicked; EventValue: column (1-based) */
     /* window events (field 0) */
     TES_EV_OPENWINDOW = 0x201,
     TES_EV_CLOSEWINDOW = 0x202, /* ends the event loop after it is handled */
@@ -285,9 +289,11 @@ enum { /* properties (values as text) */
     TES_PROP_FOCUS,       /* field 0: the focused control's field (read only) */
     TES_PROP_DEFAULT,     /* "1": the button becomes the default button */
     TES_PROP_TIP,         /* a control's or menu entry's help text */
-    TES_PROP_FONT         /* "face,points[,bold][,italic][,underline]" (write only); field 0:
+    TES_PROP_FONT,        /* "face,points[,bold][,italic][,underline]" (write only); field 0:
                              the window's controls (its dialog units stay those of
                              the declared font) */
+    TES_PROP_COLUMNS      /* list: column widths in dialog units, "w1,w2,..."; a write
+                             sets the resizable columns it names a width for */
 };
 TSRUN_API void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value);
 /* Copies the value (NUL-terminated, cut to size-1) into buffer; returns the

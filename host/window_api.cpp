@@ -363,12 +363,7 @@ void Tes_ListSetRows(TesWindow window, int32_t field, const char* const* cells, 
     GuiHost::call([&] {
         if (WindowRecord* r = record(window))
             if (ControlRecord* c = r->control(field))
-                if (auto* l = qobject_cast<ListControl*>(c->widget.data())) {
-                    int selected = l->selectedRow();
-                    l->clearRows();
-                    for (const QStringList& row : page) l->appendRow(row);
-                    l->setSelectedRow(std::min(selected, l->rowCount()));
-                }
+                if (auto* l = qobject_cast<ListControl*>(c->widget.data())) l->setRows(std::move(page));
     });
 }
 

@@ -212,6 +212,9 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
     case TES_PROP_VSCROLL:
         if (auto* l = qobject_cast<ListControl*>(w)) l->setScrollBarShown(toBool(v));
         return;
+    case TES_PROP_COLUMNS:
+        if (auto* l = qobject_cast<ListControl*>(w)) l->setColumnWidthsText(v.toStdString());
+        return;
     case TES_PROP_ENABLED:
         setEnabledControl(field, toBool(v));
         return;
@@ -288,6 +291,7 @@ QString WindowRecord::property(int field, int prop) const {
     case TES_PROP_ROWS: return list ? QString::number(list->rowCount()) : "0";
     case TES_PROP_THUMB: return list ? QString::number(list->thumb()) : "0";
     case TES_PROP_VSCROLL: return list && list->scrollBarShown() ? "1" : "0";
+    case TES_PROP_COLUMNS: return list ? QString::fromStdString(list->columnWidthsText()) : QString();
     case TES_PROP_ENABLED:
         if (c.action) return c.action->isEnabled() ? "1" : "0";
         return w && w->isEnabled() ? "1" : "0";

@@ -287,9 +287,12 @@ ControlRecord* WindowRecord::control(int field) {
     return it == controls_.end() ? nullptr : &it->second;
 }
 
+// A control's own widget, or a part of it that takes the focus for it (the
+// table view inside a list control).
 int WindowRecord::fieldOf(QObject* widget) const {
-    for (const auto& [field, c] : controls_)
-        if (c.widget == widget) return field;
+    for (QObject* o = widget; o != nullptr && o != content_.data(); o = o->parent())
+        for (const auto& [field, c] : controls_)
+            if (c.widget == o) return field;
     return 0;
 }
 
@@ -406,6 +409,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         connect(list, &ListControl::request, this, [this, field](int ev, int value, int key, int ch) {
             post(ev, field, value, key, ch);
         });
+        list->view()->installEventFilter(this);
         return list;
     }
     case TES_CTL_TEXT: {

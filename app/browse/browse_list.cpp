@@ -156,6 +156,23 @@ void BrowseList::Option(const char* text) {
     if (error == 0) Tes_clearerror();
 }
 
+int BrowseList::OrderOfColumn(size_t column) const {
+    size_t index = 0;
+    for (const char* name : member_.projected) {
+        const FieldLayout* field = FindField(member_.table, name);
+        if (field == nullptr) continue;
+        if (index++ != column) continue;
+        for (size_t i = 0; i < member_.orders.size(); ++i) {
+            const SortOrderDef& order = member_.orders[i];
+            if (order.tabText != nullptr && order.keyField != nullptr &&
+                FindField(member_.table, order.keyField) == field)
+                return static_cast<int>(i) + 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
 void BrowseList::Show() {
     list_.ShowRows(*this);
     list_.SetSelectedRow(currentRow_);

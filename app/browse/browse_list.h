@@ -51,7 +51,9 @@ struct BrowseRow {
     std::string token;
 };
 
-enum class ScrollRequest : uint8_t { None, RowUp, RowDown, PageUp, PageDown, Top, Bottom };
+// ViewUp and ViewDown (the mouse wheel) move the page one record and leave
+// the selection on its record as long as the page still shows it.
+enum class ScrollRequest : uint8_t { None, RowUp, RowDown, PageUp, PageDown, Top, Bottom, ViewUp, ViewDown };
 
 class BrowseList;
 
@@ -130,6 +132,10 @@ public:
     // CheckSortAndReset and the list's thumb: the list's share of a window
     // refresh (the owner redisplays and clears its got-focus flag).
     void RefreshList();
+
+    // The sort order (1-based) whose key field is projected field `column`
+    // (0-based) and that a sheet tab chooses; 0 when there is none.
+    int OrderOfColumn(size_t column) const;
 
     // ---- typed locators (orders whose SortOrderDef has one)
     bool HasLocator() const;           // the current order has a locator entry

@@ -154,6 +154,47 @@ TEST_F(Occasions, OneRowScrollsMoveTheSelectionThenThePageAndStopAtTheEnds) {
     EXPECT_GE(list.newSelectionPosts, 1);
 }
 
+// The wheel moves the page a record at a time; the selection stays on its
+// record while the page shows it and then keeps to the edge it left by.
+TEST_F(Occasions, WheelStepsMoveThePageUnderTheSelectedRecord) {
+    AddNumbered(8);
+    BrowseList browse(kBrowseOccassions, list, owner);
+    browse.RefreshList();
+    TakeSelection(browse, list);
+    browse.OnScroll(ScrollRequest::RowDown);  // Occ02 selected
+    TakeSelection(browse, list);
+
+    browse.OnScroll(ScrollRequest::ViewUp);  // at the top already: nothing moves
+    EXPECT_EQ(Shown(browse).front(), "Occ01");
+    EXPECT_EQ(browse.CurrentRow(), 2);
+
+    browse.OnScroll(ScrollRequest::ViewDown);
+    TakeSelection(browse, list);
+    EXPECT_EQ(Shown(browse), (Names{"Occ02", "Occ03", "Occ04", "Occ05", "Occ06"}));
+    EXPECT_EQ(browse.CurrentRow(), 1);
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(Buffer(), "Occ02") << "the selected record stays the current one";
+
+    browse.OnScroll(ScrollRequest::ViewDown);  // Occ02 leaves the page
+    TakeSelection(browse, list);
+    EXPECT_EQ(Shown(browse), (Names{"Occ03", "Occ04", "Occ05", "Occ06", "Occ07"}));
+    EXPECT_EQ(browse.CurrentRow(), 1);
+    EXPECT_EQ(Buffer(), "Occ03");
+
+    for (int i = 0; i < 3; ++i) browse.OnScroll(ScrollRequest::ViewDown);  // one past the end
+    TakeSelection(browse, list);
+    EXPECT_EQ(Shown(browse), (Names{"Occ04", "Occ05", "Occ06", "Occ07", "Occ08"}));
+    EXPECT_EQ(Buffer(), "Occ04");
+
+    browse.OnScroll(ScrollRequest::RowDown);  // Occ05
+    TakeSelection(browse, list);
+    browse.OnScroll(ScrollRequest::ViewUp);
+    TakeSelection(browse, list);
+    EXPECT_EQ(Shown(browse).front(), "Occ03");
+    EXPECT_EQ(browse.CurrentRow(), 3);
+    EXPECT_EQ(Buffer(), "Occ05");
+}
+
 TEST_F(Occasions, ScrollingPastARowWhoseRecordWasDeletedElsewhereSkipsNothing) {
     AddNumbered(8);
     BrowseList browse(kBrowseOccassions, list, owner);

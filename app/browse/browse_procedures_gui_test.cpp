@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -30,12 +34,14 @@
 #include "data/table_service.h"
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
+#include "shell/command_line.h"
 #include "shell/main_frame.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "test_hooks.h"
 #include "tsrun_files.h"
 #include "tsrun_picture.h"
+#include "tsrun_settings.h"
 
 namespace t = tsrun::test;
 namespace fs = std::filesystem;
@@ -101,6 +107,7 @@ protected:
         fs::create_directories(dir_);
         fs::current_path(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        SetStartupCommandLine(ParseCommandLine({"SARNOVAX", "--data", dir_.string()}));
         SetMessageSeam(&kSeam);
         messages = 0;
         CallRequest = CallResponse = 0;
@@ -109,6 +116,7 @@ protected:
         EXPECT_TRUE(t::closeEverything());
         EXPECT_EQ(messages.load(), 0);
         SetMessageSeam(nullptr);
+        SetStartupCommandLine({});
         fs::current_path(home_);
         fs::remove_all(dir_);
     }
@@ -189,10 +197,11 @@ protected:
     // Press and double click on a row of the list, as the mouse does.
     static void DoubleClickRow(TesWindow w, int32_t list, int row) {
         tsrun::ListControl* l = t::list(w, list);
-        const QPoint at(20, l->headerHeight() + 1 + (row - 1) * l->rowHeight() + l->rowHeight() / 2);
+        QWidget* viewport = l->view()->viewport();
+        const QPoint at = l->rowCenter(row);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
-            QMouseEvent e(type, at, l->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(l, &e);
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
         }
     }
 
@@ -379,6 +388,10 @@ TEST_F(BrowseProcedures, EachLookupInSelectModeReturnsTheChosenRecord) {
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.def.iniSection);
+        // The user's own book table, not the canon a new catalogue starts with.
+        if (c.table == TableId::OldTest || c.table == TableId::NewTest) {
+            ASSERT_EQ(Tes_FILE_CREATE(Table(c.table).declaration), 0);
+        }
         Store(c.table, c.stored.size(), [&](size_t i) { SetText(c.key, c.keySize, c.stored[i]); });
         SetText(c.key, c.keySize, c.callerValue);
         const int before = runs.load();
@@ -508,6 +521,149 @@ TEST_F(BrowseProcedures, WindowsCarryTheirDeclaredNamesCaptionsAndSizes) {
         EXPECT_EQ(response.load(), kResponseCancelled);
         ASSERT_TRUE(t::waitForNoWindows());
     }
+}
+
+
+// Closes a browse by its Close button and waits until its procedure ended.
+void CloseBrowse(TesWindow w, const BrowseWindowDef& def) {
+    const int before = runs.load();
+    t::click(w, def.close);
+    ASSERT_TRUE(t::waitUntil([&] { return runs.load() > before; }));
+    ASSERT_TRUE(t::waitForNoWindows());
+}
+
+// The sermon list at its declared size is narrower than its six columns: a
+// horizontal scroll bar appears and takes the view to Disk Number, and the
+// rows the list asks for still fit above that bar.
+TEST_F(BrowseProcedures, TheSermonListScrollsSidewaysToItsDiskNumberColumn) {
+    StoreSermons(kSermons, std::size(kSermons));
+    const BrowseWindowDef& def = BrowsesermonWindow();
+    TesWindow w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    tsrun::ListControl* l = t::list(w, def.list);
+    ASSERT_NE(l, nullptr);
+    t::pump();
+    QTableView* view = l->view();
+    const int last = view->model()->columnCount() - 1;
+    ASSERT_EQ(view->model()->headerData(last, Qt::Horizontal).toString(), "Disk Number");
+    QScrollBar* across = view->horizontalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    const QRect area = view->viewport()->rect();
+    EXPECT_FALSE(area.contains(view->visualRect(view->model()->index(0, last))));
+    for (int i = 0; i < 100 && across->value() < across->maximum(); ++i) t::key(l, Qt::Key_Right);
+    EXPECT_EQ(across->value(), across->maximum()) << "Right scrolls the columns";
+    EXPECT_TRUE(area.contains(view->visualRect(view->model()->index(0, last))));
+    EXPECT_EQ(Column(w, def.list, 6).size(), std::size(kSermons));
+    EXPECT_LE(l->visibleRows() * l->rowHeight(), area.height());
+    CloseBrowse(w, def);
+}
+
+// Every browse window's list is a table to assistive technology: its rows,
+// cells, column headers and selected row.
+TEST_F(BrowseProcedures, EveryBrowseShowsItsRowsAndHeadersToAssistiveTechnology) {
+    StoreSermons(kSermons, std::size(kSermons));
+    Store(TableId::Occassion, 2, [&](size_t i) {
+        SetText(occassionRecord.occassion, sizeof occassionRecord.occassion, i ? "Lent" : "Easter");
+    });
+    Store(TableId::MiscBook, 1, [&](size_t) {
+        SetText(miscBookRecord.miscBook, sizeof miscBookRecord.miscBook, "Confessions");
+    });
+    // The Testament tables start with the canon's books.
+    const BrowseWindowDef* defs[] = {&BrowsesermonWindow(), &BrowseOccassionsWindow(), &BrowseMiscBooksWindow(),
+                                     &UpdateOldTestWindow(), &UpdateNewTestWindow()};
+    for (const BrowseWindowDef* def : defs) {
+        SCOPED_TRACE(def->iniSection);
+        TesWindow w = Start(*def, kRequestNone);
+        ASSERT_NE(w, 0);
+        tsrun::ListControl* l = t::list(w, def->list);
+        ASSERT_NE(l, nullptr);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(l->view());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->role(), QAccessible::Table);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        ASSERT_NE(cells, nullptr);
+        ASSERT_GT(l->rowCount(), 0);
+        EXPECT_EQ(cells->rowCount(), l->rowCount());
+        const int columns = static_cast<int>(l->format().columns.size());
+        EXPECT_EQ(cells->columnCount(), columns);
+        for (int c = 0; c < columns; ++c) {
+            EXPECT_EQ(cells->columnDescription(c).toStdString(), l->format().columns[c].header) << c;
+            for (int r = 0; r < l->rowCount(); ++r) {
+                QAccessibleInterface* cell = cells->cellAt(r, c);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->text(QAccessible::Name), l->cellText(r + 1, c + 1)) << r << "," << c;
+            }
+        }
+        EXPECT_FALSE(cells->cellAt(0, 0)->text(QAccessible::Name).isEmpty());
+        ASSERT_EQ(cells->selectedRowCount(), 1);
+        EXPECT_EQ(cells->selectedRows().front(), l->selectedRow() - 1);
+        CloseBrowse(w, *def);
+    }
+}
+
+// Clicking a header chooses the tab that sorts by that column; a column no
+// tab sorts by leaves the order alone.
+TEST_F(BrowseProcedures, AHeaderClickSortsByItsColumnWhereATabDoes) {
+    StoreSermons(kSermons, std::size(kSermons));
+    const BrowseWindowDef& def = BrowsesermonWindow();
+    TesWindow w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    QHeaderView* header = t::list(w, def.list)->view()->horizontalHeader();
+    auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2,
+                        header->height() - 4);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &e);
+        }
+        ASSERT_TRUE(t::waitForIdle(w));
+    };
+    QTabBar* tabs = Tabs(w, def.sheet);
+    ASSERT_NE(tabs, nullptr);
+    const Names byDate = {"Advent Hope",        "Grace Abounding",   "Bread of Life",
+                          "Light of the World", "The Good Shepherd", "Come, Holy Spirit"};
+    struct {
+        int column;
+        const char* tab;
+    } cases[] = {{2, "By Date"}, {5, "By Date"}, {3, "By Occasion"}, {1, "By Title"}, {4, "By Theme"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        clickHeader(c.column);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), c.tab);
+        if (std::string(c.tab) == "By Date") {
+            EXPECT_EQ(Column(w, def.list, 1), byDate);
+        } else {
+            const Names shown = Column(w, def.list, c.column);
+            EXPECT_EQ(shown.size(), std::size(kSermons));
+            EXPECT_EQ(shown, SortedBy(shown));
+        }
+    }
+    CloseBrowse(w, def);
+}
+
+// Column widths the user set come back when the window opens again, from
+// the window's section of the INI file.
+TEST_F(BrowseProcedures, ColumnWidthsSurviveClosingAndReopening) {
+    StoreSermons(kSermons, std::size(kSermons));
+    const BrowseWindowDef& def = BrowsesermonWindow();
+    TesWindow w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    QHeaderView* header = t::list(w, def.list)->view()->horizontalHeader();
+    const int declared = header->sectionSize(0);
+    header->resizeSection(0, declared + 60);
+    header->resizeSection(3, declared / 2);
+    const int title = header->sectionSize(0), theme = header->sectionSize(3);
+    CloseBrowse(w, def);
+    EXPECT_FALSE(tsrun::GetIni(def.iniSection, "ListColumns", "", kIniFile).empty());
+
+    w = Start(def, kRequestNone);
+    ASSERT_NE(w, 0);
+    header = t::list(w, def.list)->view()->horizontalHeader();
+    EXPECT_NEAR(header->sectionSize(0), title, 2);
+    EXPECT_NEAR(header->sectionSize(3), theme, 2);
+    EXPECT_NE(header->sectionSize(0), declared);
+    CloseBrowse(w, def);
 }
 
 }  // namespace

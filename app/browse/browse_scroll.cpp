@@ -55,6 +55,26 @@ void BrowseList::OnScroll(ScrollRequest request) {
             currentRow_ = rows_.empty() ? 0 : top ? 1 : RowCount();
             break;
         }
+        case ScrollRequest::ViewUp:
+        case ScrollRequest::ViewDown: {
+            const bool up = request == ScrollRequest::ViewUp;
+            const std::string selected = rows_[static_cast<size_t>(std::max(1, currentRow_) - 1)].token;
+            fillCount_ = 1;
+            fillDirection_ = up ? 1 : 2;
+            FillRows();
+            if (fillCount_ > 0) return;  // at the end already: nothing moved
+            auto found = std::find_if(rows_.begin(), rows_.end(),
+                                      [&](const BrowseRow& r) { return r.token == selected; });
+            // Off the page: the row at the edge it left by becomes current.
+            const int row = found != rows_.end() ? static_cast<int>(found - rows_.begin()) + 1
+                            : up                 ? RowCount()
+                                                 : 1;
+            currentRow_ = row;
+            Show();
+            PostNewSelection();  // the reads went through the record buffer
+            if (!Order().thumbTable) SetFixedThumb();
+            return;
+        }
         case ScrollRequest::None:
             break;
     }

@@ -91,6 +91,7 @@ private:
     Locator* LocatorOf(int32_t field);
     int32_t CurrentLocator() const;
     void ForwardTypedKey(int32_t keyChar);
+    void SortByColumn(int column);
 
     const BrowseWindowDef& def_;
     TesWindow window_ = 0;
@@ -160,6 +161,25 @@ void BrowseWindow::ForwardTypedKey(int32_t keyChar) {
     Tes_SetPropS(window_, entry, TES_PROP_VALUE, text);
 }
 
+// A click on a column header chooses the tab whose order sorts by it.
+void BrowseWindow::SortByColumn(int column) {
+    if (def_.sheet == 0 || column < 1) return;
+    const int order = list_->OrderOfColumn(static_cast<size_t>(column - 1));
+    if (order == 0) return;
+    const std::string wanted = def_.member->orders[static_cast<size_t>(order - 1)].tabText;
+    for (size_t i = 0; i < def_.tabs.size(); ++i) {
+        char text[81] = {};
+        Tes_GetPropS(window_, def_.tabs[i], TES_PROP_TEXT, text, sizeof text);
+        if (wanted != text) continue;
+        if (Tes_GetPropL(window_, def_.sheet, TES_PROP_SELECTED) != static_cast<int32_t>(i) + 1) {
+            Tes_SetPropL(window_, def_.sheet, TES_PROP_SELECTED, static_cast<int32_t>(i) + 1);
+            RefreshWindow();
+        }
+        FocusList();
+        return;
+    }
+}
+
 void BrowseWindow::SetUpSelectButton() {
     if (def_.select == 0) return;
     if (SelectMode()) {
@@ -204,6 +224,7 @@ void BrowseWindow::Run() {
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
         RestoreWindowGeometry(kIniFile, def_.iniSection);
+        RestoreListColumns(kIniFile, def_.iniSection, def_.list);
         port_ = std::make_unique<WindowListPort>(window_, def_.list, def_.member->projected.size());
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
@@ -227,7 +248,9 @@ void BrowseWindow::Run() {
                     event == TES_EV_TABCHANGING || event == TES_EV_SELECTED)
                     RefreshWindow();
             } else if (field == def_.list) {
-                if (!WindowListPort::Dispatch(*list_, event) && event == TES_EV_ALERTKEY)
+                if (event == TES_EV_HEADERCLICK)
+                    SortByColumn(Tes_EventValue());
+                else if (!WindowListPort::Dispatch(*list_, event) && event == TES_EV_ALERTKEY)
                     ForwardTypedKey(Tes_KEYCHAR());
             } else if (Locator* locator = LocatorOf(field)) {
                 if (event == TES_EV_ACCEPTED && field == CurrentLocator()) {
@@ -243,6 +266,7 @@ void BrowseWindow::Run() {
     }
     ReleaseTable(table);
     if (window_ != 0) {
+        SaveListColumns(kIniFile, def_.iniSection, def_.list);
         SaveWindowGeometry(kIniFile, def_.iniSection);
         Tes_CLOSEwindow(window_);
     }

@@ -218,11 +218,11 @@ TEST_F(BrowseWindowGui, TheContextMenuDeletesTheClickedRowThroughTheForm) {
     TesWindow w = Start(kRequestNone);
     ASSERT_NE(w, 0);
     tsrun::ListControl* l = t::list(w, FLD_LIST);
-    const int y = l->headerHeight() + 1 + 2 * l->rowHeight() + l->rowHeight() / 2;  // row 3
-    QPoint at(30, y);
-    QMouseEvent right(QEvent::MouseButtonPress, at, l->mapToGlobal(at), Qt::RightButton,
+    QWidget* viewport = l->view()->viewport();
+    const QPoint at = l->rowCenter(3);
+    QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(l, &right);
+    QApplication::sendEvent(viewport, &right);
     ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
     QMenu* menu = t::openPopup();
     ASSERT_EQ(menu->actions().size(), 5);

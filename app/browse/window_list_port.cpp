@@ -45,6 +45,8 @@ bool WindowListPort::Dispatch(BrowseList& list, int32_t event) {
         case TES_EV_PAGEDOWN: list.OnScroll(ScrollRequest::PageDown); break;
         case TES_EV_SCROLLTOP: list.OnScroll(ScrollRequest::Top); break;
         case TES_EV_SCROLLBOTTOM: list.OnScroll(ScrollRequest::Bottom); break;
+        case TES_EV_VIEWUP: list.OnScroll(ScrollRequest::ViewUp); break;
+        case TES_EV_VIEWDOWN: list.OnScroll(ScrollRequest::ViewDown); break;
         case TES_EV_SCROLLDRAG: list.OnThumbDrag(Tes_EventValue()); break;
         case TES_EV_ALERTKEY: return list.OnAlertKey(Tes_KEYCODE());
         default: break;

@@ -18,7 +18,8 @@
  * Every key has one ascending component and compares text without regard to
  * letter case. The declarations carry the create permission and no owner,
  * driver string or OEM flag; file names are bare, so the data files live in
- * the current directory.
+ * the current directory, which the shell makes the data folder
+ * (shell/data_folder.h).
  */
 #ifndef SARNOVAX_CATALOGUE_TABLES_H
 #define SARNOVAX_CATALOGUE_TABLES_H

@@ -2,6 +2,7 @@
 #include "table_service.h"
 
 #include "standard_messages.h"
+#include "testament_books.h"
 #include "tsrun_expr.h"
 #include "tsrun_files.h"
 
@@ -11,10 +12,12 @@ namespace {
 int32_t useCounts[kTableCount] = {};
 
 // Creates the missing data file and opens it; ends the program when either
-// fails.
+// fails. A new Testament table starts with the canon's books; should that
+// fail, the table stays empty and usable, as every table starts.
 void CreateTable(const CatalogueTable& t) {
     if (Tes_FILE_CREATE(t.declaration) != 0) ShowWarning(4, t.fileName);
     if (Tes_FILE_OPEN(t.declaration, kOpenReadWriteShared) != 0) ShowWarning(5, t.fileName);
+    FillTestamentBooks(t.id);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that start it and the tester registration form.
 #include "shell/about.h"
 #include "shell/catalogue_procedures.h"
+#include "shell/command_line.h"
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
@@ -43,9 +44,13 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        home_ = fs::current_path();
+        SetStartupCommandLine(ParseCommandLine({"SARNOVAX", "--data", dir_.string()}));
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());
+        SetStartupCommandLine({});
+        fs::current_path(home_);
         fs::remove_all(dir_);
     }
     TesWindow openAbout() {
@@ -64,7 +69,7 @@ protected:
                 out.push_back(l->text());
         return out;
     }
-    fs::path dir_;
+    fs::path dir_, home_;
 };
 
 TEST_F(AboutGui, ShowsItsTextsOnThreeTabs) {

@@ -6,6 +6,7 @@
 #include "forms/simple_forms.h"
 #include "shell/about.h"
 #include "shell/beta_testing.h"
+#include "shell/choose_data_folder.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -18,6 +19,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
+    RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
     RegisterUpdateForms();
 }
 

@@ -6,6 +6,8 @@
 #include "shell/main_frame.h"
 
 #include "shell/catalogue_procedures.h"
+#include "shell/choose_data_folder.h"
+#include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
 #include "shell/procedure_table.h"
@@ -13,7 +15,7 @@
 
 #include "tsrun_window.h"
 
-
+#include <cstdio>
 #include <vector>
 
 namespace sarnovax {
@@ -62,6 +64,11 @@ void Main() {
     bool windowOpened = frame != 0;
     bool firstRefreshDone = false;
     if (windowOpened) RestoreWindowGeometry(kIniFile, "Main");
+    // Without a data folder there is nothing the catalogue can show.
+    if (windowOpened && !EnterStartupDataFolder(frame)) {
+        Tes_CLOSEwindow(frame);
+        windowOpened = false;
+    }
 
     while (windowOpened && Tes_NextEvent(frame)) {
         switch (Tes_EVENT()) {
@@ -90,6 +97,12 @@ void Main() {
 }
 
 int RunProgram(int argc, char** argv) {
+    CommandLine commandLine = ParseCommandLine(argc, argv);
+    if (!commandLine.ok) {
+        std::fprintf(stderr, "SARNOVAX: %s\n", commandLine.error.c_str());
+        return 2;
+    }
+    SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);
     InitialiseProgramState();

@@ -93,9 +93,13 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
+        home_ = fs::current_path();
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());
+        fs::current_path(home_);
+        unsetenv("XDG_DATA_HOME");
         fs::remove_all(dir_);
     }
 
@@ -118,7 +122,7 @@ protected:
     }
     QMainWindow* mainWindow(TesWindow frame) { return qobject_cast<QMainWindow*>(t::topWidget(frame)); }
 
-    fs::path dir_;
+    fs::path dir_, home_;
 };
 
 }  // namespace
@@ -143,6 +147,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         std::vector<QString> path;
         const char* tip;
     } expected[] = {
+        {{"&File", "&Data Folder..."}, "Show or change the folder that holds the catalogue"},
         {{"&File", "&Print Setup ..."}, "Setup printer"},
         {{"&File", "&Occassion"}, "Edit Occassions"},
         {{"&File", "&Edit Books"}, "Edit Books"},
@@ -177,7 +182,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         return out;
     };
     std::vector<QMenu*> menus = t::menuBarMenus(frame);
-    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
+    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Data Folder...", "-", "&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
                                                      "E&xit"}));
     EXPECT_EQ(texts(t::menuAction(frame, {"&File", "&Edit Books"})->menu()),
               (std::vector<QString>{"&New Testament", "&Old Testament", "Other &Resources"}));

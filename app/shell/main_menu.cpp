@@ -7,7 +7,7 @@ namespace sarnovax {
 namespace {
 
 enum : int32_t {
-    kFile = 1, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
+    kFile = 1, kDataFolder, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
     kOtherResources, kFileSep3, kExit,
     kEdit, kCut, kCopy, kPaste,
     kSermons, kViewEditSermons,
@@ -19,6 +19,9 @@ constexpr int32_t M = TES_CTL_MENU, I = TES_CTL_ITEM, S = TES_CTL_SEPARATOR;
 
 const std::vector<MenuEntry> kEntries = {
     {kFile, 0, M, "&File", "", 0, nullptr, 0, 0},
+    {kDataFolder, kFile, I, "&Data Folder...", "Show or change the folder that holds the catalogue", 0,
+     "ChooseDataFolder", 25000, 0},
+    {kFileSep0, kFile, S, "", "", 0, nullptr, 0, 0},
     {kPrintSetup, kFile, I, "&Print Setup ...", "Setup printer", TES_STD_PRINTSETUP, nullptr, 0, 0},
     {kFileSep1, kFile, S, "", "", 0, nullptr, 0, 0},
     {kOccassion, kFile, I, "&Occassion", "Edit Occassions", 0, "BrowseOccassions", 25000, 0},

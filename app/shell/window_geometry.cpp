@@ -109,4 +109,23 @@ void SaveWindowGeometry(const char* iniFile, const char* section) {
     SaveGeometry(window, store, section);
 }
 
+namespace {
+constexpr const char* kListColumnsKey = "ListColumns";
+}
+
+void RestoreListColumns(const char* iniFile, const char* section, int32_t field) {
+    const TesWindow window = Tes_ActiveWindow();
+    if (window == 0 || !iniFile || !section) return;
+    const std::string widths = tsrun::GetIni(section, kListColumnsKey, "", iniFile);
+    if (!widths.empty()) Tes_SetPropS(window, field, TES_PROP_COLUMNS, widths.c_str());
+}
+
+void SaveListColumns(const char* iniFile, const char* section, int32_t field) {
+    const TesWindow window = Tes_ActiveWindow();
+    if (window == 0 || !iniFile || !section) return;
+    char widths[512] = {};
+    Tes_GetPropS(window, field, TES_PROP_COLUMNS, widths, sizeof widths);
+    if (widths[0] != '\0') Tes_PUTINI(section, kListColumnsKey, widths, iniFile);
+}
+
 }  // namespace sarnovax

@@ -7,6 +7,9 @@
 // (not maximised) placement. A stored x of 0 reads as "never saved", so
 // nothing, not even the maximised state, is restored from it.
 //
+// A list's column widths (after the user resized them) are kept beside,
+// as "ListColumns": the widths in dialog units, comma separated.
+//
 // The rules are written over two small interfaces so that they can be
 // tested without widgets; RestoreWindowGeometry and SaveWindowGeometry apply
 // them to the calling procedure's active window and the INI services.
@@ -50,6 +53,9 @@ void SaveGeometry(GeometryWindow& window, GeometryStore& store, const std::strin
 // The calling procedure's active window, kept in iniFile.
 void RestoreWindowGeometry(const char* iniFile, const char* section);
 void SaveWindowGeometry(const char* iniFile, const char* section);
+// The column widths of list `field` of the calling procedure's active window.
+void RestoreListColumns(const char* iniFile, const char* section, int32_t field);
+void SaveListColumns(const char* iniFile, const char* section, int32_t field);
 
 }  // namespace sarnovax
 
