@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "commit.h"
 #include "build_key.h"
 #include "driver.h"
 #include "engine.h"
@@ -247,6 +248,7 @@ void Ratio(const char* what, double ours, double theirs) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--build-in-own-process") == 0) return BuildInOwnProcess(argv[2]);
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string base = argc > 2 ? argv[2] : "/var/tmp";
     char pattern[512];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "commit.h"
 #include "engine.h"
 #include "file_system.h"
 #include "file_system_fault.h"
@@ -240,6 +241,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     std::string dir;
     if (argc > 1) {
         dir = argv[1];

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "commit.h"
 #include "data_file.h"
 #include "table_handle.h"
 #include "test_table.h"
@@ -302,6 +303,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string base = argc > 2 ? argv[2] : "/var/tmp";
     const std::string only = argc > 3 ? argv[3] : "";

@@ -43,6 +43,14 @@ inline void Figure(const std::string& what, double ours, double sqlite, double l
     std::printf("@ %s|%.6g|%.6g|%.6g|%s|%.0f\n", what.c_str(), ours, sqlite, lmdb, unit, PeakResidentMiB());
 }
 
+// A benchmark of a build with the test-only commit checks says so first:
+// its figures then include their cost (bench/run_all.sh builds without).
+inline void WarnOfCommitChecks(bool builtIn) {
+    if (builtIn)
+        std::printf("note: built with the test-only commit checks (a test build); bench/run_all.sh measures a build "
+                    "without them\n");
+}
+
 inline void PrintRate(const char* what, double count, double seconds) {
     std::printf("%-34s %12.0f per second  (%.3f s)\n", what, count / seconds, seconds);
 }

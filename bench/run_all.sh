@@ -7,8 +7,12 @@
 # the resident peak of the benchmark's process when the figure was printed.
 # The full output of each benchmark goes to $OUT/<name>.txt.
 #
+# The benchmarks are measured in a build of their own, without the tests
+# and so without the test-only commit checks: BUILD_DIR (default build/bench)
+# is configured with -DZV_TESTS=OFF -DZV_BENCH=ON when it does not exist yet,
+# and brought up to date.
+#
 # usage: bench/run_all.sh [BUILD_DIR] [SCRATCH_DIR]
-#   BUILD_DIR   a build with -DZV_BENCH=ON (default build/test)
 #   SCRATCH_DIR where the benchmarks write their files (default /var/tmp)
 # Environment: RECORDS (bench_driver and bench_zvl.sh, default 100000),
 #   STREAM_RECORDS (bench_build, default 1000000), OUT (default a new
@@ -16,12 +20,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build/test}
+build=${1:-build/bench}
 scratch=${2:-/var/tmp}
 records=${RECORDS:-100000}
 streamRecords=${STREAM_RECORDS:-1000000}
 out=${OUT:-$(mktemp -d /tmp/bench-all-XXXXXX)}
 mkdir -p "$out"
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_BENCH=ON > /dev/null
+fi
+cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" > /dev/null
 bin=$build/bench
 for b in bench_btree bench_commit bench_driver bench_build; do
     [[ -x $bin/$b ]] || { echo "run_all: no $bin/$b (configure with -DZV_BENCH=ON and build first)" >&2; exit 2; }

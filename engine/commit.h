@@ -97,7 +97,9 @@ struct CommitTrace {
 };
 
 // Test builds: record and check (commit_invariants.cpp). Without
-// ZVL_CHECK_INVARIANTS they do nothing.
+// ZVL_CHECK_INVARIANTS they do nothing, and CommitChecksBuiltIn is false
+// (benchmarks say when they measure a build with the checks).
+bool CommitChecksBuiltIn();
 void TraceWrite(DataFile* f, int64_t offset, int64_t home, const uint8_t* image, uint32_t length, bool log);
 void TraceFlush(DataFile* f);
 void BeginTrace(DataFile* f, int phase);
