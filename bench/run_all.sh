@@ -16,7 +16,7 @@
 #   SCRATCH_DIR where the benchmarks write their files (default /var/tmp)
 # Environment: RECORDS (bench_driver and bench_zvl.sh, default 100000),
 #   STREAM_RECORDS (bench_build, default 1000000), OUT (default a new
-#   directory under /tmp).
+#   directory under /tmp), BUILD=0 (measure the build as it is).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +29,7 @@ mkdir -p "$out"
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_BENCH=ON > /dev/null
 fi
-cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" > /dev/null
+[[ ${BUILD:-1} == 0 ]] || cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" > /dev/null
 bin=$build/bench
 for b in bench_btree bench_commit bench_driver bench_build; do
     [[ -x $bin/$b ]] || { echo "run_all: no $bin/$b (configure with -DZV_BENCH=ON and build first)" >&2; exit 2; }
