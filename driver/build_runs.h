@@ -2,8 +2,8 @@
 //
 // A batch sorted in memory is written out as a run; once every batch has
 // been read, the runs are merged, so that the key's file receives all the
-// entries in one pass in key order: its leaves fill one after another and a
-// commit every 40 dirty pages covers 40 full pages. Moving each batch into
+// entries in one pass in key order: its leaves fill one after another and
+// each commit at the stream budget covers that many full pages. Moving each batch into
 // the key by itself would scatter every later batch over all the key's
 // leaves, and the commits would grow with the square of the table.
 //

@@ -22,6 +22,13 @@
 //     n is decimal with an optional K, M or G (binary multiples); an empty n
 //     changes nothing and shows the budget; any other n changes nothing and
 //     is answered "SEND arg not recognised"
+//   "STREAMLOST"       -                                          how many changes answered
+//   (the whole text)                                              0 the failed commit of the
+//                                                                 FILE's last stream gave up,
+//                                                                 in decimal ("0": none;
+//                                                                 empty: no commit of the
+//                                                                 stream failed;
+//                                                                 stream_state.cpp)
 //   anything else      -                                          "SEND arg not recognised"
 #include <cstring>
 #include <string>
@@ -35,6 +42,7 @@ namespace zvl {
 namespace {
 
 constexpr char kNotRecognised[] = "SEND arg not recognised";
+constexpr char kStreamLost[] = "STREAMLOST";
 
 // The reply outlives the call (the dispatcher pushes it afterwards); the
 // runtime hands the driver one call at a time, so one buffer serves all.
@@ -80,6 +88,8 @@ int32_t HandleDriverMessage(Call& call, const char* message) {
         SetControlFilePath(ProcessTransactionSet(), tcf + 4);
     } else if (const char* pnm = std::strstr(message, "PNM=")) {
         if (open && FileUsable(h)) NextTableName(h, pnm + 4, &reply);
+    } else if (std::strcmp(message, kStreamLost) == 0) {
+        reply = StreamLostText(h);
     } else if (StartsWith(message, "CACHE=")) {
         Budget(message + 6, CacheBudget, SetCacheBudget, &reply);
     } else if (StartsWith(message, "STREAMBUDGET=")) {

@@ -70,6 +70,7 @@ struct DataFile {
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;
     uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
+    uint32_t entryRemovals = 0;    // raised whenever an entry leaves a page's tree (UnlinkFromPage)
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last
@@ -80,6 +81,16 @@ struct DataFile {
     // Set by the cursor layer: called before a page's entries are freed,
     // moved to another page or removed, so its cursors keep a copy of their key.
     void (*detachCursors)(CachedPage* page) = nullptr;
+    // Uncommitted changes come in epochs, numbered from 1: every commit of
+    // the file's changes ends one, either at its commit point
+    // (lastCommittedEpoch) or by giving them up (lastAbandonedEpoch, with
+    // abandonError: the failed write's or flush's error, 0 for a rollback).
+    // 0 names no epoch. A streaming FILE tells from them what became of the
+    // changes it deferred.
+    uint32_t changeEpoch = 1;
+    uint32_t lastCommittedEpoch = 0;
+    uint32_t lastAbandonedEpoch = 0;
+    int32_t abandonError = 0;
     uint32_t openMode = 0;         // the open mode word the file was opened with
     std::vector<uint32_t> heldIds;  // ids locked through LockId and not yet unlocked
     // Every DataFile of the process, for the cache budget they share

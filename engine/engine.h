@@ -30,6 +30,8 @@
  *                                               ReleaseDataFile, also after an error
  *   LeaveReadMode(f)                            before an operation that changes data
  *   FindEntry / FindNextEntry / FindPreviousEntry / InsertEntry / DeleteEntry
+ *   LeafAppender                                entries in key order into whole
+ *                                               new leaves (key builds)
  *   NextId / SetLastId                          record numbers and table ids
  *   LockId / UnlockId                           record holds between stations and FILEs
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
@@ -63,6 +65,7 @@
 #include "data_file.h"       // DataFile, BeginAccess
 #include "data_file_open.h"  // NextId, SetLastId, LockId, UnlockId, TruncateDataFile, DeleteDataFile
 #include "entry.h"           // Entry, EntryPtr, MakeEntry, CompareKeys
+#include "leaf_append.h"     // LeafAppender
 #include "memory_budget.h"   // CacheBudget, StreamBudget, StreamCommitDue
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libglx-dev fonts-liberation xvfb xauth poppler-utils
-  libsqlite3-dev sqlite3 liblmdb-dev
+  openbox xdotool x11-utils x11-apps imagemagick python3
+  libsqlite3-dev sqlite3 liblmdb-dev libarchive-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,8 +6,10 @@
 #include "browse/find_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/about.h"
+#include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
+#include "shell/export_procedure.h"
 #include "shell/procedure_table.h"
 
 namespace sarnovax {
@@ -22,6 +24,9 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
+    RegisterProcedure("BackUpCatalogue", BackUpProcedure);
+    RegisterProcedure("RestoreCatalogue", RestoreProcedure);
+    RegisterProcedure("ExportCatalogue", ExportProcedure);
     RegisterUpdateForms();
 }
 

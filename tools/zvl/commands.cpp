@@ -45,9 +45,14 @@ const std::vector<CommandInfo>& Commands() {
          "with one ADD. A refused record is reported with its line number and the\n"
          "reason and the import goes on unless --stop-on-error is given. With\n"
          "--transaction an import that stops early is rolled back and keeps none\n"
-         "of its records. The last line is 'N added, M refused'; the exit status\n"
-         "is 0 when nothing was refused, 1 otherwise.\n",
-         {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
+         "of its records. With --stream the records added are committed in\n"
+         "batches, whenever the changes the stream holds in memory reach the\n"
+         "driver's limit, and at the end; a batch whose commit fails (a full disk)\n"
+         "is lost, and the import stops there, saying how many records are stored\n"
+         "and the input line to resume from. The last line is 'N added, M\n"
+         "refused', N the records stored; the exit status is 0 when nothing was\n"
+         "refused, 1 otherwise.\n",
+         {{"stream", nullptr, "add inside STREAM ... FLUSH: committed in batches and at the end (faster)"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"},
           {"transaction", nullptr, "add inside one transaction, committed together at the end"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},
@@ -122,6 +127,28 @@ const std::vector<CommandInfo>& Commands() {
          "it into DEST's data file when that is another file); a table named DEST\n"
          "that exists already is an error.\n",
          {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, RunRename},
+        {"backup", "DIR ARCHIVE", 2, 2, "back up every data file of a folder into one archive",
+         "Writes every data file of the folder DIR into the zip archive ARCHIVE,\n"
+         "taken as one consistent state: each file is opened as a sharing writer and\n"
+         "its writer's lock taken (an interrupted commit is completed first), and all\n"
+         "are held until the copy ends, so no station changes any of them meanwhile\n"
+         "and the copies hold no pending log. Stations that write wait until the\n"
+         "backup ends. The archive's manifest.json lists the files with their sizes\n"
+         "and each table's record count, the program and the time. The archive is\n"
+         "written beside ARCHIVE and renamed over it when complete. Exit status 0\n"
+         "when the archive was written, 1 when a file could not be backed up, 2 when\n"
+         "DIR cannot be read.\n",
+         {}, RunBackup, false},
+        {"restore", "ARCHIVE DIR", 2, 2, "restore a folder's data files from a backup archive",
+         "Checks the archive before anything is replaced: its manifest, each member\n"
+         "(a plain file name, a plain file, the manifest's size; links and folders\n"
+         "are refused), and each data file through the same checks as zvl check.\n"
+         "Refuses while any station has one of the data files open. The files it\n"
+         "replaces are moved into DIR/replaced-DATE-TIME; the others of DIR are left\n"
+         "alone. Exit status 0 when restored, 1 when the archive is damaged, the\n"
+         "files are in use or a file could not be replaced (what was not changed is\n"
+         "said), 2 when ARCHIVE or DIR cannot be opened.\n",
+         {}, RunRestore, false},
     };
     return table;
 }
