@@ -22,6 +22,10 @@ struct CommandLine {
     std::string error;
     // --data DIR: the folder holding the catalogue's tables (as given).
     std::optional<std::string> dataFolder;
+    // --find-passage PASSAGE / --find WORDS: print the matching sermons and
+    // end without opening a window (find_command.h).
+    std::optional<std::string> findPassage;
+    std::optional<std::string> findWords;
     // Arguments that are not options, in order.
     std::vector<std::string> positional;
 };

@@ -9,6 +9,7 @@
 #include "shell/catalogue_procedures.h"
 #include "shell/choose_data_folder.h"
 #include "shell/command_line.h"
+#include "shell/find_command.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
 #include "shell/procedure_table.h"
@@ -104,6 +105,8 @@ int RunProgram(int argc, char** argv) {
         std::fprintf(stderr, "SARNOVAX: %s\n", commandLine.error.c_str());
         return 2;
     }
+    // The find options print their answer and end without a window.
+    if (WantsFindCommand(commandLine)) return RunFindCommand(commandLine);
     SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);
