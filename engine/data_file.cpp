@@ -2,6 +2,8 @@
 // the shared empty tree; destroying it frees every cached page and entry.
 #include "data_file.h"
 
+#include "os_file.h"
+
 #include <cstring>
 
 #include "commit.h"
@@ -17,6 +19,7 @@ DataFile::DataFile() {
 }
 
 DataFile::~DataFile() {
+    ForgetPageSite(this);
     delete commitTrace;
     DropCache(this);
     UnlistDataFile(this);

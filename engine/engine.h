@@ -22,8 +22,11 @@
  *             violation, 33 lock violation, 112 disk full, ...) and 36 for a
  *             file that is not of this format or whose owner password is
  *             wrong. A broken engine invariant is not returned: it goes to
- *             InternalError ("Internal error : zvlbt line N"), which reports
- *             through the runtime and does not return.
+ *             InternalError, which reports through the runtime and does
+ *             not return: "FILE: damaged at page N (check C): run zvl check
+ *             FILE" or "input/output error reading FILE (page N)" when the
+ *             file's bytes are at fault, "Internal error : zvlbt line N"
+ *             otherwise.
  *
  * How the driver uses it, per operation:
  *   AcquireDataFile(path, password, mode, &f)   once per table open; always

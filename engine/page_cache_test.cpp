@@ -13,6 +13,7 @@
 #include "data_file.h"
 #include "data_file_open.h"
 #include "memory_budget_test_support.h"
+#include "file_system_fault.h"
 #include "page_tree.h"
 #include "tree_check.h"
 
@@ -371,6 +372,30 @@ TEST(WrittenPages, StayCachedHoldingWhatIsOnDisk) {
         p = p->next;
     } while (p != f.cleanHead);
     CloseDataFile(&f);
+}
+
+// A page that cannot be read names its file and page, in words a user can
+// act on; an OS read error says which error it was.
+TEST_F(CacheFile, ADamagedOrUnreadablePageNamesTheFileAndThePage) {
+    test::FileBuilder b;
+    b.Regions({{1, {0, 1}}, {2, {1, 3}}});
+    b.header.rootPage = 0;
+    std::vector<EntryPtr> small;
+    small.push_back(E("small"));
+    b.Page(0, small);
+    b.Page(1, small);  // a one-unit image in a two-unit slot
+    b.Page(2, small);
+    const std::string path = dir_.File("named.dat");
+    b.Write(path);
+    test::OpenForTest(&f_, path);
+    f_.path = path;
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }),
+              path + ": damaged at page 1 (check 1467): run zvl check " + path);
+    FaultPlan plan;
+    plan.failReadAt = 1;
+    FaultFileSystem fs(plan);
+    ScopedFileSystem scoped(fs);
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 2); }), "input/output error reading " + path + " (page 2)");
 }
 
 }  // namespace
