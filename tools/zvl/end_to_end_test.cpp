@@ -578,7 +578,9 @@ TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
     ASSERT_EQ(Zvl({"create", table_, schema_}).status, 0);
     std::string csv = "SER:ID,SER:TITLE,SER:NOTES\n";
     for (int i = 1; i <= 1500; ++i) csv += std::to_string(i) + ",Title " + std::to_string(i) + "," + std::string(120, 'n') + "\n";
-    ASSERT_EQ(Zvl({"import", "--stream", table_, "-"}, csv).status, 0);
+    // Imported with the old 40-page commits, so that the tree's upper pages
+    // are written early and the damage below hits leaves in the middle.
+    ASSERT_EQ(test::RunZvl({"import", "--stream", table_, "-"}, csv, {"ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"}).status, 0);
     const Result clean = Zvl({"export", table_});
     ASSERT_EQ(clean.status, 0);
     const std::string good = dir_ + "/good.dat";
