@@ -109,12 +109,10 @@ public:
         }
     }
 
-    // Counts a record read; false when the search is to stop.
-    bool Step() {
-        ++done_;
-        if (!progress_ || done_ % kProgressStep != 0) return true;
-        return progress_(done_, total_);
-    }
+    // Counts a record read; true when progress is to be reported now.
+    bool Step() { return ++done_ % kProgressStep == 0 && progress_; }
+    // False when the search is to stop.
+    bool Report() { return progress_(done_, total_); }
     void SetTotal(int total) { total_ = total; }
 
     WordHits Result(int32_t error, bool cancelled) {
@@ -162,12 +160,19 @@ private:
 
 // Reads a table in record order; read(record) for each. Returns 0, or the
 // read error; sets cancelled when the search was stopped.
+//
+// The reads are one stream: without it every read is an access bracket of
+// its own (locks taken and given back, the file's header read again), which
+// costs more than the search. The stream is ended before other procedures
+// may run (progress reports let them), so that no write of theirs to the
+// table waits for this stream's end to be committed.
 template <typename Read>
 int32_t ReadAll(TableId id, Search& search, bool& cancelled, Read read) {
     const CatalogueTable& t = Table(id);
     TesView* view = Tes_VIEW_New(t.declaration);
     Tes_VIEW_SET(view);
     Tes_VIEW_OPEN(view);
+    Tes_FILE_STREAM(t.declaration);
     int32_t error = 0;
     for (;;) {
         const int32_t code = Tes_VIEW_NEXT(view);
@@ -177,11 +182,17 @@ int32_t ReadAll(TableId id, Search& search, bool& cancelled, Read read) {
             break;
         }
         read();
-        if (!search.Step()) {
-            cancelled = true;
-            break;
+        if (search.Step()) {
+            Tes_FILE_FLUSH(t.declaration);
+            const bool goOn = search.Report();
+            Tes_FILE_STREAM(t.declaration);
+            if (!goOn) {
+                cancelled = true;
+                break;
+            }
         }
     }
+    Tes_FILE_FLUSH(t.declaration);
     Tes_VIEW_Free(view);
     return error;
 }

@@ -168,11 +168,8 @@ CsvReader::Status CsvReader::Next(std::vector<std::string_view>& fields) {
 }
 
 CsvReader::Status CsvReader::Next(std::vector<std::string>& fields) {
-    fields.clear();
-    const Status st = Parse();
-    if (st != Status::Record) return st;
-    const char* base = buffer_.data() + keep_;
-    for (size_t i = 0; i < spans_.size(); i += 2) fields.emplace_back(base + spans_[i], spans_[i + 1] - spans_[i]);
+    const Status st = Next(views_);
+    fields.assign(views_.begin(), views_.end());
     return st;
 }
 

@@ -74,6 +74,7 @@ private:
     bool inputEnded_ = false;
     // Field i is buffer_[spans_[2i], spans_[2i + 1]), offsets from keep_.
     std::vector<size_t> spans_;
+    std::vector<std::string_view> views_;  // for the copying Next
     uint64_t line_ = 1;
     uint64_t recordLine_ = 0;
     bool started_ = false;
