@@ -26,7 +26,7 @@
 
 #include "data_file.h"
 #include "memory_budget.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 #include "table_handle.h"
 
 namespace zvl {

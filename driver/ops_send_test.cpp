@@ -4,7 +4,7 @@
 
 #include "engine.h"
 #include "memory_budget_test_support.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

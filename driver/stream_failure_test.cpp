@@ -19,7 +19,7 @@
 #include "file_system_fault.h"
 #include "memory_budget_test_support.h"
 #include "os_errors.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {
