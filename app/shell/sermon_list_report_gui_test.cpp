@@ -3,7 +3,7 @@
 // three pages whose text shows the titles in order.
 #include "shell/sermon_list_report.h"
 
-#include "data/standard_messages.h"
+#include "data/sermon_catalogue_test_support.h"
 #include "data/table_service.h"
 #include "shell/data_folder.h"
 
@@ -30,17 +30,8 @@ namespace {
 const char* const kPreview = "REPORTPREVIEW$PREVIEWWINDOW";
 enum : int32_t { kPrint = 2 };
 
-void SetText(char* field, size_t size, const std::string& text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-void SetPacked(uint8_t* bytes, size_t size, int value) {
-    std::memset(bytes, 0, size);
-    for (size_t i = size; i-- > 0 && value > 0; value /= 100) {
-        const int two = value % 100;
-        bytes[i] = static_cast<uint8_t>(((two / 10) << 4) | (two % 10));
-    }
-}
+using test_catalogue::SetPacked;
+using test_catalogue::SetText;
 
 std::string Output(const std::string& command) {
     std::string out;
