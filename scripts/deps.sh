@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libglx-dev fonts-liberation xvfb xauth poppler-utils
   libsqlite3-dev sqlite3 liblmdb-dev
+  librsvg2-bin appstream desktop-file-utils qt6-l10n-tools qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

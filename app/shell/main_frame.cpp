@@ -102,6 +102,14 @@ int RunProgram(int argc, char** argv) {
         std::fprintf(stderr, "SARNOVAX: %s\n", commandLine.error.c_str());
         return 2;
     }
+    if (commandLine.help) {
+        std::fputs(commandLine.helpText.c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::printf("SARNOVAX %s\n", ProgramVersion());
+        return 0;
+    }
     SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);
