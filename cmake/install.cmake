@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
 # What a user installs: the catalogue SARNOVAX and the data-file tool zvl
-# (bin), the shared runtime libtsrun and driver libTSZVL32 with their SONAMEs
+# (bin), the shared runtime (libtsrun_core, and libtsrun_window for the
+# windows on Qt) and driver libTSZVL32 with their SONAMEs
 # (lib), the headers a program needs to embed the driver (include/sarnovax),
 # a pkg-config file and a CMake package config for such programs, the
 # desktop entry, the icon in the hicolor theme (SVG, and PNGs from 16 to 256
@@ -18,26 +19,29 @@ set(ZV_APP_ID org.sarnovax.Sarnovax)
 # tree keeps its own RPATH.
 file(RELATIVE_PATH ZV_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(SARNOVAX zvl PROPERTIES INSTALL_RPATH "$ORIGIN/${ZV_BIN_TO_LIB}")
-set_target_properties(TSZVL32 PROPERTIES INSTALL_RPATH "$ORIGIN")
-foreach(lib tsrun TSZVL32)
+set_target_properties(TSZVL32 tsrun_window PROPERTIES INSTALL_RPATH "$ORIGIN")
+foreach(lib tsrun_core tsrun_window TSZVL32)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 
+# tsrun.h and the group headers it includes.
 set(ZV_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/driver/zarvelin.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_driver.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_file.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_files.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_text.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_expr.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_window.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_settings.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_lists.h
-  ${PROJECT_SOURCE_DIR}/host/tsrun_picture.h)
+  ${PROJECT_SOURCE_DIR}/host/window/tsrun.h
+  ${PROJECT_SOURCE_DIR}/host/window/tsrun_window.h
+  ${PROJECT_SOURCE_DIR}/host/window/tsrun_desktop.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_driver.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_os_open.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_text.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_expr.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_threads.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_settings.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_lists.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_picture.h
+  ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_file_statements.h)
 
 install(TARGETS SARNOVAX zvl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tsrun TSZVL32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS tsrun_core tsrun_window TSZVL32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${ZV_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sarnovax)
 
 # Programs that embed the driver: pkg-config --cflags --libs sarnovax, or
@@ -101,7 +105,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Sarnovax")
 set(CPACK_PACKAGE_CONTACT "Sarnovax maintainers <maintainers@sarnovax.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of a preacher's sermons")
-set(CPACK_PACKAGE_DESCRIPTION "Sarnovax keeps a preacher's sermons with their dates, occasions, themes,\nBible passages, books used and comments. It includes the ZARVELIN data-file\ndriver (libTSZVL32), its runtime (libtsrun) and the zvl command-line tool.")
+set(CPACK_PACKAGE_DESCRIPTION "Sarnovax keeps a preacher's sermons with their dates, occasions, themes,\nBible passages, books used and comments. It includes the ZARVELIN data-file\ndriver (libTSZVL32), its runtime (libtsrun_core, libtsrun_window) and the zvl command-line tool.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -109,7 +113,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://sarnovax.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/host ${PROJECT_BINARY_DIR}/engine)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  ${PROJECT_BINARY_DIR}/host/runtime ${PROJECT_BINARY_DIR}/host/window ${PROJECT_BINARY_DIR}/driver)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # The libraries' cache is refreshed by dpkg's ldconfig trigger.

@@ -4,7 +4,7 @@
 
 #include "access_table.h"
 #include "driver.h"
-#include "driver_testing.h"
+#include "driver_test_support.h"
 #include "test_table.h"
 
 namespace zvl {

@@ -22,15 +22,15 @@ constexpr size_t kRunBuffer = 16 * 1024;
 constexpr size_t kEntryBlockBytes = 4 * 1024;
 constexpr int kNameAttempts = 64;
 
-size_t openRunLimitForTesting = 0;
+size_t openRunLimit = 0;  // 0: kMaxOpenRuns
 
 }  // namespace
 
 size_t OpenRunLimit() {
-    return openRunLimitForTesting != 0 ? std::max<size_t>(3, openRunLimitForTesting) : kMaxOpenRuns;
+    return openRunLimit != 0 ? std::max<size_t>(3, openRunLimit) : kMaxOpenRuns;
 }
 
-size_t SetOpenRunLimitForTesting(size_t limit) { return std::exchange(openRunLimitForTesting, limit); }
+size_t SetOpenRunLimit(size_t limit) { return std::exchange(openRunLimit, limit); }
 
 // A least-significant-byte-first radix sort: one counting pass per byte in
 // which the items differ, each stable, over a histogram of all eight bytes

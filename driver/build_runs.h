@@ -59,12 +59,12 @@ constexpr int32_t kRunDamaged = 90;
 // more than about 2000 batches a third time.
 constexpr size_t kMaxOpenRuns = 64;
 
-// The cap builds use: kMaxOpenRuns unless a test has set another.
+// The cap builds use: kMaxOpenRuns unless another was set.
 size_t OpenRunLimit();
-// Test seam: builds keep at most `limit` runs open (0: kMaxOpenRuns; below
-// 3, 3, as a merge needs two runs and its output). Returns the previous
-// setting. Only while no build runs.
-size_t SetOpenRunLimitForTesting(size_t limit);
+// Builds keep at most `limit` runs open (0: kMaxOpenRuns; below 3, 3, as a
+// merge needs two runs and its output). Returns the previous setting. Only
+// while no build runs; tests set it through driver_test_support.h.
+size_t SetOpenRunLimit(size_t limit);
 
 // An entry of a batch being sorted: eight of its key bytes as a number (a
 // difference orders two keys) and its place in record order.

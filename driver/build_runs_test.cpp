@@ -7,6 +7,7 @@
 // behind (nor the stale ones of a build that stopped) and end cleanly when a
 // run cannot be written or read, an index key's count matching its entries.
 #include "build_runs.h"
+#include "driver_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@
 #include "os_errors.h"
 #include "table_entries.h"
 #include "table_test_support.h"
-#include "tsrun_file.h"
+#include "tsrun_os_open.h"
 
 namespace zvl {
 namespace {

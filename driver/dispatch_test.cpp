@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver.h"
-#include "driver_testing.h"
+#include "driver_test_support.h"
 #include "test_table.h"
 
 namespace zvl {

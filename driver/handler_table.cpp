@@ -5,7 +5,7 @@
 #include <array>
 
 #include "driver.h"
-#include "driver_testing.h"
+#include "driver_test_support.h"
 
 namespace zvl {
 namespace {
@@ -96,34 +96,24 @@ constexpr HandlerTable kHandlers = MakeHandlerTable();
 // Messages of SEND other than "REGISTER".
 constexpr MessageHandler kMessageHandler = HandleDriverMessage;
 
-HandlerTable testHandlers{};
-MessageHandler testMessageHandler = nullptr;
+// The handlers in use: the table above, unless a slot was replaced.
+HandlerTable handlers = kHandlers;
+MessageHandler messageHandler = kMessageHandler;
 
 bool InRange(int32_t operation) { return operation >= 1 && operation <= ZVL_OPERATION_COUNT; }
 
 }  // namespace
 
-Handler HandlerFor(int32_t operation) {
-    if (!InRange(operation)) return nullptr;
-    Handler h = testHandlers[operation];
-    return h != nullptr ? h : kHandlers[operation];
-}
+Handler HandlerFor(int32_t operation) { return InRange(operation) ? handlers[operation] : nullptr; }
 
-MessageHandler SendMessageHandler() {
-    return testMessageHandler != nullptr ? testMessageHandler : kMessageHandler;
-}
+MessageHandler SendMessageHandler() { return messageHandler; }
 
-Handler ReplaceHandlerForTesting(int32_t operation, Handler handler) {
-    if (!InRange(operation)) return nullptr;
-    Handler before = HandlerFor(operation);
-    testHandlers[operation] = handler;
-    return before;
-}
+Handler* HandlerSlot(int32_t operation) { return InRange(operation) ? &handlers[operation] : nullptr; }
 
-MessageHandler ReplaceMessageHandlerForTesting(MessageHandler handler) {
-    MessageHandler before = SendMessageHandler();
-    testMessageHandler = handler;
-    return before;
-}
+Handler OwnHandler(int32_t operation) { return InRange(operation) ? kHandlers[operation] : nullptr; }
+
+MessageHandler* MessageHandlerSlot() { return &messageHandler; }
+
+MessageHandler OwnMessageHandler() { return kMessageHandler; }
 
 }  // namespace zvl

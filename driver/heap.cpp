@@ -1,4 +1,4 @@
-// C-heap allocations of the driver, with a countdown that lets tests fail one.
+// C-heap allocations of the driver, each asking the refusal check first.
 #include "heap.h"
 
 #include <cstdlib>
@@ -7,12 +7,9 @@
 
 namespace zvl {
 namespace {
-int failCountdown = 0;
+bool (*refusal)() = nullptr;
 
-bool AllocationFails() {
-    if (failCountdown <= 0) return false;
-    return --failCountdown == 0;
-}
+bool AllocationFails() { return refusal != nullptr && refusal(); }
 }  // namespace
 
 void* AllocZeroed(size_t count, size_t size) {
@@ -26,6 +23,10 @@ char* CopyCountedString(const char* address, uint32_t length) {
     return drv_MakeCSTRING(address, static_cast<int32_t>(length));
 }
 
-void FailAllocationForTesting(int nth) { failCountdown = nth; }
+bool (*SetAllocationRefusal(bool (*refuse)()))() {
+    bool (*before)() = refusal;
+    refusal = refuse;
+    return before;
+}
 
 }  // namespace zvl

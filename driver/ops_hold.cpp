@@ -16,7 +16,7 @@
 #include "driver.h"
 #include "entry_layout.h"
 #include "table_ops.h"
-#include "tsrun_window.h"
+#include "tsrun_threads.h"
 
 namespace zvl {
 

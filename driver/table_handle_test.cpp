@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver_test_support.h"
 #include "heap.h"
 #include "table_handle.h"
 #include "test_table.h"

@@ -5,7 +5,7 @@
 // only the end of the file stops a read early.
 #include "file_system.h"
 
-#include "tsrun_file.h"
+#include "tsrun_os_open.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,13 +2,13 @@
  * os_errors.h — the OS error numbers the engine returns.
  *
  * The engine speaks the Windows-compatible numbers of the runtime
- * (tsrun_file.h); errno values are turned into them by the runtime's one
+ * (tsrun_os_open.h); errno values are turned into them by the runtime's one
  * mapping table, so the runtime's open routine and the engine agree.
  */
 #ifndef ZVL_OS_ERRORS_H
 #define ZVL_OS_ERRORS_H
 
-#include "tsrun_file.h"
+#include "tsrun_os_open.h"
 
 namespace zvl {
 

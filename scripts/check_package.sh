@@ -19,7 +19,7 @@ deb=$(ls "$work"/out/sarnovax_*.deb 2>/dev/null | head -1)
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
 id=org.sarnovax.Sarnovax
 for path in /usr/bin/SARNOVAX /usr/bin/zvl \
-            /usr/lib/libtsrun.so.1 /usr/lib/libTSZVL32.so.1 \
+            /usr/lib/libtsrun_core.so.1 /usr/lib/libtsrun_window.so.1 /usr/lib/libTSZVL32.so.1 \
             /usr/include/sarnovax/zarvelin.h /usr/include/sarnovax/tsrun.h \
             /usr/lib/pkgconfig/sarnovax.pc /usr/lib/cmake/Sarnovax/SarnovaxConfig.cmake \
             /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
@@ -33,7 +33,7 @@ case "$depends" in *libqt6widgets6*) ;; *) fail "Depends lacks Qt Widgets: $depe
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for lib in libtsrun libTSZVL32; do
+for lib in libtsrun_core libtsrun_window libTSZVL32; do
   soname=$(objdump -p "$root/usr/lib/$lib.so.1" | awk '/SONAME/ {print $2}')
   [ "$soname" = "$lib.so.1" ] || fail "$lib has SONAME '$soname'"
 done

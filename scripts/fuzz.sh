@@ -6,8 +6,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 total=${FUZZ_SECONDS:-60}
-CC=clang CXX=clang++ bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF
+# Only the fuzz targets and what they link are built (not the catalogue or
+# the window layer); ZV_GUI=OFF keeps Qt out of the configuration as well.
+mkdir -p build/fuzz
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF \
+  -DZV_GUI=OFF > build/fuzz/configure.log 2>&1 || { cat build/fuzz/configure.log; exit 1; }
+cmake --build build/fuzz -j "$(nproc)" --target fuzz_targets
 mapfile -t targets < <(find build/fuzz/engine -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets"

@@ -3,7 +3,7 @@
  *
  * Contract
  *   Job:     a BrowseList shows the records of its member's table through a
- *            read-only view (tsrun_files.h) and keeps in memory exactly one
+ *            read-only view (tsrun_file_statements.h) and keeps in memory exactly one
  *            page of rows, as many as its list control shows at once. Every
  *            scroll request reads the next or previous records and drops
  *            rows off the other end. Each row carries the position token of
@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "browse_members.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 

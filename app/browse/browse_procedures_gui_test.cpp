@@ -39,7 +39,7 @@
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
 #include "test_hooks.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_picture.h"
 #include "tsrun_settings.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/catalogue_tables.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_text.h"
 
 namespace sarnovax::testing {

@@ -17,7 +17,7 @@
 #include "catalogue_tables.h"
 #include "standard_messages.h"
 #include "table_service.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 #include <gtest/gtest.h>
 

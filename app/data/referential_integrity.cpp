@@ -21,7 +21,7 @@
 #include "referential_rules.h"
 #include "standard_messages.h"
 #include "table_service.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_text.h"
 
 namespace sarnovax {

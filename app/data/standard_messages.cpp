@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 namespace sarnovax {

@@ -4,7 +4,7 @@
 
 #include "test_hooks.h"
 #include "tsrun_driver.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <QMessageBox>

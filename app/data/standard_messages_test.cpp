@@ -3,7 +3,7 @@
 #include "standard_messages.h"
 
 #include "tsrun_driver.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "standard_messages.h"
 #include "testament_books.h"
 #include "tsrun_expr.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {

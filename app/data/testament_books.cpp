@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/bible_canon.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 

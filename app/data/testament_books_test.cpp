@@ -14,7 +14,7 @@
 #include "data/bible_canon.h"
 #include "data/standard_messages.h"
 #include "data/table_service.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "forms/record_fields.h"
 #include "shell/process_state.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {

@@ -14,7 +14,7 @@
 #include "list_control.h"
 #include "shell/process_state.h"
 #include "test_hooks.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <QMessageBox>

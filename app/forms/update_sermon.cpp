@@ -19,7 +19,7 @@
 #include "forms/simple_forms.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {

@@ -7,7 +7,7 @@
 #include "shell/main_frame.h"
 
 #include "tsrun_settings.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <gtest/gtest.h>

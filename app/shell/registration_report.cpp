@@ -12,7 +12,7 @@
 #include "data/standard_messages.h"
 #include "data/table_service.h"
 
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <cstdio>

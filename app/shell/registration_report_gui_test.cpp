@@ -12,7 +12,7 @@
 #include "file_forwarding.h"
 #include "report_images.h"
 #include "test_hooks.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
 #include <QAction>

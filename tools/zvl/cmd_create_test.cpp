@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "commands.h"
-#include "driver_testing.h"
+#include "driver_test_support.h"
 #include "zarvelin.h"
 
 namespace zvl::tool {

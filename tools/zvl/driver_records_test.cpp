@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "driver_testing.h"
+#include "driver_test_support.h"
 #include "json.h"
 #include "tsrun_driver.h"
 #include "zarvelin.h"

@@ -1,0 +1,472 @@
+// The window layer driven through its real widgets: procedure threads,
+// events, bindings, modality per thread, the runtime lock, message boxes,
+// popups and the fatal report.
+#include "list_control.h"
+#include "window_object.h"
+#include "test_hooks.h"
+#include "tsrun_window.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace t = tsrun::test;
+
+namespace {
+
+enum { FLD_ENTRY = 1, FLD_OK = 2, FLD_CHECK = 3, FLD_LIST = 4 };
+
+const TesControlDecl kControls[] = {
+    {TES_CTL_ENTRY, FLD_ENTRY, 0, 8, 8, 80, 0, nullptr, "@s20", "Type a name", 0, 0},
+    {TES_CTL_BUTTON, FLD_OK, 0, 8, 30, 40, 14, "&OK", nullptr, nullptr, 0, TES_CF_DEFAULT},
+    {TES_CTL_CHECK, FLD_CHECK, 0, 60, 30, 60, 0, "&Done", nullptr, nullptr, 0, 0},
+};
+
+TesWindowDecl windowDecl(const char* name, int kind = TES_WK_DIALOG) {
+    TesWindowDecl d{};
+    d.name = name;
+    d.title = name;
+    d.kind = kind;
+    d.x = 10;
+    d.y = 10;
+    d.width = 160;
+    d.height = 60;
+    d.flags = TES_WF_RESIZE;
+    d.controls = kControls;
+    d.controlCount = 3;
+    return d;
+}
+
+// What a test procedure saw, read by the test after waiting.
+struct Seen {
+    std::mutex mutex;
+    std::vector<int> events;
+    std::vector<int> fields;
+    char name[20];
+    int32_t done = 0;
+    std::atomic<int> result{-1};
+    std::atomic<bool> finished{false};
+    void add(int e, int f) {
+        std::lock_guard<std::mutex> g(mutex);
+        events.push_back(e);
+        fields.push_back(f);
+    }
+    bool saw(int e, int f) {
+        std::lock_guard<std::mutex> g(mutex);
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i] == e && fields[i] == f) return true;
+        return false;
+    }
+};
+
+// Opens "FORM$WINDOW", binds the entry and the check box, and closes on OK.
+void formProcedure(void* arg) {
+    auto* seen = static_cast<Seen*>(arg);
+    std::memset(seen->name, ' ', sizeof seen->name);
+    std::memcpy(seen->name, "first", 5);
+    TesWindowDecl decl = windowDecl("FORM$WINDOW");
+    TesWindow w = Tes_OPENwindow(&decl);
+    Tes_BindString(w, FLD_ENTRY, seen->name, sizeof seen->name);
+    Tes_BindLong(w, FLD_CHECK, &seen->done);
+    while (Tes_NextEvent(w)) {
+        seen->add(Tes_EVENT(), Tes_FIELD());
+        if (Tes_EVENT() == TES_EV_OPENWINDOW) Tes_DISPLAY(w, 0);
+        if (Tes_ACCEPTED() == FLD_OK) Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
+    }
+    Tes_CLOSEwindow(w);
+    seen->finished = true;
+}
+
+class WindowGui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { t::startGui(); }
+    void TearDown() override { EXPECT_TRUE(t::closeEverything()); }
+    // What procedures write into outlives them: the fixture ends after
+    // TearDown has closed every window and every procedure has returned.
+    Seen& seen() { return seens_.emplace_back(); }
+
+private:
+    std::deque<Seen> seens_;
+};
+
+TEST_F(WindowGui, ProcedureLoopSeesUserActionsAndBoundValues) {
+    Seen& seen = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &seen, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+    TesWindow w = t::findWindow("FORM$WINDOW");
+    ASSERT_TRUE(t::waitUntil([&] { return t::value(w, FLD_ENTRY) == "first"; }));
+
+    t::typeInto(w, FLD_ENTRY, "Advent");
+    qobject_cast<QAbstractButton*>(t::control(w, FLD_CHECK))->click();
+    t::click(w, FLD_OK);
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+    EXPECT_TRUE(t::waitForWindowCount("FORM$WINDOW", 0));
+
+    EXPECT_TRUE(seen.saw(TES_EV_OPENWINDOW, 0));
+    EXPECT_TRUE(seen.saw(TES_EV_ACCEPTED, FLD_ENTRY));
+    EXPECT_TRUE(seen.saw(TES_EV_ACCEPTED, FLD_OK));
+    EXPECT_TRUE(seen.saw(TES_EV_CLOSEWINDOW, 0));
+    EXPECT_EQ(std::string(seen.name, sizeof seen.name), "Advent              ");
+    EXPECT_EQ(seen.done, 1);
+}
+
+TEST_F(WindowGui, UserClosingTheWindowEndsTheLoop) {
+    Seen& seen = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &seen, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+    t::closeByUser(t::findWindow("FORM$WINDOW"));
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+    EXPECT_TRUE(seen.saw(TES_EV_CLOSEWINDOW, 0));
+}
+
+// A procedure that waits in its event loop, or in a message box, leaves the
+// GUI thread free: other procedures open and close windows meanwhile.
+TEST_F(WindowGui, WaitingProcedureNeverBlocksTheGuiThread) {
+    Seen& blocked = this->seen();
+    ASSERT_EQ(Tes_START(formProcedure, &blocked, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("FORM$WINDOW"));
+
+    static std::atomic<int> answer;
+    answer = -1;
+    Tes_START([](void*) { answer = Tes_MessageBox("Carry on?", "Question", TES_ICON_QUESTION,
+                                                  TES_BUTTON_YES | TES_BUTTON_NO, TES_BUTTON_NO); },
+              nullptr, 25000);
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }));
+
+    for (int i = 0; i < 3; ++i) {
+        Seen& other = this->seen();
+        ASSERT_EQ(Tes_START(formProcedure, &other, 25000), 0);
+        ASSERT_TRUE(t::waitForWindowCount("FORM$WINDOW", 2));
+        t::click(t::windowsNamed("FORM$WINDOW").back(), FLD_OK);
+        ASSERT_TRUE(t::waitUntil([&] { return other.finished.load(); }));
+    }
+    EXPECT_FALSE(blocked.finished.load());
+    EXPECT_EQ(answer.load(), -1);
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_YES));
+    ASSERT_TRUE(t::waitUntil([] { return answer.load() == TES_BUTTON_YES; }));
+}
+
+TEST_F(WindowGui, MessageBoxAnswersTable) {
+    struct Case {
+        int buttons, def, press, expected;
+    } cases[] = {
+        {TES_BUTTON_OK, TES_BUTTON_OK, TES_BUTTON_OK, TES_BUTTON_OK},
+        {TES_BUTTON_YES | TES_BUTTON_NO | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_NO, TES_BUTTON_NO},
+        {TES_BUTTON_YES | TES_BUTTON_NO | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, TES_BUTTON_CANCEL},
+        {TES_BUTTON_OK | TES_BUTTON_CANCEL, TES_BUTTON_CANCEL, 0, TES_BUTTON_CANCEL},  // closed: Cancel
+    };
+    static std::atomic<int> got;
+    static int buttons, def;
+    for (const Case& c : cases) {
+        got = -1;
+        buttons = c.buttons;
+        def = c.def;
+        Tes_START([](void*) { got = Tes_MessageBox("Text", "Caption", TES_ICON_INFORMATION, buttons, def); },
+                  nullptr, 25000);
+        ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Text");
+        EXPECT_EQ(box->windowTitle(), "Caption");
+        if (c.press)
+            ASSERT_TRUE(t::pressMessageBoxButton(c.press));
+        else
+            box->close();
+        ASSERT_TRUE(t::waitUntil([] { return got.load() != -1; }));
+        EXPECT_EQ(got.load(), c.expected) << "buttons " << c.buttons << " press " << c.press;
+        ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() == nullptr; }));
+    }
+}
+
+// Opening a second window makes the thread's first window unusable until
+// the second one closes; the first then gets the focus event.
+void twoWindowProcedure(void* arg) {
+    auto* seen = static_cast<Seen*>(arg);
+    TesWindowDecl first = windowDecl("OUTER$WINDOW", TES_WK_CHILD);
+    TesWindow w1 = Tes_OPENwindow(&first);
+    while (Tes_NextEvent(w1)) {
+        seen->add(Tes_EVENT(), Tes_FIELD());
+        if (Tes_ACCEPTED() == FLD_OK) {
+            TesWindowDecl second = windowDecl("INNER$WINDOW", TES_WK_CHILD);
+            TesWindow w2 = Tes_OPENwindow(&second);
+            while (Tes_NextEvent(w2))
+                if (Tes_ACCEPTED() == FLD_OK) Tes_POST(w2, TES_EV_CLOSEWINDOW, 0);
+            Tes_CLOSEwindow(w2);
+        }
+    }
+    Tes_CLOSEwindow(w1);
+    seen->finished = true;
+}
+
+TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
+    static std::atomic<bool> frameDone;
+    frameDone = false;
+    // A frame on its own thread, so children open inside it.
+    Tes_START([](void*) {
+        TesWindowDecl d{};
+        d.name = "TEST$FRAME";
+        d.title = "Frame";
+        d.kind = TES_WK_FRAME;
+        d.width = 300;
+        d.height = 200;
+        d.flags = TES_WF_RESIZE;
+        d.icon = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
+        TesWindow f = Tes_OPENwindow(&d);
+        while (Tes_NextEvent(f)) {
+        }
+        Tes_CLOSEwindow(f);
+        frameDone = true;
+    }, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+
+    Seen& seen = this->seen();
+    Tes_START(twoWindowProcedure, &seen, 25000);
+    ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
+    TesWindow outer = t::findWindow("OUTER$WINDOW");
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(t::topWidget(outer)), nullptr) << "a child lives in the frame";
+    const QIcon frameIcon = t::topWidget(t::findWindow("TEST$FRAME"))->windowIcon();
+    ASSERT_FALSE(frameIcon.isNull());
+    // The sub-window's title bar paints only an icon set on it (otherwise
+    // the style's own logo), although windowIcon() reports the inherited one.
+    EXPECT_TRUE(t::topWidget(outer)->testAttribute(Qt::WA_SetWindowIcon))
+        << "a child without an icon of its own is given the frame's";
+    EXPECT_EQ(t::topWidget(outer)->windowIcon().cacheKey(), frameIcon.cacheKey());
+    t::click(outer, FLD_OK);
+    ASSERT_TRUE(t::waitForWindow("INNER$WINDOW"));
+    EXPECT_FALSE(t::topWidget(outer)->isEnabled());
+    t::click(t::findWindow("INNER$WINDOW"), FLD_OK);
+    ASSERT_TRUE(t::waitForWindowCount("INNER$WINDOW", 0));
+    EXPECT_TRUE(t::topWidget(outer)->isEnabled());
+    EXPECT_TRUE(t::waitUntil([&] { return seen.saw(TES_EV_GAINFOCUS, 0); }));
+}
+
+// A dialog without a declared position, or one declared centred, opens over
+// the middle of the frame rather than wherever the desktop puts a new window.
+TEST_F(WindowGui, DialogsWithoutAPositionOpenCentredOnTheFrame) {
+    Tes_START([](void*) {
+        TesWindowDecl d{};
+        d.name = "CENTRE$FRAME";
+        d.title = "Frame";
+        d.kind = TES_WK_FRAME;
+        d.x = 30;
+        d.y = 20;
+        d.width = 300;
+        d.height = 200;
+        TesWindow f = Tes_OPENwindow(&d);
+        while (Tes_NextEvent(f)) {
+        }
+        Tes_CLOSEwindow(f);
+    }, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("CENTRE$FRAME"));
+    const QRect frame = t::topWidget(t::findWindow("CENTRE$FRAME"))->geometry();
+    struct {
+        const char* name;
+        int x, y, flags;
+    } cases[] = {{"NOPLACE$WINDOW", -1, -1, 0}, {"CENTRED$WINDOW", 5, 5, TES_WF_CENTER}};
+    for (const auto& c : cases) {
+        static TesWindowDecl d;
+        d = windowDecl(c.name);
+        d.x = c.x;
+        d.y = c.y;
+        d.flags = c.flags;
+        Tes_START([](void*) {
+            TesWindow w = Tes_OPENwindow(&d);
+            while (Tes_NextEvent(w)) {
+            }
+            Tes_CLOSEwindow(w);
+        }, nullptr, 25000);
+        ASSERT_TRUE(t::waitForWindow(c.name));
+        const QRect dialog = t::topWidget(t::findWindow(c.name))->geometry();
+        EXPECT_LE((dialog.center() - frame.center()).manhattanLength(), 4)
+            << c.name << " at " << dialog.x() << "," << dialog.y() << " frame " << frame.x() << "," << frame.y();
+        t::closeByUser(t::findWindow(c.name));
+        ASSERT_TRUE(t::waitForWindowCount(c.name, 0));
+    }
+}
+
+// The place a window reports is the place it is put back to: both are its
+// inside corner (the frame a window manager draws around a top-level window
+// is not part of it), or a window creeps by one title bar per save and
+// restore. The offscreen platform reports a frame of its own, so the inside
+// and the outside corner of a top-level window differ here too.
+TEST_F(WindowGui, PlacementReadBackIsThePlacementRestoredAcrossRuns) {
+    static TesWindowDecl frameDecl;
+    frameDecl = TesWindowDecl{};
+    frameDecl.name = "PLACE$FRAME";
+    frameDecl.title = "Frame";
+    frameDecl.kind = TES_WK_FRAME;
+    frameDecl.x = 40;
+    frameDecl.y = 30;
+    frameDecl.width = 300;
+    frameDecl.height = 200;
+    frameDecl.flags = TES_WF_RESIZE;
+    static TesWindowDecl dialogDecl;
+    dialogDecl = windowDecl("PLACE$DIALOG");
+    dialogDecl.x = 50;
+    dialogDecl.y = 45;
+    static TesWindowDecl childDecl;
+    childDecl = windowDecl("PLACE$CHILD", TES_WK_CHILD);
+    childDecl.x = 12;
+    childDecl.y = 9;
+    auto openLoop = [](void* arg) {
+        TesWindow w = Tes_OPENwindow(static_cast<TesWindowDecl*>(arg));
+        while (Tes_NextEvent(w)) {
+        }
+        Tes_CLOSEwindow(w);
+    };
+    // The frame stays open while the child inside it comes and goes.
+    Tes_START(openLoop, &frameDecl, 25000);
+    ASSERT_TRUE(t::waitForWindow("PLACE$FRAME"));
+
+    for (TesWindowDecl* decl : {&dialogDecl, &childDecl, &frameDecl}) {
+        SCOPED_TRACE(decl->name);
+        auto open = [&] {
+            if (decl != &frameDecl || !t::findWindow(decl->name)) {
+                Tes_START(openLoop, decl, 25000);
+                EXPECT_TRUE(t::waitForWindow(decl->name));
+            }
+            TesWindow w = t::findWindow(decl->name);
+            EXPECT_TRUE(t::waitUntil([&] { return t::topWidget(w) && t::topWidget(w)->isVisible(); }));
+            return w;
+        };
+        auto insideCorner = [](TesWindow w) {
+            const tsrun::DialogUnits& u = t::windowRecord(w)->units();
+            QPoint p = t::topWidget(w)->geometry().topLeft();
+            return QPoint(u.fromPixelsX(p.x()), u.fromPixelsY(p.y()));
+        };
+        TesWindow w = open();
+        ASSERT_NE(w, 0);
+        QWidget* top = t::topWidget(w);
+        if (top->isWindow()) {
+            ASSERT_NE(top->frameGeometry().topLeft(), top->geometry().topLeft())
+                << "the platform reports a frame around the window";
+        }
+        EXPECT_EQ(insideCorner(w), QPoint(decl->x, decl->y)) << "declared place is the inside corner";
+        // Moved by the user, then saved and restored into a new window, three
+        // times over: it opens where it was each time.
+        const QRect moved(decl->x + 7, decl->y + 5, 170, 70);
+        t::setPlacement(w, moved.x(), moved.y(), moved.width(), moved.height());
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            QRect saved = t::windowRecord(w)->placement();
+            EXPECT_EQ(saved, moved);
+            EXPECT_EQ(insideCorner(w), saved.topLeft());
+            t::closeByUser(w);
+            ASSERT_TRUE(t::waitForWindowCount(decl->name, 0));
+            w = open();
+            ASSERT_NE(w, 0);
+            t::setPlacement(w, saved.x(), saved.y(), saved.width(), saved.height());
+            t::pump();
+        }
+        EXPECT_EQ(t::windowRecord(w)->placement(), moved);
+        EXPECT_EQ(insideCorner(w), moved.topLeft());
+        t::closeByUser(w);
+        ASSERT_TRUE(t::waitForWindowCount(decl->name, 0));
+    }
+}
+
+// Procedure code runs one thread at a time: the runtime lock is held while
+// code runs and given up only while a thread waits.
+TEST_F(WindowGui, RuntimeLockLetsOneProcedureRunAtATime) {
+    static std::atomic<int> inside, most, ended;
+    inside = most = ended = 0;
+    auto worker = [](void*) {
+        for (int i = 0; i < 2000; ++i) {
+            int now = ++inside;
+            int seenMost = most.load();
+            while (now > seenMost && !most.compare_exchange_weak(seenMost, now)) {
+            }
+            for (int spin = 0; spin < 200; ++spin) asm volatile("");
+            --inside;
+            if (i % 50 == 0)
+                Tes_Sleep(0);
+            else
+                Tes_PeekMessage();
+        }
+        ++ended;
+    };
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Tes_START(worker, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return ended.load() == 4; }, 30000));
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST_F(WindowGui, PopupReturnsTheChosenItemNumber) {
+    static std::atomic<int> chosen;
+    auto proc = [](void*) {
+        TesWindowDecl decl = windowDecl("POPUP$WINDOW");
+        TesWindow w = Tes_OPENwindow(&decl);
+        chosen = Tes_POPUP("&Insert|~&Change|&Delete|-|&Select");
+        Tes_CLOSEwindow(w);
+    };
+    struct Case {
+        int choose, expected;
+    } cases[] = {{4, 4}, {1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        chosen = -1;
+        Tes_START(proc, nullptr, 25000);
+        ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+        QMenu* m = t::openPopup();
+        ASSERT_EQ(m->actions().size(), 5);
+        EXPECT_FALSE(m->actions()[1]->isEnabled());
+        EXPECT_TRUE(m->actions()[3]->isSeparator());
+        ASSERT_TRUE(t::choosePopupItem(c.choose));
+        ASSERT_TRUE(t::waitUntil([] { return chosen.load() != -1; }));
+        EXPECT_EQ(chosen.load(), c.expected);
+        ASSERT_TRUE(t::waitForWindowCount("POPUP$WINDOW", 0));
+    }
+}
+
+TEST_F(WindowGui, FatalReportShowsAMessageBoxThenEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            t::startGui();
+            Tes_START([](void*) {
+                TesWindowDecl decl = windowDecl("DOOMED$WINDOW");
+                Tes_OPENwindow(&decl);
+                Tes_rterr(0, "Internal error : zvlbt line 7");
+            }, nullptr, 25000);
+            bool shown = t::waitUntil([] { return t::openMessageBox() != nullptr; });
+            auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+            if (!shown || !box || box->text() != "Internal error : zvlbt line 7") _exit(9);
+            t::pressMessageBoxButton(TES_BUTTON_OK);
+            t::waitUntil([] { return false; }, 5000);
+            _exit(8);
+        },
+        ::testing::ExitedWithCode(3), "Internal error : zvlbt line 7");
+}
+
+TEST_F(WindowGui, HaltShowsItsTextAndEndsWithTheStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            t::startGui();
+            Tes_START([](void*) {
+                TesWindowDecl decl = windowDecl("HALT$WINDOW");
+                Tes_OPENwindow(&decl);
+                Tes_HALT(0, "Disk Error");
+            }, nullptr, 25000);
+            bool shown = t::waitUntil([] { return t::openMessageBox() != nullptr; });
+            auto* box = qobject_cast<QMessageBox*>(t::openMessageBox());
+            if (!shown || !box || box->text() != "Disk Error") _exit(9);
+            t::pressMessageBoxButton(TES_BUTTON_OK);
+            t::waitUntil([] { return false; }, 5000);
+            _exit(8);
+        },
+        ::testing::ExitedWithCode(0), "Disk Error");
+}
+
+}  // namespace

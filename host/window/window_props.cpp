@@ -1,0 +1,312 @@
+// Values and properties of a window's controls, as text.
+#include "gui_host.h"
+#include "list_control.h"
+#include "text_control.h"
+#include "window_object.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+
+namespace tsrun {
+namespace {
+
+int toInt(const QString& s) { return s.trimmed().toInt(); }
+bool toBool(const QString& s) {
+    QString t = s.trimmed();
+    return !t.isEmpty() && t != "0";
+}
+
+}  // namespace
+
+void WindowRecord::setValue(int field, const QString& v) {
+    ControlRecord* c = control(field);
+    if (!c) return;
+    QWidget* w = c->widget;
+    switch (c->kind) {
+    case TES_CTL_ENTRY:
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(v);
+            e->setModified(false);
+        }
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) t->setValue(v);
+        break;
+    case TES_CTL_CHECK:
+        if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(toBool(v));
+        break;
+    case TES_CTL_OPTION:
+        if (c->group) {
+            QAbstractButton* chosen = c->group->button(toInt(v));
+            if (!chosen)
+                for (QAbstractButton* b : c->group->buttons())
+                    if (b->text().remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) chosen = b;
+            if (chosen) chosen->setChecked(true);
+        }
+        break;
+    case TES_CTL_SPIN:
+        if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(toInt(v));
+        break;
+    case TES_CTL_PROGRESS:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(toInt(v));
+        break;
+    case TES_CTL_SHEET:
+        if (c->tabs) {
+            int index = toInt(v) - 1;
+            if (index < 0)
+                for (int i = 0; i < c->tabs->count(); ++i)
+                    if (c->tabs->tabText(i).remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) index = i;
+            if (index >= 0 && index < c->tabs->count()) {
+                QSignalBlocker block(c->tabs);
+                c->tabs->setCurrentIndex(index);
+                applyVisibility();
+            }
+        }
+        break;
+    case TES_CTL_LIST:
+        if (auto* l = qobject_cast<ListControl*>(w)) l->setSelectedRow(toInt(v));
+        break;
+    default:
+        setProperty(field, TES_PROP_TEXT, v);
+        break;
+    }
+}
+
+std::vector<int> WindowRecord::inputFields() const {
+    std::vector<int> out;
+    for (int field : order_) {
+        const ControlRecord& c = controls_.at(field);
+        bool input = c.kind == TES_CTL_ENTRY || c.kind == TES_CTL_SPIN || c.kind == TES_CTL_CHECK ||
+                     c.kind == TES_CTL_OPTION || c.kind == TES_CTL_TEXT;
+        if (input && !c.hidden && shownByTabs(c)) out.push_back(field);
+    }
+    return out;
+}
+
+QString WindowRecord::value(int field) const {
+    auto it = controls_.find(field);
+    if (it == controls_.end()) return {};
+    const ControlRecord& c = it->second;
+    QWidget* w = c.widget;
+    switch (c.kind) {
+    case TES_CTL_ENTRY:
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+        break;
+    case TES_CTL_TEXT:
+        if (auto* t = qobject_cast<TextControl*>(w)) return t->value();
+        break;
+    case TES_CTL_CHECK:
+        if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
+        break;
+    case TES_CTL_OPTION:
+        return c.group ? QString::number(std::max(0, c.group->checkedId())) : "0";
+    case TES_CTL_SPIN:
+        if (auto* s = qobject_cast<QSpinBox*>(w)) return QString::number(s->value());
+        break;
+    case TES_CTL_PROGRESS:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) return QString::number(p->value());
+        break;
+    case TES_CTL_SHEET:
+        return c.tabs ? QString::number(c.tabs->currentIndex() + 1) : "0";
+    case TES_CTL_LIST:
+        if (auto* l = qobject_cast<ListControl*>(w)) return QString::number(l->selectedRow());
+        break;
+    default:
+        return property(field, TES_PROP_TEXT);
+    }
+    return {};
+}
+
+void WindowRecord::setProperty(int field, int prop, const QString& v) {
+    if (field == 0 || prop == TES_PROP_STATUS) {
+        switch (prop) {
+        case TES_PROP_TEXT:
+            if (top_) top_->setWindowTitle(v);
+            return;
+        case TES_PROP_MAXIMIZED:
+            setMaximized(toBool(v));
+            return;
+        case TES_PROP_XPOS:
+        case TES_PROP_YPOS:
+        case TES_PROP_WIDTH:
+        case TES_PROP_HEIGHT: {
+            QRect r = placement();
+            int n = toInt(v);
+            if (prop == TES_PROP_XPOS) r.moveLeft(n);
+            if (prop == TES_PROP_YPOS) r.moveTop(n);
+            if (prop == TES_PROP_WIDTH) r.setWidth(n);
+            if (prop == TES_PROP_HEIGHT) r.setHeight(n);
+            setPlacement(r);
+            return;
+        }
+        case TES_PROP_STATUS: {
+            WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
+            if (!frame) return;
+            if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
+                if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
+            return;
+        }
+        case TES_PROP_TIMER: {
+            timerPeriod_ = std::max(0, toInt(v));
+            if (!timer_) {
+                timer_ = new QTimer(this);
+                connect(timer_, &QTimer::timeout, this, [this] { post(TES_EV_TIMER, 0); });
+            }
+            if (timerPeriod_ > 0)
+                timer_->start(timerPeriod_ * 10);
+            else
+                timer_->stop();
+            return;
+        }
+        case TES_PROP_FONT:
+            setFont(0, v);
+            return;
+        default:
+            return;
+        }
+    }
+    ControlRecord* c = control(field);
+    if (!c) return;
+    QWidget* w = c->widget;
+    switch (prop) {
+    case TES_PROP_TEXT:
+        c->text = v;
+        if (c->kind == TES_CTL_TAB) {
+            if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) sheet->tabs->setTabText(c->tabIndex, v);
+        } else if (c->action) {
+            c->action->setText(v);
+        } else if (c->kind == TES_CTL_IMAGE) {
+            loadImage(*c);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(v);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(v);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            g->setTitle(v);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(v);
+        } else if (auto* t = qobject_cast<TextControl*>(w)) {
+            t->setValue(v);
+        }
+        return;
+    case TES_PROP_VALUE:
+    case TES_PROP_SELECTED:
+        setValue(field, v);
+        return;
+    case TES_PROP_THUMB:
+        if (auto* l = qobject_cast<ListControl*>(w)) l->setThumb(toInt(v));
+        return;
+    case TES_PROP_VSCROLL:
+        if (auto* l = qobject_cast<ListControl*>(w)) l->setScrollBarShown(toBool(v));
+        return;
+    case TES_PROP_COLUMNS:
+        if (auto* l = qobject_cast<ListControl*>(w)) l->setColumnWidthsText(v.toStdString());
+        return;
+    case TES_PROP_ENABLED:
+        setEnabledControl(field, toBool(v));
+        return;
+    case TES_PROP_HIDDEN:
+        setHiddenControl(field, toBool(v));
+        return;
+    case TES_PROP_DEFAULT:
+        if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(toBool(v));
+        return;
+    case TES_PROP_FONT:
+        setFont(field, v);
+        return;
+    case TES_PROP_TIP:
+        c->tip = v;
+        if (c->action) c->action->setStatusTip(v);
+        if (w) w->setToolTip(v);
+        return;
+    case TES_PROP_XPOS:
+    case TES_PROP_YPOS:
+    case TES_PROP_WIDTH:
+    case TES_PROP_HEIGHT:
+        if (w) {
+            QRect g = w->geometry();
+            int n = toInt(v);
+            if (prop == TES_PROP_XPOS) g.moveLeft(units_.toPixelsX(n));
+            if (prop == TES_PROP_YPOS) g.moveTop(units_.toPixelsY(n));
+            if (prop == TES_PROP_WIDTH) g.setWidth(units_.toPixelsX(n));
+            if (prop == TES_PROP_HEIGHT) g.setHeight(units_.toPixelsY(n));
+            w->setGeometry(g);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+QString WindowRecord::property(int field, int prop) const {
+    if (field == 0 || prop == TES_PROP_STATUS) {
+        QRect r = placement();
+        switch (prop) {
+        case TES_PROP_TEXT: return top_ ? top_->windowTitle() : QString();
+        case TES_PROP_MAXIMIZED: return maximized() ? "1" : "0";
+        case TES_PROP_RESIZABLE: return resizable() ? "1" : "0";
+        case TES_PROP_XPOS: return QString::number(r.x());
+        case TES_PROP_YPOS: return QString::number(r.y());
+        case TES_PROP_WIDTH: return QString::number(r.width());
+        case TES_PROP_HEIGHT: return QString::number(r.height());
+        case TES_PROP_TIMER: return QString::number(timerPeriod_);
+        case TES_PROP_STATUS: {
+            const WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
+            if (frame && field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
+                if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) return zone->text();
+            return {};
+        }
+        case TES_PROP_FOCUS: {
+            QWidget* f = QApplication::focusWidget();
+            return QString::number(f && content_ && content_->isAncestorOf(f) ? fieldOf(f) : 0);
+        }
+        default: return {};
+        }
+    }
+    auto it = controls_.find(field);
+    if (it == controls_.end()) return {};
+    const ControlRecord& c = it->second;
+    QWidget* w = c.widget;
+    auto* list = qobject_cast<ListControl*>(w);
+    switch (prop) {
+    case TES_PROP_TEXT:
+        if (c.action) return c.action->text();
+        return c.text;
+    case TES_PROP_VALUE:
+    case TES_PROP_SELECTED: return value(field);
+    case TES_PROP_ITEMS: return list ? QString::number(list->visibleRows()) : "0";
+    case TES_PROP_ROWS: return list ? QString::number(list->rowCount()) : "0";
+    case TES_PROP_THUMB: return list ? QString::number(list->thumb()) : "0";
+    case TES_PROP_VSCROLL: return list && list->scrollBarShown() ? "1" : "0";
+    case TES_PROP_COLUMNS: return list ? QString::fromStdString(list->columnWidthsText()) : QString();
+    case TES_PROP_ENABLED:
+        if (c.action) return c.action->isEnabled() ? "1" : "0";
+        return w && w->isEnabled() ? "1" : "0";
+    case TES_PROP_HIDDEN: return c.hidden ? "1" : "0";
+    case TES_PROP_TIP: return c.tip;
+    case TES_PROP_DEFAULT: {
+        auto* b = qobject_cast<QPushButton*>(w);
+        return b && b->isDefault() ? "1" : "0";
+    }
+    case TES_PROP_XPOS: return w ? QString::number(units_.fromPixelsX(w->x())) : "0";
+    case TES_PROP_YPOS: return w ? QString::number(units_.fromPixelsY(w->y())) : "0";
+    case TES_PROP_WIDTH: return w ? QString::number(units_.fromPixelsX(w->width())) : "0";
+    case TES_PROP_HEIGHT: return w ? QString::number(units_.fromPixelsY(w->height())) : "0";
+    default: return {};
+    }
+}
+
+}  // namespace tsrun
