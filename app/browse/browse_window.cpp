@@ -229,12 +229,15 @@ void BrowseWindow::Run() {
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
         BindLocators();
-        for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
+        for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER, TES_KEY_ENTER})
             Tes_ALERT(window_, def_.list, key);
+        Tes_ALERT(window_, 0, kKeyInsertNew);
         while (Tes_NextEvent(window_) != 0) {
             const int32_t event = Tes_EVENT();
             const int32_t field = Tes_FIELD();
-            if (field == 0) {
+            if (event == TES_EV_ALERTKEY && Tes_KEYCODE() == kKeyInsertNew) {
+                list_->OnAlertKey(kKeyInsertNew);  // from any control of the window
+            } else if (field == 0) {
                 if (event == TES_EV_OPENWINDOW && !windowOpened_) {
                     windowOpened_ = true;
                     RefreshWindow();

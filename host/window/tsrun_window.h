@@ -135,7 +135,8 @@ typedef struct TesControlDecl {
     int32_t parent;    /* field of its tab, option group or menu; 0 the window */
     int32_t x, y, width, height;
     const char* text;  /* caption ('&' marks the access key); image file */
-    const char* format;/* entry picture, list format, "low..high" range */
+    const char* format;/* entry picture, list format, "low..high" range; a menu
+                          item's shortcut key ("Ctrl+Q", "F1"), shown in its menu */
     const char* tip;   /* help text: status bar zone 1 while focused or highlighted */
     int32_t standard;  /* TES_STD_* */
     uint32_t flags;    /* TES_CF_* */

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -538,6 +539,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         QAction* a = menuBar ? menuBar->addAction(c.text) : up->menu->addAction(c.text);
         a->setStatusTip(c.tip);
         a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
+        if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
         int standard = d.standard;
         connect(a, &QAction::triggered, this, [this, field, standard] {
             if (standard != TES_STD_NONE)
