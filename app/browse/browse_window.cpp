@@ -19,6 +19,8 @@
 namespace sarnovax {
 namespace {
 
+constexpr unsigned kProcedureStack = 50000;
+
 class BrowseWindow final : public BrowseOwner {
 public:
     explicit BrowseWindow(const BrowseWindowDef& def) : def_(def) {}
@@ -210,6 +212,11 @@ void BrowseWindow::OnAccepted(int32_t field) {
         CloseWindow();
     } else if (field == def_.help) {
         list_->LoadSelectedRecord();  // no help content of its own
+    } else {
+        for (const BrowseProcedureButton& b : def_.procedureButtons)
+            if (field == b.field && !StartProcedure(b.procedure, kProcedureStack))
+                Tes_MessageBox("The window could not be opened.", b.procedure, TES_ICON_EXCLAMATION,
+                               TES_BUTTON_OK, TES_BUTTON_OK);
     }
 }
 

@@ -21,6 +21,13 @@
 
 namespace sarnovax {
 
+// A button of the window that starts another procedure on a thread of its
+// own (the find windows from the sermon list).
+struct BrowseProcedureButton {
+    int32_t field;
+    const char* procedure;
+};
+
 struct BrowseWindowDef {
     const BrowseMember* member;
     const TesWindowDecl* window;
@@ -32,6 +39,7 @@ struct BrowseWindowDef {
     // Per sort order (index order - 1): the field of its typed locator entry,
     // 0 none. Empty for windows without locators.
     std::span<const int32_t> locators = {};
+    std::span<const BrowseProcedureButton> procedureButtons = {};
 };
 
 // Runs the browse procedure on the calling procedure thread and returns

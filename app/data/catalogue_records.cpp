@@ -36,4 +36,14 @@ void UnbindTableFields(TableId id, int32_t scope) {
     if (id == TableId::Comments) Tes_UnbindExpr("COM:Comments", scope);
 }
 
+int32_t PackedValue(const uint8_t* p, uint32_t size) {
+    if (size == 0) return 0;
+    int64_t value = 0;
+    for (uint32_t nibble = 1; nibble < size * 2; ++nibble) {
+        const unsigned d = (nibble & 1) ? (p[nibble / 2] & 0x0F) : (p[nibble / 2] >> 4);
+        value = (value * 10 + (d > 9 ? 0 : d)) % 1000000000;
+    }
+    return static_cast<int32_t>((p[0] >> 4) != 0 ? -value : value);
+}
+
 }  // namespace sarnovax

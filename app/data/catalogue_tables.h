@@ -160,6 +160,12 @@ constexpr uint32_t kCommentsMemoSize = 500;
 // (long, packed decimal) to 0. The memo is left alone.
 void ClearRecord(TableId id);
 
+// A packed decimal field's value: sign in the high half of byte 0 (any
+// non-zero half reads as negative), then the digits, most significant first;
+// a digit half above 9 reads as 0, and only the lowest nine digits of a wider
+// value are kept.
+int32_t PackedValue(const uint8_t* bytes, uint32_t size);
+
 // Makes a table's fields known by name to the expression service in scope
 // (TES_BIND_THREAD or TES_BIND_PROCESS): texts as fixed-width strings, longs
 // (dates included) as longs, packed decimals as decimals. For Comments the

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_record.h"
 #include "referential_rules.h"
 #include "standard_messages.h"
 #include "table_service.h"
@@ -47,59 +48,6 @@ public:
 
 private:
     std::vector<TableId> acquired_;
-};
-
-// A child table's record buffer and current record, kept while a rule reads
-// and writes the table and put back when the operation is over. Another
-// procedure of this thread may be editing that very buffer: a child form
-// whose lookup browse renamed the parent, or the sermon form whose occasion
-// lookup renamed an occasion. Without this, the user's input would be lost
-// and that form's next write would land on whichever record the rule read
-// last.
-class KeptRecord {
-public:
-    explicit KeptRecord(const CatalogueTable& table)
-        : table_(table),
-          saved_(static_cast<const char*>(table.record),
-                 static_cast<const char*>(table.record) + table.recordLength) {
-        uint32_t length = 0;
-        const int32_t savedCode = Tes_ERRCODE();
-        void* const savedFile = Tes_FileError;
-        if (Tes_FILE_POSITIONf(table.declaration, token_, sizeof token_, &length) == 0)
-            tokenLength_ = std::min<uint32_t>(length, sizeof token_);
-        if (savedCode != 0) Tes_seterror(savedCode);
-        else Tes_clearerror();
-        Tes_FileError = savedFile;
-    }
-    ~KeptRecord() {
-        if (tokenLength_ > 0) Tes_FILE_REGETf(table_.declaration, token_, tokenLength_);
-        std::copy(saved_.begin(), saved_.end(), static_cast<char*>(table_.record));
-    }
-    KeptRecord(const KeptRecord&) = delete;
-    KeptRecord& operator=(const KeptRecord&) = delete;
-    TableId Id() const { return table_.id; }
-
-private:
-    const CatalogueTable& table_;
-    std::vector<char> saved_;
-    char token_[kPositionTokenSize];
-    uint32_t tokenLength_ = 0;
-};
-
-// The kept records of one operation, one per child table its rules touch.
-class KeptRecords {
-public:
-    void Keep(TableId id) {
-        for (const auto& k : kept_)
-            if (k->Id() == id) return;
-        kept_.push_back(std::make_unique<KeptRecord>(Table(id)));
-    }
-    ~KeptRecords() {
-        while (!kept_.empty()) kept_.pop_back();
-    }
-
-private:
-    std::vector<std::unique_ptr<KeptRecord>> kept_;
 };
 
 int32_t StartTransaction(std::span<const TableId> list) {

@@ -83,12 +83,7 @@ int32_t NumberValue(const RecordField& field) {
         return v;
     }
     if (field.layout->type != ZVL_TYPE_DECIMAL) return 0;
-    int64_t value = 0;
-    for (uint32_t nibble = 1; nibble < size * 2; ++nibble) {
-        const unsigned d = (nibble & 1) ? (p[nibble / 2] & 0x0F) : (p[nibble / 2] >> 4);
-        value = (value * 10 + (d > 9 ? 0 : d)) % 1000000000;
-    }
-    return static_cast<int32_t>((p[0] >> 4) != 0 ? -value : value);
+    return PackedValue(p, size);
 }
 
 void SetNumber(const RecordField& field, int32_t value) {

@@ -3,6 +3,7 @@
 #include "shell/catalogue_procedures.h"
 
 #include "browse/browse_procedures.h"
+#include "browse/find_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/about.h"
 #include "shell/beta_testing.h"
@@ -17,6 +18,7 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("BrowseMiscBooks", BrowseMiscBooks);
     RegisterProcedure("UpdateOldTest", UpdateOldTest);
     RegisterProcedure("UpdateNewTest", UpdateNewTest);
+    RegisterProcedure("FindByPassage", FindSermonsByPassage);
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);

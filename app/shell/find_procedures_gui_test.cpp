@@ -1,0 +1,157 @@
+// The find windows as the catalogue runs them, offscreen over real data
+// files: Find by Passage on a catalogue of thirty sermons lists exactly the
+// sermons whose references overlap "Rom 8:28", in Bible order then date;
+// a passage it cannot read is named in the window; a double click on a
+// result opens that sermon's form.
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browse/find_procedures.h"
+#include "data/passage_finder.h"
+#include "data/sermon_catalogue_test_support.h"
+#include "data/standard_messages.h"
+#include "data/table_service.h"
+#include "list_control.h"
+#include "shell/catalogue_procedures.h"
+#include "test_hooks.h"
+#include "tsrun_window.h"
+
+namespace t = tsrun::test;
+namespace fs = std::filesystem;
+
+namespace sarnovax {
+namespace {
+
+using Texts = std::vector<std::string>;
+using namespace test_catalogue;
+
+constexpr const char* kPassageWindow = "FINDBYPASSAGE$QUICKWINDOW";
+constexpr const char* kSermonWindow = "UPDATESERMON$QUICKWINDOW";
+enum : int { kPassage = 2, kFind = 3, kStatus = 4, kList = 5 };   // the find window
+enum : int { kSermonTitle = 4, kSermonCancel = 37 };              // the sermon form
+
+std::atomic<int> messages{0};
+int32_t CountMessage(const StandardMessage&) {
+    ++messages;
+    return TES_BUTTON_OK;
+}
+void NoHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
+const MessageSeam kSeam = {&CountMessage, &NoHalt};
+
+void RunFindByPassage(void*) { FindSermonsByPassage(); }
+
+class FindProcedures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        t::startGui();
+        RegisterCatalogueProcedures();
+    }
+    void SetUp() override {
+        home_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("sarnovax-find-gui-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
+        SetMessageSeam(&kSeam);
+        messages = 0;
+        for (TableId id : kPassageTables) AcquireTable(id);
+        StoreTestCatalogue();
+        for (TableId id : kPassageTables) ReleaseTable(id);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(t::closeEverything());
+        EXPECT_EQ(messages.load(), 0);
+        SetMessageSeam(nullptr);
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+    static Texts Titles(TesWindow w) {
+        Texts out;
+        tsrun::ListControl* l = t::list(w, kList);
+        for (int r = 1; l != nullptr && r <= l->rowCount(); ++r) out.push_back(l->cellText(r, 1).toStdString());
+        return out;
+    }
+    static std::string Cell(TesWindow w, int row, int column) {
+        return t::list(w, kList)->cellText(row, column).trimmed().toStdString();
+    }
+    static TesWindow OpenFindByPassage() {
+        Tes_START(&RunFindByPassage, nullptr, 50000);
+        if (!t::waitForWindow(kPassageWindow)) return 0;
+        const TesWindow w = t::findWindow(kPassageWindow);
+        t::waitForIdle(w);
+        return w;
+    }
+    static void Find(TesWindow w, const char* passage) {
+        t::typeInto(w, kPassage, passage);
+        t::click(w, kFind);
+        ASSERT_TRUE(t::waitForIdle(w));
+    }
+    static void DoubleClickRow(TesWindow w, int row) {
+        tsrun::ListControl* l = t::list(w, kList);
+        QWidget* viewport = l->view()->viewport();
+        const QPoint at = l->rowCenter(row);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        }
+    }
+
+    fs::path home_, dir_;
+};
+
+TEST_F(FindProcedures, FindByPassageListsExactlyTheOverlappingSermons) {
+    const TesWindow w = OpenFindByPassage();
+    ASSERT_NE(w, 0);
+    Find(w, "Rom 8:28");
+    EXPECT_EQ(t::property(w, kStatus, TES_PROP_TEXT).toStdString(), "Romans 8:28: 10 sermons.");
+    const Texts expected = {"Sermon 12", "Sermon 11", "Sermon 06", "Sermon 20", "Sermon 03",
+                            "Sermon 09", "Sermon 17", "Sermon 14", "Sermon 02", "Sermon 01"};
+    // The rows on display are the first ones; End shows the last.
+    Texts shown = Titles(w);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown, Texts(expected.begin(), expected.begin() + static_cast<long>(shown.size())));
+    EXPECT_EQ(Cell(w, 1, 4), "Romans");
+    EXPECT_EQ(Cell(w, 1, 2), "01/19/2020");
+    t::key(t::list(w, kList), Qt::Key_End);
+    ASSERT_TRUE(t::waitForIdle(w));
+    shown = Titles(w);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Sermon 01");
+    EXPECT_EQ(Cell(w, t::list(w, kList)->rowCount(), 4), "Romans 8:28");
+
+    // Another passage replaces the list; one that cannot be read says why.
+    Find(w, "Ps 23");
+    EXPECT_EQ(Titles(w), Texts{"Sermon 09"});
+    Find(w, "Hezekiah 3");
+    EXPECT_EQ(t::property(w, kStatus, TES_PROP_TEXT).toStdString(), "No book of the Bible is called \"Hezekiah\".");
+    EXPECT_TRUE(Titles(w).empty());
+}
+
+TEST_F(FindProcedures, ADoubleClickOpensThatSermonsForm) {
+    const TesWindow w = OpenFindByPassage();
+    ASSERT_NE(w, 0);
+    Find(w, "1 Cor 8");
+    ASSERT_EQ(Titles(w), Texts{"Sermon 08"}) << t::property(w, kStatus, TES_PROP_TEXT).toStdString();
+    DoubleClickRow(w, 1);
+    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
+    const TesWindow form = t::findWindow(kSermonWindow);
+    ASSERT_TRUE(t::waitForIdle(form));
+    EXPECT_EQ(t::value(form, kSermonTitle).trimmed().toStdString(), "Sermon 08");
+    t::click(form, kSermonCancel);
+    ASSERT_TRUE(t::waitForWindowCount(kSermonWindow, 0));
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(Titles(w), Texts{"Sermon 08"});
+}
+
+}  // namespace
+}  // namespace sarnovax
