@@ -17,7 +17,7 @@
 #include "shell/main_frame.h"
 #include "shell/process_state.h"
 #include "shell/window_geometry.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {

@@ -8,7 +8,7 @@
 #include "data/table_service.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 

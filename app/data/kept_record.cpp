@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 

@@ -9,7 +9,7 @@
 
 #include "data/bible_canon.h"
 #include "data/kept_record.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_text.h"
 
 namespace sarnovax {

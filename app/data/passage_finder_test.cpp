@@ -18,7 +18,7 @@
 #include "data/sermon_catalogue_test_support.h"
 #include "data/standard_messages.h"
 #include "data/table_service.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_picture.h"
 
 namespace sarnovax {

@@ -14,7 +14,7 @@
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"
-#include "tsrun_files.h"
+#include "tsrun_file_statements.h"
 #include "tsrun_picture.h"
 
 namespace sarnovax::test_catalogue {

@@ -6,6 +6,7 @@
 #include "browse/find_procedures.h"
 #include "forms/simple_forms.h"
 #include "shell/about.h"
+#include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
 #include "shell/procedure_table.h"
@@ -22,6 +23,8 @@ void RegisterCatalogueProcedures() {
     RegisterProcedure("AboutSplash", AboutSplash);
     RegisterProcedure("BetaTesting", BetaTesting);
     RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
+    RegisterProcedure("BackUpCatalogue", BackUpProcedure);
+    RegisterProcedure("RestoreCatalogue", RestoreProcedure);
     RegisterUpdateForms();
 }
 

@@ -5,6 +5,7 @@
 // layer and run no code here.
 #include "shell/main_frame.h"
 
+#include "shell/backup_procedures.h"
 #include "shell/catalogue_procedures.h"
 #include "shell/choose_data_folder.h"
 #include "shell/command_line.h"
@@ -91,6 +92,7 @@ void Main() {
 
     if (windowOpened) {
         SaveWindowGeometry(kIniFile, "Main");
+        AutomaticBackupAtExit();
         Tes_CLOSEwindow(frame);
     }
     CallResponse = localResponse != 0 ? localResponse : kResponseCancelled;

@@ -7,7 +7,7 @@ namespace sarnovax {
 namespace {
 
 enum : int32_t {
-    kFile = 1, kDataFolder, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
+    kFile = 1, kDataFolder, kBackUp, kRestore, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
     kOtherResources, kFileSep3, kExit,
     kEdit, kCut, kCopy, kPaste,
     kSermons, kViewEditSermons,
@@ -22,6 +22,8 @@ const std::vector<MenuEntry> kEntries = {
     {kFile, 0, M, "&File", "", 0, nullptr, 0, 0},
     {kDataFolder, kFile, I, "&Data Folder...", "Show or change the folder that holds the catalogue", 0,
      "ChooseDataFolder", 25000, 0},
+    {kBackUp, kFile, I, "&Back Up...", "Write the whole catalogue into one backup file", 0, "BackUpCatalogue", 25000, 0},
+    {kRestore, kFile, I, "&Restore...", "Replace the catalogue with a backup", 0, "RestoreCatalogue", 25000, 0},
     {kFileSep0, kFile, S, "", "", 0, nullptr, 0, 0},
     {kPrintSetup, kFile, I, "&Print Setup ...", "Setup printer", TES_STD_PRINTSETUP, nullptr, 0, 0},
     {kFileSep1, kFile, S, "", "", 0, nullptr, 0, 0},

@@ -138,45 +138,23 @@ int RunCheck(Invocation& inv) {
         inv.Error(error);
         return kExitCannotStart;
     }
-    std::vector<std::string> faults;
-    IntegrityReport report;
-    ReadOnlyDataFile file;
-    const int status = file.Open(path, inv.owner.value(), error);
+    DataFileCheck check;
+    const int status = CheckDataFile(path, inv.owner.value(), check, error);
     if (status == kExitCannotStart) {
         inv.Error(error);
         return status;
     }
-    if (status == kExitFailed) {
-        // A header the engine will not open: the checker says what is wrong
-        // with it from the raw bytes.
-        const std::string lead = path + ": ";
-        faults.push_back(error.compare(0, lead.size(), lead) == 0 ? error.substr(lead.size()) : error);
-        report = CheckDataFileAt(path.c_str(), inv.owner.value().empty() ? nullptr : inv.owner.value().c_str());
-        for (const std::string& p : report.problems) faults.push_back(p);
-    } else if (file.empty()) {
+    if (check.empty) {
         inv.io.out << path << ": empty, nothing to check\n";
         return kExitOk;
-    } else {
-        report = CheckIntegrity(file.file());
-        faults = report.problems;
-        // The table-level checks read the tree the checker found sound; a
-        // page the engine still cannot read is one more fault, not the end
-        // of the tool.
-        std::string fault;
-        if (report.ok() &&
-            !RunGuarded(
-                [&] {
-                    for (const StoredTable& t : ReadStoredTables(file.file())) CheckStoredTable(file.file(), t, faults);
-                },
-                fault)) {
-            faults.push_back("the tree cannot be read: " + fault);
-        }
     }
+    const std::vector<std::string>& faults = check.faults;
     for (const std::string& f : faults) inv.io.out << path << ": " << f << "\n";
     if (!faults.empty()) {
         inv.io.out << path << ": " << faults.size() << (faults.size() == 1 ? " fault\n" : " faults\n");
         return kExitFailed;
     }
+    const IntegrityReport& report = check.report;
     inv.io.out << path << ": sound (" << report.entries << " entries in " << report.pages << " pages"
                << (report.pendingLog ? ", read through an interrupted commit's log" : "") << ")\n";
     return kExitOk;

@@ -122,6 +122,28 @@ const std::vector<CommandInfo>& Commands() {
          "it into DEST's data file when that is another file); a table named DEST\n"
          "that exists already is an error.\n",
          {{"schema", "SCHEMA.json", "declare the source table with this schema"}}, RunRename},
+        {"backup", "DIR ARCHIVE", 2, 2, "back up every data file of a folder into one archive",
+         "Writes every data file of the folder DIR into the zip archive ARCHIVE,\n"
+         "taken as one consistent state: each file is opened as a sharing writer and\n"
+         "its writer's lock taken (an interrupted commit is completed first), and all\n"
+         "are held until the copy ends, so no station changes any of them meanwhile\n"
+         "and the copies hold no pending log. Stations that write wait until the\n"
+         "backup ends. The archive's manifest.json lists the files with their sizes\n"
+         "and each table's record count, the program and the time. The archive is\n"
+         "written beside ARCHIVE and renamed over it when complete. Exit status 0\n"
+         "when the archive was written, 1 when a file could not be backed up, 2 when\n"
+         "DIR cannot be read.\n",
+         {}, RunBackup, false},
+        {"restore", "ARCHIVE DIR", 2, 2, "restore a folder's data files from a backup archive",
+         "Checks the archive before anything is replaced: its manifest, each member\n"
+         "(a plain file name, a plain file, the manifest's size; links and folders\n"
+         "are refused), and each data file through the same checks as zvl check.\n"
+         "Refuses while any station has one of the data files open. The files it\n"
+         "replaces are moved into DIR/replaced-DATE-TIME; the others of DIR are left\n"
+         "alone. Exit status 0 when restored, 1 when the archive is damaged, the\n"
+         "files are in use or a file could not be replaced (what was not changed is\n"
+         "said), 2 when ARCHIVE or DIR cannot be opened.\n",
+         {}, RunRestore, false},
     };
     return table;
 }

@@ -19,6 +19,8 @@ int RunInfo(Invocation& invocation);    // the header through the engine's OS fi
 int RunTables(Invocation& invocation);  // the tree read through the engine (stored_tables.h)
 int RunSchema(Invocation& invocation);
 int RunCheck(Invocation& invocation);   // the engine's tree checker and the table-level checks
+int RunBackup(Invocation& invocation);  // a folder's data files under their writer's locks, into a zip
+int RunRestore(Invocation& invocation); // a zip checked, then moved in, the replaced files kept
 
 // The commands over the driver's entry point.
 int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE

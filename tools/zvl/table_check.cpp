@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "btree.h"
+#include "cli.h"
+#include "engine_guard.h"
 #include "data_file.h"
 #include "declaration.h"
 #include "entry.h"
@@ -237,6 +239,41 @@ void CheckStoredTable(DataFile* f, const StoredTable& t, std::vector<std::string
         h->keys[k].keyFile = f;
     }
     TableChecker(f, t, *h, faults).Run();
+}
+
+int CheckDataFile(const std::string& path, const std::string& password, DataFileCheck& check,
+                  std::string& error) {
+    std::vector<std::string>& faults = check.faults;
+    IntegrityReport& report = check.report;
+    ReadOnlyDataFile file;
+    const int status = file.Open(path, password, error);
+    if (status == kExitCannotStart) return status;
+    if (status == kExitFailed) {
+        // A header the engine will not open: the checker says what is wrong
+        // with it from the raw bytes.
+        const std::string lead = path + ": ";
+        faults.push_back(error.compare(0, lead.size(), lead) == 0 ? error.substr(lead.size()) : error);
+        report = CheckDataFileAt(path.c_str(), password.empty() ? nullptr : password.c_str());
+        for (const std::string& p : report.problems) faults.push_back(p);
+    } else if (file.empty()) {
+        check.empty = true;
+    } else {
+        report = CheckIntegrity(file.file());
+        faults = report.problems;
+        // The table-level checks read the tree the checker found sound; a
+        // page the engine still cannot read is one more fault, not the end
+        // of the tool.
+        std::string fault;
+        if (report.ok() &&
+            !RunGuarded(
+                [&] {
+                    for (const StoredTable& t : ReadStoredTables(file.file())) CheckStoredTable(file.file(), t, faults);
+                },
+                fault)) {
+            faults.push_back("the tree cannot be read: " + fault);
+        }
+    }
+    return faults.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace zvl::tool

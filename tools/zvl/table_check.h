@@ -20,12 +20,25 @@
 #include <string>
 #include <vector>
 
+#include "integrity_check.h"
 #include "stored_tables.h"
 
 namespace zvl::tool {
 
 // Appends one line per fault, each starting "table NAME: ".
 void CheckStoredTable(DataFile* f, const StoredTable& table, std::vector<std::string>& faults);
+
+// Everything `zvl check` runs over one data file: the engine's integrity
+// checker, then the table-level checks of every table. Returns kExitOk for
+// a sound (or empty) file, kExitFailed with check.faults, kExitCannotStart
+// with error for a file that cannot be opened.
+struct DataFileCheck {
+    std::vector<std::string> faults;
+    IntegrityReport report;
+    bool empty = false;  // no header yet: nothing to check
+};
+int CheckDataFile(const std::string& path, const std::string& password, DataFileCheck& check,
+                  std::string& error);
 
 }  // namespace zvl::tool
 
