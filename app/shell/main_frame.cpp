@@ -115,6 +115,7 @@ int RunProgram(int argc, char** argv) {
     SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);
+    Tes_LoadTranslations("sarnovax");
     InitialiseProgramState();
     RegisterCatalogueProcedures();
     return Tes_code(Main);

@@ -310,6 +310,13 @@ TSRUN_API int32_t Tes_POPUP(const char* items);
 TSRUN_API void Tes_SetWaitCursor(int32_t wait);
 /* The file the standard help actions show (an HTML file or ":/" resource). */
 TSRUN_API void Tes_SetHelpFile(const char* path);
+/* Loads the translations for the system locale (LANG, LC_ALL): Qt's own
+ * (its dialogs and standard buttons) and the program's "<catalogue>_<lang>"
+ * from the resources under ":/i18n". Declared texts of windows, menus, list
+ * headers, popups and message boxes are then shown translated, while
+ * procedures keep reading and comparing the declared texts. Returns 1 when
+ * the program's translation was found, else 0 (the texts stay English). */
+TSRUN_API int32_t Tes_LoadTranslations(const char* catalogue);
 
 /* ---- message boxes -------------------------------------------------- */
 

@@ -227,7 +227,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         top_->setGeometry(QRect(QPoint(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y)), top_->size()));
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
-    top_->setWindowTitle(title);
+    top_->setWindowTitle(translated(title));
     if (decl.icon && *decl.icon) {
         top_->setWindowIcon(QIcon(qs(decl.icon)));
     } else if (sub_ && host_->frame() && host_->frame()->topWidget()) {
@@ -326,7 +326,7 @@ bool WindowRecord::addControl(const TesControlDecl& d) {
     c.parent = d.parent;
     c.flags = d.flags;
     c.standard = d.standard;
-    c.tip = qs(d.tip);
+    c.tip = translated(qs(d.tip));
     c.text = qs(d.text);
     c.hidden = (d.flags & TES_CF_HIDDEN) != 0;
     c.naturalSize = d.width <= 0;
@@ -353,7 +353,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     switch (d.kind) {
     case TES_CTL_PROMPT: {
         if (!parent) return nullptr;
-        return new QLabel(c.text, parent);
+        return new QLabel(translated(c.text), parent);
     }
     case TES_CTL_ENTRY: {
         if (!parent) return nullptr;
@@ -368,7 +368,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     }
     case TES_CTL_BUTTON: {
         if (!parent) return nullptr;
-        auto* b = new QPushButton(c.text, parent);
+        auto* b = new QPushButton(translated(c.text), parent);
         b->setAutoDefault(false);
         if (d.flags & TES_CF_DEFAULT) b->setDefault(true);
         int standard = d.standard;
@@ -396,7 +396,8 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         ControlRecord* sheet = control(d.parent);
         if (!sheet || !sheet->tabs) return nullptr;
         QSignalBlocker block(sheet->tabs);
-        c.tabIndex = sheet->tabs->addTab(c.text);
+        c.tabIndex = sheet->tabs->addTab(translated(c.text));
+        sheet->tabs->setTabData(c.tabIndex, c.text);  // what procedures see
         if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
         sheet->tabs->resize(sheet->tabs->sizeHint());
         return nullptr;
@@ -435,19 +436,20 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     }
     case TES_CTL_OPTION: {
         if (!parent) return nullptr;
-        auto* box = new QGroupBox(c.text, parent);
+        auto* box = new QGroupBox(translated(c.text), parent);
         box->setFlat(c.text.isEmpty());
         c.group = new QButtonGroup(box);
         QButtonGroup* group = c.group;
         connect(group, &QButtonGroup::idClicked, this, [this, field, group](int id) {
             QAbstractButton* b = group->button(id);
-            postText(TES_EV_ACCEPTED, field, b ? b->text().remove('&') : QString(), id);
+            postText(TES_EV_ACCEPTED, field, b ? declaredText(b).remove('&') : QString(), id);
         });
         return box;
     }
     case TES_CTL_RADIO: {
         if (!parent) return nullptr;
-        auto* r = new QRadioButton(c.text, parent);
+        auto* r = new QRadioButton(translated(c.text), parent);
+        r->setProperty(kDeclaredText, c.text);
         if (ControlRecord* option = control(d.parent); option && option->group) {
             c.radioNumber = static_cast<int>(option->group->buttons().size()) + 1;
             option->group->addButton(r, c.radioNumber);
@@ -456,7 +458,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     }
     case TES_CTL_CHECK: {
         if (!parent) return nullptr;
-        auto* b = new QCheckBox(c.text, parent);
+        auto* b = new QCheckBox(translated(c.text), parent);
         connect(b, &QCheckBox::clicked, this, [this, field](bool on) {
             postText(TES_EV_ACCEPTED, field, on ? "1" : "0", on ? 1 : 0);
         });
@@ -494,7 +496,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
     }
     case TES_CTL_GROUP: {
         if (!parent) return nullptr;
-        auto* g = new QGroupBox(c.text, parent);
+        auto* g = new QGroupBox(translated(c.text), parent);
         g->lower();
         return g;
     }
@@ -512,9 +514,9 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         if (!bar) return nullptr;
         QMenu* menu = nullptr;
         if (d.parent == 0) {
-            menu = bar->menuBar()->addMenu(c.text);
+            menu = bar->menuBar()->addMenu(translated(c.text));
         } else if (ControlRecord* up = control(d.parent); up && up->menu) {
-            menu = up->menu->addMenu(c.text);
+            menu = up->menu->addMenu(translated(c.text));
         } else {
             return nullptr;
         }
@@ -536,7 +538,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
             c.action = menuBar ? menuBar->addSeparator() : up->menu->addSeparator();
             return nullptr;
         }
-        QAction* a = menuBar ? menuBar->addAction(c.text) : up->menu->addAction(c.text);
+        QAction* a = menuBar ? menuBar->addAction(translated(c.text)) : up->menu->addAction(translated(c.text));
         a->setStatusTip(c.tip);
         a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
         if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
@@ -643,7 +645,7 @@ void WindowRecord::applyVisibility() {
 void WindowRecord::onTabChanged(int field, int index) {
     applyVisibility();
     ControlRecord* sheet = control(field);
-    QString text = sheet && sheet->tabs ? sheet->tabs->tabText(index) : QString();
+    QString text = sheet && sheet->tabs ? sheet->tabs->tabData(index).toString() : QString();
     postText(TES_EV_TABCHANGING, field, text.remove('&'), index + 1);
     post(TES_EV_NEWSELECTION, field, index + 1);
 }

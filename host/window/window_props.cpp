@@ -1,6 +1,7 @@
 // Values and properties of a window's controls, as text.
 #include "gui_host.h"
 #include "list_control.h"
+#include "window_text.h"
 #include "text_control.h"
 #include "window_object.h"
 
@@ -53,7 +54,7 @@ void WindowRecord::setValue(int field, const QString& v) {
             QAbstractButton* chosen = c->group->button(toInt(v));
             if (!chosen)
                 for (QAbstractButton* b : c->group->buttons())
-                    if (b->text().remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) chosen = b;
+                    if (declaredText(b).remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) chosen = b;
             if (chosen) chosen->setChecked(true);
         }
         break;
@@ -68,7 +69,7 @@ void WindowRecord::setValue(int field, const QString& v) {
             int index = toInt(v) - 1;
             if (index < 0)
                 for (int i = 0; i < c->tabs->count(); ++i)
-                    if (c->tabs->tabText(i).remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) index = i;
+                    if (c->tabs->tabData(i).toString().remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) index = i;
             if (index >= 0 && index < c->tabs->count()) {
                 QSignalBlocker block(c->tabs);
                 c->tabs->setCurrentIndex(index);
@@ -185,17 +186,21 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
     case TES_PROP_TEXT:
         c->text = v;
         if (c->kind == TES_CTL_TAB) {
-            if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) sheet->tabs->setTabText(c->tabIndex, v);
+            if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) {
+                sheet->tabs->setTabText(c->tabIndex, translated(v));
+                sheet->tabs->setTabData(c->tabIndex, v);
+            }
         } else if (c->action) {
-            c->action->setText(v);
+            c->action->setText(translated(v));
         } else if (c->kind == TES_CTL_IMAGE) {
             loadImage(*c);
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(v);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            b->setText(v);
+            b->setText(translated(v));
+            b->setProperty(kDeclaredText, v);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-            g->setTitle(v);
+            g->setTitle(translated(v));
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(v);
         } else if (auto* t = qobject_cast<TextControl*>(w)) {
@@ -283,8 +288,7 @@ QString WindowRecord::property(int field, int prop) const {
     auto* list = qobject_cast<ListControl*>(w);
     switch (prop) {
     case TES_PROP_TEXT:
-        if (c.action) return c.action->text();
-        return c.text;
+        return c.text;  // as declared or set, whatever the language shown
     case TES_PROP_VALUE:
     case TES_PROP_SELECTED: return value(field);
     case TES_PROP_ITEMS: return list ? QString::number(list->visibleRows()) : "0";
