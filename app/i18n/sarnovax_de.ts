@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>&amp;Edit Books</source>
-        <translation>&amp;Bücher bearbeiten</translation>
+        <translation>Bü&amp;cher bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Facing Pages!</source>
@@ -805,7 +805,7 @@
     </message>
     <message>
         <source>View/&amp;Change</source>
-        <translation>Ansehen/Ä&amp;ndern</translation>
+        <translation>Ä&amp;ndern</translation>
     </message>
     <message>
         <source>View/Change</source>
@@ -854,6 +854,14 @@
     <message>
         <source>Zoom out</source>
         <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Find by P&amp;assage...</source>
+        <translation>Nach &amp;Bibelstelle...</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
     </message>
 </context>
 </TS>

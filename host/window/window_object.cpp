@@ -228,6 +228,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
     top_->setWindowTitle(translated(title));
+    top_->setProperty(kDeclaredText, title);
     if (decl.icon && *decl.icon) {
         top_->setWindowIcon(QIcon(qs(decl.icon)));
     } else if (sub_ && host_->frame() && host_->frame()->topWidget()) {

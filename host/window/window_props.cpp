@@ -135,7 +135,10 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
     if (field == 0 || prop == TES_PROP_STATUS) {
         switch (prop) {
         case TES_PROP_TEXT:
-            if (top_) top_->setWindowTitle(v);
+            if (top_) {
+                top_->setWindowTitle(translated(v));
+                top_->setProperty(kDeclaredText, v);
+            }
             return;
         case TES_PROP_MAXIMIZED:
             setMaximized(toBool(v));
@@ -260,7 +263,7 @@ QString WindowRecord::property(int field, int prop) const {
     if (field == 0 || prop == TES_PROP_STATUS) {
         QRect r = placement();
         switch (prop) {
-        case TES_PROP_TEXT: return top_ ? top_->windowTitle() : QString();
+        case TES_PROP_TEXT: return top_ ? top_->property(kDeclaredText).toString() : QString();
         case TES_PROP_MAXIMIZED: return maximized() ? "1" : "0";
         case TES_PROP_RESIZABLE: return resizable() ? "1" : "0";
         case TES_PROP_XPOS: return QString::number(r.x());
