@@ -5,9 +5,11 @@
 //      FILE; the operation's string arguments are taken from the stack.
 //   3. The declaration's handle is built on first use; a failed build is the
 //      call's error and the call goes on at step 7 with no handle.
-//   4. The access check against the state word (post-actions cleared first).
+//   4. The access check against the state word (post-actions cleared first),
+//      then the refusal of a broken stream (stream_state.cpp).
 //   5. The handler runs (SET and RESET operations first record their key).
-//   6. The end-of-operation flush, after every handler.
+//   6. The end-of-operation flush, after every handler; a stream's account
+//      of its deferred changes follows what it and any other commit did.
 //   7. The string temporaries are freed.
 //   8. Operations with a string result push it (empty when none).
 //   9. The state word and post-actions follow the access row's outcome; the
@@ -78,7 +80,7 @@ int32_t RunOperation(Call& call) {
 
     const int32_t flushError = EndOfOperationFlush(h);
     if (error == 0) error = flushError;
-    return error;
+    return StreamOutcome(call, error);
 }
 
 // Step 9: the state word and the post-actions after the call.
@@ -136,6 +138,7 @@ extern "C" ZVL_API intptr_t ZARVELIN(int32_t operation, ZvlDeclaration* declarat
         call.handle = HandleOf(declaration);
         call.handle->postActions = 0;
         error = CheckAccess(operation, call.handle->state);
+        if (error == 0) error = StreamRefusal(call);
         if (error == 0) error = RunOperation(call);
     }
 

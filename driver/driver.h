@@ -89,6 +89,7 @@ struct Call {
     const char* resultString;
     uint32_t resultLength;
     char resultBuffer[32];
+    bool streamed;              // runs inside a stream, outside any transaction
 
     // The dispatcher frees the strings before it pushes the result; this is
     // the safety net for a call left by unwinding (a test's fatal hook).
@@ -142,6 +143,24 @@ struct FlushServices {
 };
 void BindFlushServices(const FlushServices& services);
 int32_t EndOfOperationFlush(TableHandle& handle);
+
+// Streams after a failed commit (stream_state.cpp). A commit that fails
+// inside a stream gives up every change the stream deferred, and breaks the
+// stream: from then on every operation of the FILE fails with that commit's
+// error and writes nothing, but SEND and NAME, which answer as always, CLOSE,
+// which closes and reports the error, and FLUSH, which reports it and ends
+// the stream. SEND "STREAMLOST" answers how many changes answered 0 the
+// failed commit gave up ("0" when none), until the FILE's next STREAM;
+// empty while no commit of the stream has failed.
+// Streamed work that commits on its way (a key build's batches, PACK) stops
+// at the first commit that fails.
+//   StartStream     STREAM: a fresh account
+//   StreamRefusal   after the access check: 0, or the broken stream's error
+//   StreamOutcome   after the end-of-operation flush: the call's error
+void StartStream(TableHandle& handle);
+int32_t StreamRefusal(Call& call);
+int32_t StreamOutcome(Call& call, int32_t error);
+const char* StreamLostText(const TableHandle& handle);
 
 // Handlers. An operation family declares its handlers here, defines them in
 // its own file (ops_read.cpp, ops_write.cpp, ...) and enters them in

@@ -56,11 +56,15 @@ int32_t HandleBuild(Call& call) {
             return error;
         }
     }
+    // A duplicate leaves its key complete but for the duplicates, and the
+    // next key is built; any other failure (a commit that failed) stops the
+    // build, the keys after it left as they were.
     int32_t first = 0;
     for (uint32_t i = 0; i < h.keyCount; ++i) {
         if (h.keys[i].flags & kKeyIndex) continue;
         const int32_t error = BuildKey(h, h.keys[i], nullptr);
         if (first == 0) first = error;
+        if (error != 0 && error != ZVL_ERR_DUPLICATE_KEY) break;
     }
     if (attachHere) {
         const int32_t detached = DetachTable(h);

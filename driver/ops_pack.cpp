@@ -6,7 +6,8 @@
 // file does not depend on it. Every other failure of the build (a write or
 // a flush that failed, so that a key kept its old entries and build-from
 // number) and a failed commit before the cut are PACK's error: answering 0
-// would tell the program its keys are complete when they are not.
+// would tell the program its keys are complete when they are not; the file
+// is then not cut.
 
 #include "driver.h"
 #include "table_ops.h"
@@ -29,7 +30,8 @@ int32_t HandlePack(Call& call) {
         LeaveReadMode(h.file);
         const int32_t committed = CommitDataFile(h.file);
         if (error == 0) error = committed;
-        TruncateDataFile(h.file);
+        // After a failed commit nothing more is written: the file keeps its length.
+        if (error == 0) TruncateDataFile(h.file);
     }
     if (attachHere) {
         const int32_t detached = DetachTable(h);

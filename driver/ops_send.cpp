@@ -11,6 +11,13 @@
 //                                                                 byte order ("" = first),
 //                                                                 empty when none or when
 //                                                                 the FILE is closed
+//   "STREAMLOST"       -                                          how many changes answered
+//   (the whole text)                                              0 the failed commit of the
+//                                                                 FILE's last stream gave up,
+//                                                                 in decimal ("0": none;
+//                                                                 empty: no commit of the
+//                                                                 stream failed;
+//                                                                 stream_state.cpp)
 //   anything else      -                                          "SEND arg not recognised"
 #include <cstring>
 #include <string>
@@ -24,6 +31,7 @@ namespace zvl {
 namespace {
 
 constexpr char kNotRecognised[] = "SEND arg not recognised";
+constexpr char kStreamLost[] = "STREAMLOST";
 
 // The reply outlives the call (the dispatcher pushes it afterwards); the
 // runtime hands the driver one call at a time, so one buffer serves all.
@@ -53,6 +61,8 @@ int32_t HandleDriverMessage(Call& call, const char* message) {
         SetControlFilePath(ProcessTransactionSet(), tcf + 4);
     } else if (const char* pnm = std::strstr(message, "PNM=")) {
         if (open && FileUsable(h)) NextTableName(h, pnm + 4, &reply);
+    } else if (std::strcmp(message, kStreamLost) == 0) {
+        reply = StreamLostText(h);
     } else {
         reply = kNotRecognised;
     }

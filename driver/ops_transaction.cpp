@@ -1,5 +1,6 @@
 // Transactions and streaming: LOGOUT, COMMIT, ROLLBACK over the process's
-// transaction set, and STREAM, FLUSH.
+// transaction set, and STREAM, FLUSH (what a failed commit does to a stream
+// is stream_state.cpp's). FLUSH ends the stream whatever its outcome.
 //
 // While a FILE is enlisted (S_LOGOUT) the end-of-operation flush leaves its
 // data file alone: the changes accumulate and the writer lock of the access
@@ -20,6 +21,10 @@ namespace zvl {
 int32_t HandleLogout(Call& call) {
     TableHandle& h = *call.handle;
     if (!FileUsable(h)) return 0;
+    // What a stream deferred is not the transaction's: a ROLLBACK must not
+    // take it away. A file enlists with nothing uncommitted.
+    if (!h.file->enlisted && h.file->changed)
+        if (const int32_t error = CommitDataFile(h.file)) return error;
     EnlistDataFile(ProcessTransactionSet(), h.file);
     LeaveReadMode(h.file);
     return 0;
@@ -41,7 +46,10 @@ int32_t HandleRollback(Call& call) {
 }
 
 // The access table sets S_STREAM; the end-of-operation flush reads it.
-int32_t HandleStream(Call&) { return 0; }
+int32_t HandleStream(Call& call) {
+    StartStream(*call.handle);
+    return 0;
+}
 
 int32_t HandleFlush(Call& call) {
     TableHandle& h = *call.handle;

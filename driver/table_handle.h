@@ -151,6 +151,14 @@ struct TableHandle {
     DataFile* file;
     Cursor* dataCursor;
     Cursor* insertCursor;
+    // The stream's account (stream_state.cpp): changes answered 0 and not
+    // yet committed, the data file's change epoch they belong to, the
+    // error of the failed commit that broke the stream (0 while it is
+    // sound), and how many answered changes that commit gave up.
+    uint32_t streamDeferred;
+    uint32_t streamEpoch;
+    int32_t streamError;
+    uint32_t streamLost;
 };
 
 // The handle a declaration holds, or null.

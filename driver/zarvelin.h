@@ -13,6 +13,21 @@
  *             Offsets and sizes are fixed by static_asserts.
  *   Threads:  one call at a time per process; the driver takes no thread locks.
  *   Exports:  ZARVELIN and ZVL_DrvReg, nothing else.
+ *   Streams:  between STREAM and FLUSH a change answered 0 is deferred: it is
+ *             stored by the next commit of the data file (when the stream's
+ *             dirty pages reach their limit, or at FLUSH). A commit that
+ *             fails (a write or flush error, a full disk) gives up every
+ *             change deferred so far and breaks the stream: from then on
+ *             every operation of the FILE fails with that commit's error and
+ *             writes nothing, except SEND and NAME, CLOSE (which closes and
+ *             reports the error) and FLUSH (which reports it and ends the
+ *             stream). SEND "STREAMLOST" then answers, in decimal digits,
+ *             how many changes answered 0 were given up ("0" when none),
+ *             until the FILE's next STREAM (empty while no commit of the
+ *             stream has failed): the program can start again from the
+ *             first of them. Key builds, PACK and EMPTY inside a stream
+ *             follow the same rule, and a build stops at its first commit
+ *             that fails.
  */
 #ifndef ZARVELIN_H
 #define ZARVELIN_H

@@ -64,9 +64,10 @@ int FinishMappedLog(DataFile* f) {
 
 int FailPhaseOne(DataFile* f) {
     int error = static_cast<int>(f->osFile.writeError);
-    AbandonChanges(f);
+    if (error == 0) error = kOsAccessDenied;
+    AbandonChanges(f, error);
     EndTrace(f);
-    return error != 0 ? error : kOsAccessDenied;
+    return error;
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ void WritePage(DataFile* f, CachedPage* page, WriteMode mode) {
 int CommitPhase(DataFile* f, int phase) {
     if (!f->changed) return 0;
     if (!f->openedOk) {
-        AbandonChanges(f);
+        AbandonChanges(f, static_cast<int>(f->osFile.writeError));
         return static_cast<int>(f->osFile.writeError);
     }
     OsFile* os = &f->osFile;
@@ -125,7 +126,7 @@ int CommitPhase(DataFile* f, int phase) {
 
     if (!f->logMap.empty())
         if (int error = FinishMappedLog(f)) {
-            AbandonChanges(f);
+            AbandonChanges(f, error);
             return error;
         }
     if (f->header.changeCount == 0) GetRoot(f);  // a file that only took ids still gets its empty tree
@@ -161,6 +162,7 @@ int CommitPhase(DataFile* f, int phase) {
     Flush(f);
     if (os->writeError != 0) return FailPhaseOne(f);
     CheckPhaseOne(f);
+    f->lastCommittedEpoch = f->changeEpoch++;
     return 0;
 }
 
@@ -170,9 +172,11 @@ int CommitDataFile(DataFile* f) {
     return r;
 }
 
-void AbandonChanges(DataFile* f) {
+void AbandonChanges(DataFile* f, int error) {
     if (!f->changed) return;
     f->changed = 0;
+    f->lastAbandonedEpoch = f->changeEpoch++;
+    f->abandonError = error;
     std::memset(f->header.magic, 0, sizeof f->header.magic);
     DropCache(f);
     f->nextTempPage = 0;

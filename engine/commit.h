@@ -8,6 +8,9 @@
  *             loss of every uncommitted change after a failed write
  *             (AbandonChanges), and the pending log's completion and removal
  *             (ApplyLog, ResetLog, in recovery.cpp).
+ *             Every commit that ends a state of uncommitted changes ends
+ *             its change epoch (data_file.h): committed at the commit point,
+ *             abandoned when it fails before it.
  *   Owns:     nothing beyond the running commit's trace; pages stay the
  *             cache's.
  *   Threads:  none; runs inside the file's access bracket.
@@ -62,7 +65,9 @@ enum class WriteMode { kPlace, kLog, kHome };
 void WritePage(DataFile* f, CachedPage* page, WriteMode mode);
 int CommitPhase(DataFile* f, int phase);
 int CommitDataFile(DataFile* f);
-void AbandonChanges(DataFile* f);
+// Gives up every uncommitted change; error: the failed write's or flush's
+// error that forced it (0 for a rollback), kept in the file's abandonError.
+void AbandonChanges(DataFile* f, int error = 0);
 
 // Recovery (recovery.cpp).
 void ResetLog(DataFile* f);

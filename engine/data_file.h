@@ -75,6 +75,16 @@ struct DataFile {
     // Set by the cursor layer: called before a page's entries are freed,
     // moved to another page or removed, so its cursors keep a copy of their key.
     void (*detachCursors)(CachedPage* page) = nullptr;
+    // Uncommitted changes come in epochs, numbered from 1: every commit of
+    // the file's changes ends one, either at its commit point
+    // (lastCommittedEpoch) or by giving them up (lastAbandonedEpoch, with
+    // abandonError: the failed write's or flush's error, 0 for a rollback).
+    // 0 names no epoch. A streaming FILE tells from them what became of the
+    // changes it deferred.
+    uint32_t changeEpoch = 1;
+    uint32_t lastCommittedEpoch = 0;
+    uint32_t lastAbandonedEpoch = 0;
+    int32_t abandonError = 0;
     uint32_t openMode = 0;         // the open mode word the file was opened with
     std::vector<uint32_t> heldIds;  // ids locked through LockId and not yet unlocked
     // Test builds: the running commit's record of its writes and flushes,

@@ -87,6 +87,7 @@ private:
     };
 
     void SetUpSelectButton();
+    std::string GeometrySection() const;
     void OnAccepted(int32_t field);
     void BindLocators();
     void ShowLocators();
@@ -163,6 +164,12 @@ void BrowseWindow::ForwardTypedKey(int32_t keyChar) {
     Tes_SetPropS(window_, entry, TES_PROP_VALUE, text);
 }
 
+// A lookup opens over the form that called it, not inside the frame: its
+// place is its own, not the browse window's.
+std::string BrowseWindow::GeometrySection() const {
+    return entryRequest_ == kRequestSelect ? std::string(def_.iniSection) + "Lookup" : def_.iniSection;
+}
+
 // A click on a column header chooses the tab whose order sorts by it.
 void BrowseWindow::SortByColumn(int column) {
     if (def_.sheet == 0 || column < 1) return;
@@ -230,7 +237,7 @@ void BrowseWindow::Run() {
 
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
-        RestoreWindowGeometry(kIniFile, def_.iniSection);
+        RestoreWindowGeometry(kIniFile, GeometrySection().c_str());
         RestoreListColumns(kIniFile, def_.iniSection, def_.list);
         port_ = std::make_unique<WindowListPort>(window_, def_.list, def_.member->projected.size());
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
@@ -277,7 +284,7 @@ void BrowseWindow::Run() {
     ReleaseTable(table);
     if (window_ != 0) {
         SaveListColumns(kIniFile, def_.iniSection, def_.list);
-        SaveWindowGeometry(kIniFile, def_.iniSection);
+        SaveWindowGeometry(kIniFile, GeometrySection().c_str());
         Tes_CLOSEwindow(window_);
     }
     CallResponse = localResponse_ != 0 ? localResponse_ : kResponseCancelled;

@@ -132,6 +132,19 @@ std::optional<StandardMessage> ComposeStandardMessage(int id, std::string_view p
             return info("Record Retrieval Error",
                         "Error: (" + error + ") attempting to access a record from the " + p1 +
                             " file.  Returning to previous window.");
+        case 40:
+            return StandardMessage{id, "Not In List",
+                                   "\"" + p1 + "\" is not in the list of " + p2 +
+                                       ".  Press Yes to keep it as it is, No to choose one "
+                                       "from the list.",
+                                   kWarning, kYes + kNo + kCancel, kNo, nullptr, false};
+        case 41:
+            return info("Invalid Date", "\"" + p1 + "\" is not a date.  Enter the date as " + p2 +
+                                            ", for example 12/25/2024.");
+        case 42:
+            return info("Required Field",
+                        "The " + p1 + " must not be blank.  Enter it before saving, or press "
+                                      "Cancel to leave without saving.");
         default:
             return std::nullopt;
     }

@@ -93,6 +93,8 @@ void FormEngine::CancelPressed() {
 }
 
 void FormEngine::Completed() {
+    if ((localRequest_ == kRequestInsert || localRequest_ == kRequestChange) && RequiredFieldMissing())
+        return;
     if (localRequest_ == kRequestInsert)
         SaveInsert();
     else if (localRequest_ == kRequestChange)

@@ -4,7 +4,8 @@
 // Contract
 //   Job:     the frame every update form runs (take over CallRequest, acquire
 //            the tables, take the link snapshot, delete without a window or
-//            open the window, the event handling, the save step, and on
+//            open the window, the event handling, the save step (a blank
+//            listing field refused first), and on
 //            leaving release the tables and leave CallResponse), the field
 //            behaviours (today's date, range ends, lookups), and the messages
 //            of failed saves.
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "forms/form_member.h"
@@ -45,6 +47,11 @@ public:
     virtual void Redisplay() = 0;                       // every control
     virtual void DisplayField(std::string_view field) = 0;
     virtual void FocusFirstField() = 0;
+    // Puts the focus on the control bound to field (stops a validation pass).
+    virtual void FocusField(std::string_view field) = 0;
+    // The user clicked a button of the form (OK, Cancel, "...", a list's
+    // buttons): leaving an entry that way is not "moving on" to the next one.
+    virtual bool FocusOnButton() = 0;
     virtual void FocusSecondControl() = 0;              // the first prompt
     virtual void StartValidation() = 0;                 // visits every input, then completed
     virtual bool ValidationRunning() = 0;
@@ -118,7 +125,17 @@ private:
     void SaveInsert();
     void SaveChange();
     const LookupRule* LookupOf(std::string_view entryField) const;
-    void CallLookup(const LookupRule& rule);
+    // Calls the lookup browse at the entry's value; true when a row was
+    // chosen (its key is then in the entry and shown).
+    bool CallLookup(const LookupRule& rule);
+    // Whether the entry's value is in the lookup table: by its key, or, for
+    // a value that fills the entry (cut from a longer key), by its prefix.
+    bool LookupFinds(const LookupRule& rule);
+    // The validation pass reached a lookup entry: a value that is not in the
+    // list is kept or replaced as the user says; false stops the pass.
+    void CheckLookupForSave(const LookupRule& rule);
+    // A record whose listing field is blank is never listed: refused.
+    bool RequiredFieldMissing();
 
     const FormMember& member_;
     FormWindow& window_;
@@ -129,6 +146,7 @@ private:
     bool started_ = false, finished_ = false;
     bool windowOpened_ = false, firstRefreshDone_ = false;
     bool gotFocus_ = false;
+    std::string declinedLookup_;  // "field=value" whose lookup the user cancelled
 };
 
 }  // namespace sarnovax

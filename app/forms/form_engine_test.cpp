@@ -49,6 +49,12 @@ struct RecordingWindow final : FormWindow {
     void Redisplay() override { log.push_back("redisplay"); }
     void DisplayField(std::string_view f) override { log.push_back("display " + std::string(f)); }
     void FocusFirstField() override { log.push_back("focus first"); }
+    void FocusField(std::string_view f) override {
+        validating = false;  // a selection stops the validation pass
+        log.push_back("focus " + std::string(f));
+    }
+    bool FocusOnButton() override { return focusOnButton; }
+    bool focusOnButton = false;
     void FocusSecondControl() override { log.push_back("focus second"); }
     void StartValidation() override {
         validating = true;
@@ -325,65 +331,156 @@ TEST_F(FormEngineTest, DatesAndRangeEndsAreFilledWhenSelectedEmpty) {
     Leave();
 }
 
-TEST_F(FormEngineTest, ALookupValueNotInItsTableOpensTheBrowseInSelectMode) {
+TEST_F(FormEngineTest, LeavingALookupEntryWithAValueNotInItsTableOpensTheBrowse) {
     tables.Add(OldTest, {{"OLD:OLDTESTBOOK", "Genesis"}});
     tables.Add(OldTest, {{"OLD:OLDTESTBOOK", "Exodus"}});
     FormEngine& form = Call("UpdateVerseOldTest", kRequestInsert);
     int32_t requestDuringCall = 0;
 
-    // A value in the table: no browse.
+    // Passing through, empty or not: no browse.
+    form.FieldSelected("VOT:BOOK");
+    form.FieldAccepted("VOT:BOOK");
     SetText(verseOldTestRecord.book, "genesis");
     form.FieldSelected("VOT:BOOK");
+    form.FieldAccepted("VOT:BOOK");
     EXPECT_TRUE(browses.calls.empty());
 
-    // Not there: the browse opens at the typed value; cancelled, the value stays.
+    // Left for a button (Cancel, OK, "..."): the button decides.
     SetText(verseOldTestRecord.book, "Exo");
-    form.FieldSelected("VOT:BOOK");
+    window.focusOnButton = true;
+    form.FieldAccepted("VOT:BOOK");
+    EXPECT_TRUE(browses.calls.empty());
+    window.focusOnButton = false;
+
+    // Left with a prefix: the browse opens at it; cancelled, the value stays,
+    // the focus goes back to the entry, and leaving again does not reopen it.
+    form.FieldAccepted("VOT:BOOK");
     ASSERT_EQ(browses.calls.size(), 1u);
-    EXPECT_FALSE(window.Saw("display VOT:BOOK"));
     EXPECT_EQ(browses.calls[0].procedure, "UpdateOldTest");
     EXPECT_EQ(browses.calls[0].request, kRequestSelect);
     EXPECT_EQ(TextOf(oldTestRecord.oldTestBook), "Exo") << "the browse opens at the value";
     EXPECT_EQ(TextOf(verseOldTestRecord.book), "Exo");
-    EXPECT_EQ(form.LocalRequest(), kRequestInsert);
+    EXPECT_TRUE(window.Saw("focus VOT:BOOK"));
+    form.FieldAccepted("VOT:BOOK");
+    EXPECT_EQ(browses.calls.size(), 1u);
 
-    // Chosen: the row's key comes back into the entry.
+    // Another prefix, chosen: the row's key comes back into the entry, is
+    // shown at once and keeps the focus.
     browses.response = kResponseCompleted;
     browses.onCall = [&] {
         requestDuringCall = engine->LocalRequest();
         SetText(oldTestRecord.oldTestBook, "Exodus");
     };
-    form.FieldSelected("VOT:BOOK");
+    SetText(verseOldTestRecord.book, "Ex");
+    window.log.clear();
+    form.FieldAccepted("VOT:BOOK");
     EXPECT_EQ(requestDuringCall, kRequestSelect);
     EXPECT_EQ(TextOf(verseOldTestRecord.book), "Exodus");
-    EXPECT_TRUE(window.Saw("display VOT:BOOK")) << "shown at once, for the validation pass";
+    EXPECT_TRUE(window.Saw("display VOT:BOOK"));
+    EXPECT_TRUE(window.Saw("focus VOT:BOOK"));
     EXPECT_EQ(form.LocalRequest(), kRequestInsert);
 
-    // The "..." button opens the browse even for a value that exists.
+    // The "..." button opens the browse even for a value that exists, and
+    // gives the focus back to the entry.
     browses.onCall = [] { SetText(oldTestRecord.oldTestBook, "Genesis"); };
+    window.log.clear();
     form.LookupButton("VOT:BOOK");
     EXPECT_EQ(browses.calls.size(), 3u);
     EXPECT_EQ(TextOf(verseOldTestRecord.book), "Genesis");
+    EXPECT_TRUE(window.Saw("focus VOT:BOOK"));
     EXPECT_TRUE(form.GotFocusFlag() == false) << "the refresh after the call clears it";
     Leave();
     EXPECT_EQ(CallResponse, kResponseCancelled);
     EXPECT_EQ(TableUseCount(OldTest), 0);
 }
 
-TEST_F(FormEngineTest, AChosenLookupValueIsCutToTheEntryWidth) {
+// On OK, a lookup value that is not in its table (kept by the user, or
+// left by a deleted lookup record) is kept or replaced as the user answers.
+TEST_F(FormEngineTest, SavingWithALookupValueNotInItsTableAsksWhetherToKeepIt) {
+    tables.Add(Occassion, {{"OCC:OCCASSION", "Easter"}});
+    struct Case {
+        const char* name;
+        std::vector<int32_t> answers;  // to "Not In List", then nothing
+        bool chooses;                  // the browse returns a row
+        const char* saved;             // nullptr: nothing saved, focus on the entry
+    };
+    const Case cases[] = {
+        {"kept", {TES_BUTTON_YES}, false, "Harvest"},
+        {"replaced from the list", {TES_BUTTON_NO}, true, "Easter"},
+        {"list closed without a choice", {TES_BUTTON_NO}, false, nullptr},
+        {"cancelled", {TES_BUTTON_CANCEL}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.State(Sermon).rows.clear();
+        ClearRecord(Sermon);
+        browses.calls.clear();
+        messages.shown.clear();
+        messages.answers.assign(c.answers.begin(), c.answers.end());
+        browses.response = c.chooses ? kResponseCompleted : kResponseCancelled;
+        browses.onCall = [] { SetText(occassionRecord.occassion, "Easter"); };
+        FormEngine& form = Call("Updatesermon", kRequestInsert);
+        SetText(sermonRecord.title, "Risen");
+        SetText(sermonRecord.occasion, "Harvest");
+        form.OkPressed();
+        window.log.clear();
+        form.FieldAccepted("SER:OCCASION");  // the pass reaches the entry
+        ASSERT_EQ(messages.Ids(), (std::vector<int>{40}));
+        EXPECT_NE(messages.shown[0].text.find("\"Harvest\" is not in the list of occasions"),
+                  std::string::npos);
+        if (c.saved != nullptr) {
+            window.validating = false;
+            form.Completed();
+            EXPECT_EQ(tables.Values(Sermon, "SER:OCCASION"), (std::vector<std::string>{c.saved}));
+        } else {
+            EXPECT_TRUE(window.Saw("focus SER:OCCASION")) << "the pass stops at the entry";
+            EXPECT_TRUE(tables.State(Sermon).rows.empty());
+        }
+        Leave();
+    }
+}
+
+TEST_F(FormEngineTest, AChosenLookupValueIsCutToTheEntryWidthAndFoundByItsPrefix) {
     const std::string longTitle = std::string(44, 'T') + "-tail";  // 49 of MIS:MISCBOOK's 50
     tables.Add(MiscBook, {{"MIS:MISCBOOK", longTitle}});
     FormEngine& form = Call("UpdateUsedBooks", kRequestInsert);
     browses.response = kResponseCompleted;
     browses.onCall = [&] { SetText(miscBookRecord.miscBook, longTitle); };
     SetText(usedBooksRecord.book, "T");
-    form.FieldSelected("USE:BOOK");
+    form.FieldAccepted("USE:BOOK");
     EXPECT_EQ(TextOf(usedBooksRecord.book), longTitle.substr(0, 40));
-    // Cut, the value is not found again: the next selection opens the browse.
+    // Cut, the value still finds its resource: neither leaving the entry
+    // nor saving opens the browse again or asks anything.
     browses.response = kResponseCancelled;
-    form.FieldSelected("USE:BOOK");
+    form.FieldAccepted("USE:BOOK");
+    form.OkPressed();
+    form.FieldAccepted("USE:BOOK");
+    EXPECT_EQ(browses.calls.size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+    // A full-width value that is the prefix of no key is not found.
+    window.validating = false;
+    std::memset(usedBooksRecord.book, 'X', sizeof usedBooksRecord.book);
+    form.FieldAccepted("USE:BOOK");
     EXPECT_EQ(browses.calls.size(), 2u);
     Leave();
+}
+
+TEST_F(FormEngineTest, ARecordWithABlankListingFieldIsRefused) {
+    for (const char* procedure : {"UpdateOccassions", "UpdateMiscBook", "EditOldTest", "EditNewTest",
+                                  "Updatesermon"}) {
+        SCOPED_TRACE(procedure);
+        const FormMember& member = *FindFormMember(procedure);
+        ASSERT_NE(member.listingField, nullptr);
+        messages.shown.clear();
+        window.log.clear();
+        Call(procedure, kRequestInsert);
+        PressOk();
+        EXPECT_EQ(messages.Ids(), (std::vector<int>{42}));
+        EXPECT_TRUE(window.Saw("focus " + std::string(member.listingField)));
+        EXPECT_FALSE(window.closePosted);
+        EXPECT_TRUE(tables.State(member.table).rows.empty());
+        Leave();
+    }
 }
 
 }  // namespace

@@ -1,10 +1,23 @@
 // The form engine's field behaviours: today's date, range ends and lookup
 // fields, run when an entry is selected or accepted.
+//
+// A lookup entry opens its list when the user leaves it holding a value
+// that is not in the list (typed as a prefix: the list opens there), not
+// when the user merely passes through it; the "..." button opens it always.
+// Whichever way a row is chosen, its key lands in the entry and the focus
+// goes back to the entry. On OK a value that is still not in the list (one
+// the user kept, or one whose lookup record was deleted since) is kept or
+// replaced as the user answers.
 #include "forms/form_engine.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "data/standard_messages.h"
 #include "forms/record_fields.h"
 #include "shell/process_state.h"
 #include "tsrun_file_statements.h"
+#include "tsrun_window.h"
 
 namespace sarnovax {
 namespace {
@@ -14,6 +27,20 @@ bool SameField(const char* label, std::string_view field) {
     const std::optional<RecordField> a = FindRecordField(label);
     const std::optional<RecordField> b = FindRecordField(field);
     return a && b && a->data == b->data;
+}
+
+std::string TextOf(const RecordField& f) {
+    std::string text(f.data, f.layout->size);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    if (prefix.size() > text.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 }  // namespace
@@ -28,15 +55,57 @@ const LookupRule* FormEngine::LookupOf(std::string_view entryField) const {
 // comes back into the entry, cut or padded to the entry's width, and is shown
 // at once: during the validation pass the window is not refreshed, and the
 // pass stores what the entry shows.
-void FormEngine::CallLookup(const LookupRule& rule) {
+bool FormEngine::CallLookup(const LookupRule& rule) {
     const RecordField entry = *FindRecordField(rule.entryField);
     const RecordField key = *FindRecordField(rule.keyField);
+    CopyValue(key, entry);
     localRequest_ = kRequestSelect;
     CallRequest = kRequestSelect;
     procedures_.Call(rule.browseProcedure);
-    if (CallResponse == kResponseCompleted) {
-        CopyValue(entry, key);
-        window_.DisplayField(rule.entryField);
+    localRequest_ = entryRequest_;
+    if (CallResponse != kResponseCompleted) return false;
+    CopyValue(entry, key);
+    window_.DisplayField(rule.entryField);
+    return true;
+}
+
+bool FormEngine::LookupFinds(const LookupRule& rule) {
+    const RecordField entry = *FindRecordField(rule.entryField);
+    const RecordField key = *FindRecordField(rule.keyField);
+    ZvlDeclaration* file = Table(rule.lookupTable).declaration;
+    CopyValue(key, entry);
+    if (Tes_FILE_GETkey(file, rule.key) == 0) return true;
+    Tes_clearerror();
+    const std::string value = TextOf(entry);
+    if (value.empty() || value.size() < entry.layout->size || key.layout->size <= entry.layout->size)
+        return false;
+    // The entry is full and the key is wider: the value may be a longer
+    // key cut to the entry's width. The first key from it on tells.
+    CopyValue(key, entry);
+    Tes_FILE_SETkeyvalue(file, rule.key);
+    const bool found = Tes_FILE_NEXT(file) == 0 && StartsWithIgnoringCase(TextOf(key), value);
+    Tes_clearerror();
+    return found;
+}
+
+void FormEngine::CheckLookupForSave(const LookupRule& rule) {
+    if (LookupFinds(rule)) return;
+    const RecordField entry = *FindRecordField(rule.entryField);
+    const std::string value = TextOf(entry);
+    if (value.empty()) {
+        // Nothing entered: the list is offered; without a choice the entry
+        // stays blank.
+        CallLookup(rule);
+        return;
+    }
+    switch (ShowWarning(40, value.c_str(), rule.listName)) {
+        case TES_BUTTON_YES:
+            return;  // kept as it is
+        case TES_BUTTON_NO:
+            if (CallLookup(rule)) return;
+            [[fallthrough]];
+        default:
+            window_.FocusField(rule.entryField);  // back to the entry, nothing saved
     }
 }
 
@@ -56,31 +125,47 @@ void FormEngine::FieldSelected(std::string_view field) {
             window_.DisplayField(field);
         }
     }
-    if (const LookupRule* rule = LookupOf(field)) {
-        const RecordField entry = *FindRecordField(rule->entryField);
-        CopyValue(*FindRecordField(rule->keyField), entry);
-        if (Tes_FILE_GETkey(Table(rule->lookupTable).declaration, rule->key) != 0)
-            CallLookup(*rule);
-        localRequest_ = entryRequest_;
-        Refresh();
-    }
 }
 
 void FormEngine::FieldAccepted(std::string_view field) {
-    if (LookupOf(field) == nullptr) return;
+    const LookupRule* rule = LookupOf(field);
+    if (rule == nullptr) return;
+    if (window_.ValidationRunning()) {
+        CheckLookupForSave(*rule);
+        return;
+    }
     gotFocus_ = true;
     localRequest_ = entryRequest_;
+    const RecordField entry = *FindRecordField(rule->entryField);
+    const std::string declined = std::string(field) + "=" + TextOf(entry);
+    // Left for a button, the button decides (OK checks the value, Cancel
+    // drops it, "..." opens the list anyway); a value whose list the user
+    // closed without a choice is not forced on them again.
+    if (!IsZero(entry) && !window_.FocusOnButton() && declined != declinedLookup_ &&
+        !LookupFinds(*rule)) {
+        if (!CallLookup(*rule)) declinedLookup_ = declined;
+        window_.FocusField(rule->entryField);
+    }
     Refresh();
 }
 
 void FormEngine::LookupButton(std::string_view entryField) {
     const LookupRule* rule = LookupOf(entryField);
     if (rule == nullptr) return;
-    CopyValue(*FindRecordField(rule->keyField), *FindRecordField(rule->entryField));
     CallLookup(*rule);
+    window_.FocusField(rule->entryField);
     gotFocus_ = true;
     localRequest_ = entryRequest_;
     Refresh();
+}
+
+bool FormEngine::RequiredFieldMissing() {
+    if (member_.listingField == nullptr) return false;
+    const RecordField f = *FindRecordField(member_.listingField);
+    if (!IsZero(f)) return false;
+    ShowWarning(42, member_.listingName);
+    window_.FocusField(member_.listingField);
+    return true;
 }
 
 }  // namespace sarnovax

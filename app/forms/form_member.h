@@ -13,13 +13,15 @@ namespace sarnovax {
 
 // An entry whose value must exist in another table: the value is looked up
 // by the lookup table's key and, when it is not there, chosen in the lookup
-// browse (select mode).
+// browse (select mode) when the user leaves the entry, or kept or replaced
+// as the user says when the form is saved.
 struct LookupRule {
     const char* entryField;       // "USE:BOOK"
     TableId lookupTable;
     const char* keyField;         // "MIS:MISCBOOK"
     ZvlKeyBlock* key;
     const char* browseProcedure;  // "BrowseMiscBooks"
+    const char* listName;         // "resources", in the message for a value not in it
 };
 
 // A range end (to-page, to-chapter, to-verse) that takes the range start's
@@ -40,6 +42,10 @@ struct FormMember {
     std::span<const LookupRule> lookups;
     const char* todayField;       // a date entry that takes today's date; null: none
     std::span<const RangeEndRule> rangeEnds;
+    // The field the table's browse lists the record by, and its name in the
+    // message that refuses it blank; null: none.
+    const char* listingField = nullptr;
+    const char* listingName = nullptr;
 };
 
 // The members: UpdateOccassions, UpdateMiscBook, EditOldTest, EditNewTest,

@@ -21,13 +21,13 @@ const std::array kSermonTables = {Comments, Occassion, UsedBooks, VerseNewTest, 
                                   Sermon};
 
 const std::array kUsedBooksLookups = {
-    LookupRule{"USE:BOOK", MiscBook, "MIS:MISCBOOK", &misKeyMiscBook, "BrowseMiscBooks"}};
+    LookupRule{"USE:BOOK", MiscBook, "MIS:MISCBOOK", &misKeyMiscBook, "BrowseMiscBooks", "resources"}};
 const std::array kVerseOldTestLookups = {
-    LookupRule{"VOT:BOOK", OldTest, "OLD:OLDTESTBOOK", &oldKeyOldTestBook, "UpdateOldTest"}};
+    LookupRule{"VOT:BOOK", OldTest, "OLD:OLDTESTBOOK", &oldKeyOldTestBook, "UpdateOldTest", "Old Testament books"}};
 const std::array kVerseNewTestLookups = {
-    LookupRule{"VNT:BOOK", NewTest, "NEW:NEWTESTBOOK", &newKeyNewTestBook, "UpdateNewTest"}};
+    LookupRule{"VNT:BOOK", NewTest, "NEW:NEWTESTBOOK", &newKeyNewTestBook, "UpdateNewTest", "New Testament books"}};
 const std::array kSermonLookups = {
-    LookupRule{"SER:OCCASION", Occassion, "OCC:OCCASSION", &occKeyOccassion, "BrowseOccassions"}};
+    LookupRule{"SER:OCCASION", Occassion, "OCC:OCCASSION", &occKeyOccassion, "BrowseOccassions", "occasions"}};
 
 const std::array kUsedBooksRanges = {RangeEndRule{"USE:PAGE2", "USE:PAGE1"}};
 const std::array kVerseOldTestRanges = {RangeEndRule{"VOT:CHAPTER2", "VOT:CHAPTER"},
@@ -37,13 +37,16 @@ const std::array kVerseNewTestRanges = {RangeEndRule{"VNT:CHAPTER2", "VNT:CHAPTE
 
 const FormMember kMembers[] = {
     {"UpdateOccassions", Occassion, "Adding a Occassion Record", "Changing a Occassion Record",
-     &occKeyOccassion, "OCC:Key_Occassion", kOccassionTables, {}, nullptr, {}},
+     &occKeyOccassion, "OCC:Key_Occassion", kOccassionTables, {}, nullptr, {}, "OCC:OCCASSION",
+     "Occasion"},
     {"UpdateMiscBook", MiscBook, "Adding a MiscBook Record", "Changing a MiscBook Record",
-     &misKeyMiscBook, "MIS:KeyMiscBook", kMiscBookTables, {}, nullptr, {}},
+     &misKeyMiscBook, "MIS:KeyMiscBook", kMiscBookTables, {}, nullptr, {}, "MIS:MISCBOOK", "Title"},
     {"EditOldTest", OldTest, "Adding a OldTest Record", "Changing a OldTest Record",
-     &oldKeyOldTestBook, "OLD:KeyOldTestBook", kOldTestTables, {}, nullptr, {}},
+     &oldKeyOldTestBook, "OLD:KeyOldTestBook", kOldTestTables, {}, nullptr, {}, "OLD:OLDTESTBOOK",
+     "Book"},
     {"EditNewTest", NewTest, "Adding a NewTest Record", "Changing a NewTest Record",
-     &newKeyNewTestBook, "NEW:KeyNewTestBook", kNewTestTables, {}, nullptr, {}},
+     &newKeyNewTestBook, "NEW:KeyNewTestBook", kNewTestTables, {}, nullptr, {}, "NEW:NEWTESTBOOK",
+     "Book"},
     {"UpdateComments", Comments, "Adding a Comments Record", "Changing a Comments Record",
      nullptr, nullptr, kCommentsTables, {}, "COM:DATE", {}},
     {"UpdateUsedBooks", UsedBooks, "Record Will Be Added", "Record Will Be Changed", nullptr,
@@ -55,7 +58,7 @@ const FormMember kMembers[] = {
      "Changing a VerseNewTest Record", nullptr, nullptr, kVerseNewTestTables,
      kVerseNewTestLookups, nullptr, kVerseNewTestRanges},
     {"Updatesermon", Sermon, "Record Will Be Added", "Record Will Be Changed", &serKeyTitle,
-     "SER:KeyTitle", kSermonTables, kSermonLookups, "SER:DATE", {}},
+     "SER:KeyTitle", kSermonTables, kSermonLookups, "SER:DATE", {}, "SER:TITLE", "Title"},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

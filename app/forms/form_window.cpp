@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "data/standard_messages.h"
 #include "forms/record_fields.h"
+#include "tsrun_picture.h"
 #include "shell/window_geometry.h"
 
 namespace sarnovax {
@@ -105,6 +108,48 @@ void TsrunFormWindow::FocusFirstField() {
     if (!layout_.bindings.empty()) Tes_SELECT(window_, layout_.bindings.front().control);
 }
 
+void TsrunFormWindow::FocusField(std::string_view field) {
+    const std::optional<RecordField> wanted = FindRecordField(field);
+    for (const FieldBinding& b : layout_.bindings) {
+        const std::optional<RecordField> f = FindRecordField(b.field);
+        if (wanted && f && f->data == wanted->data) {
+            Tes_SELECT(window_, b.control);
+            return;
+        }
+    }
+}
+
+const TesControlDecl* TsrunFormWindow::Declared(int32_t control) const {
+    for (int32_t i = 0; i < layout_.window->controlCount; ++i)
+        if (layout_.window->controls[i].field == control) return &layout_.window->controls[i];
+    return nullptr;
+}
+
+bool TsrunFormWindow::FocusOnButton() {
+    // Clicked: the button speaks for itself. Reached with Tab (the "..."
+    // right after its entry): the user is moving on.
+    const TesControlDecl* focused = Declared(Tes_GetPropL(window_, 0, TES_PROP_FOCUS));
+    return focused != nullptr && focused->kind == TES_CTL_BUTTON &&
+           Tes_GetPropL(window_, 0, TES_PROP_MOUSEFOCUS) == 1;
+}
+
+bool TsrunFormWindow::RefuseImpossibleDate(int32_t control) {
+    const TesControlDecl* entry = Declared(control);
+    if (entry == nullptr || entry->kind != TES_CTL_ENTRY || entry->format == nullptr) return false;
+    TesPicture picture{};
+    const std::string format = entry->format[0] == '@' ? entry->format : std::string("@") + entry->format;
+    if (Tes_PictureCompile(format.c_str(), &picture) != 0 || picture.kind != TES_PIC_DATE) return false;
+    char shown[64] = {};
+    Tes_GetPropS(window_, control, TES_PROP_VALUE, shown, sizeof shown);
+    const std::string text = shown;
+    if (text.find_first_not_of(' ') == std::string::npos) return false;  // no date: 0
+    double day = 0;
+    if (Tes_PictureParseNumber(&picture, shown, &day) == 0) return false;
+    ShowWarning(41, shown, "mm/dd/yyyy");
+    Tes_SELECT(window_, control);
+    return true;
+}
+
 void TsrunFormWindow::FocusSecondControl() { Tes_SELECT(window_, layout_.openFocus); }
 void TsrunFormWindow::StartValidation() { Tes_ValidateAll(window_); }
 bool TsrunFormWindow::ValidationRunning() { return Tes_ValidateAllRunning(window_) != 0; }
@@ -114,12 +159,17 @@ void TsrunFormWindow::SetWaitCursor(bool wait) { Tes_SetWaitCursor(wait ? 1 : 0)
 void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindowLayout& layout,
                    const ExtraEvents& extra) {
     const TesWindow w = window.Handle();
+    // A date just refused keeps the focus; an OK pressed with it (Enter in
+    // the entry) was answered by the refusal and waits for the user.
+    int32_t refused = 0;
     while (w != 0 && Tes_NextEvent(w) != 0) {
         window.StoreNumbers();
         const int32_t event = Tes_EVENT();
         const int32_t control = Tes_FIELD();
         if (extra && extra(event, control)) continue;
         const char* field = window.FieldOf(control);
+        if (event == TES_EV_SELECTED && control == refused) refused = 0;
+        if (refused != 0 && event == TES_EV_ACCEPTED && control == layout.okButton) continue;
         switch (event) {
             case TES_EV_OPENWINDOW: engine.WindowOpened(); break;
             case TES_EV_GAINFOCUS: engine.GotFocus(); break;
@@ -133,7 +183,9 @@ void RunFormEvents(FormEngine& engine, TsrunFormWindow& window, const FormWindow
                 if (layout.sheet != 0 && control == layout.sheet) engine.SheetEvent();
                 break;
             case TES_EV_ACCEPTED:
-                if (control == layout.okButton) {
+                if (field != nullptr && window.RefuseImpossibleDate(control)) {
+                    refused = control;  // not passed on: the entry keeps the focus
+                } else if (control == layout.okButton) {
                     engine.OkPressed();
                 } else if (control == layout.cancelButton) {
                     engine.CancelPressed();

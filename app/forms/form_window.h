@@ -61,6 +61,8 @@ public:
     void Redisplay() override;
     void DisplayField(std::string_view field) override;
     void FocusFirstField() override;
+    void FocusField(std::string_view field) override;
+    bool FocusOnButton() override;
     void FocusSecondControl() override;
     void StartValidation() override;
     bool ValidationRunning() override;
@@ -72,10 +74,15 @@ public:
     void StoreNumbers();
     // The record field bound to a control; null for none.
     const char* FieldOf(int32_t control) const;
+    // A date entry showing text that is no date: says so, keeps the focus
+    // there (a validation pass stops) and returns true. The record keeps
+    // its previous value meanwhile.
+    bool RefuseImpossibleDate(int32_t control);
 
 private:
     struct Shadow;
     void LoadNumbers();
+    const TesControlDecl* Declared(int32_t control) const;
     const FormWindowLayout& layout_;
     TesWindow window_ = 0;
     std::vector<std::unique_ptr<Shadow>> shadows_;

@@ -174,12 +174,17 @@ TEST_F(SimpleFormsGui, AReferenceTakesItsRangeEndsAndLooksUpItsBook) {
     EXPECT_EQ(t::value(w, kChapter2), "3");
     EXPECT_EQ(t::value(w, kVerse2), "16");
 
-    // A book that is not in the table: the browse opens at it in select
-    // mode; cancelled, the typed value stays.
+    // A book that is not in the table: leaving the entry opens the browse
+    // at it in select mode; cancelled, the typed value stays. Entering the
+    // entry again does not force the browse open.
     t::typeInto(w, kBook, "Gen");
     ASSERT_TRUE(t::waitForIdle(w));
     t::post(w, TES_EV_SELECTED, kBook);
     ASSERT_TRUE(t::waitForIdle(w));
+    {
+        std::lock_guard<std::mutex> g(bookBrowse.mutex);
+        EXPECT_EQ(bookBrowse.openedAt.size(), 1u);
+    }
     {
         std::lock_guard<std::mutex> g(bookBrowse.mutex);
         ASSERT_FALSE(bookBrowse.openedAt.empty());
@@ -189,9 +194,13 @@ TEST_F(SimpleFormsGui, AReferenceTakesItsRangeEndsAndLooksUpItsBook) {
     }
     EXPECT_EQ(t::value(w, kBook).trimmed(), "Gen");
 
-    // OK: the validation pass looks the book up again; chosen in the browse,
-    // it is saved with the reference.
+    // OK: the validation pass looks the book up again and asks whether to
+    // keep it; No chooses in the browse, and the choice is saved with the
+    // reference.
     t::click(w, kOkButton);
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }));
+    EXPECT_EQ(t::openMessageBox()->windowTitle(), "Not In List");
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_NO));
     ASSERT_TRUE(t::waitUntil([] { return response.load() == kResponseCompleted; }));
     ASSERT_EQ(tables.State(TableId::VerseOldTest).rows.size(), 1u);
     EXPECT_EQ(tables.Values(TableId::VerseOldTest, "VOT:BOOK"), (std::vector<std::string>{"Genesis"}));

@@ -125,6 +125,12 @@ void EventQueue::dropWindow(TesWindow window) {
                   events_.end());
 }
 
+void EventQueue::supersedeText(TesWindow window, int32_t field) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Event& e : events_)
+        if (e.window == window && e.field == field) e.hasText = false;
+}
+
 std::shared_ptr<ProcedureContext> currentContext() {
     if (!context) context = std::make_shared<ProcedureContext>();
     return context;

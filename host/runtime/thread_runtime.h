@@ -45,6 +45,10 @@ public:
     bool hasEvents() const;
     bool hasEventFor(TesWindow window) const;
     void dropWindow(TesWindow window);
+    // The program has just shown its own value in the control: queued
+    // events of it keep their code but no longer carry the user's text, so
+    // taking them does not put back a value the screen no longer shows.
+    void supersedeText(TesWindow window, int32_t field);
     // The owner waits for an event and none is queued: it has finished
     // reacting to everything it was sent (a test hook's notion of idle).
     bool idle() const;

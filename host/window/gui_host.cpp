@@ -83,10 +83,18 @@ TesWindow GuiHost::openWindow(const TesWindowDecl& decl, const std::shared_ptr<P
                               TesWindow previous) {
     TesWindow id = nextId_++;
     registerWindow(id, owner);
-    auto record = std::make_unique<WindowRecord>(this, id, decl, owner);
+    // A child called from a dialog (a lookup from a form) serves that
+    // dialog: it opens above it, not in the frame behind it.
+    QWidget* over = nullptr;
+    if (WindowRecord* p = window(previous);
+        decl.kind == TES_WK_CHILD && p && p->kind() != TES_WK_FRAME && !p->subWindow())
+        over = p->topWidget();
+    auto record = std::make_unique<WindowRecord>(this, id, decl, owner, over);
     WindowRecord* r = record.get();
     windows_[id] = std::move(record);
-    if (previous) setWindowUsable(previous, false);
+    // A window opened over another is modal to it; disabling that one would
+    // disable this one with it (a disabled window's children are disabled).
+    if (previous && !over) setWindowUsable(previous, false);
     r->show();
     return id;
 }

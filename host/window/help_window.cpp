@@ -1,6 +1,9 @@
 // Help window: shows an HTML help file; the search line finds text in it.
 #include "help_window.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "tsrun_window.h"
 
 #include <QLabel>
@@ -20,12 +23,18 @@ HelpWindow::HelpWindow(QWidget* parent)
     search_->setObjectName("HELP$SEARCH");
     search_->setPlaceholderText("Search for");
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel("&Search:", this));
+    auto* label = new QLabel("&Search:", this);
+    label->setBuddy(search_);
+    row->addWidget(label);
     row->addWidget(search_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(browser_, 1);
     connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::findNext);
+    // Escape puts the help away, as in every other window over the frame.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     resize(520, 420);
 }
 

@@ -159,7 +159,12 @@ typedef struct TesWindowDecl {
 } TesWindowDecl;
 
 /* Opens a window with its controls and queues TES_EV_OPENWINDOW for it.
- * The calling thread owns the window. Returns its number (0 on failure). */
+ * The calling thread owns the window. A child window opened while the
+ * thread's active window is a top-level window (a dialog over the frame)
+ * opens as a top-level window over that one, modal to it, not inside the
+ * frame beneath it. Escape in a window over the frame or in a child that
+ * cannot be resized (a dialog) posts TES_EV_CLOSEWINDOW, as the window's
+ * close button does. Returns its number (0 on failure). */
 TSRUN_API TesWindow Tes_OPENwindow(const TesWindowDecl* decl);
 /* Closes and destroys the window. The thread's previous window, if any,
  * becomes active again and receives TES_EV_GAINFOCUS. */
@@ -240,7 +245,9 @@ enum {
 /* Binds a control's value to procedure memory: a blank-padded text field of
  * length bytes, or a 32-bit integer (check box 0/1, option 1-based, spin,
  * progress, sheet tab). Tes_DISPLAY shows the variables; a value the user
- * entered is stored into the variable when its event is taken. */
+ * entered is stored into the variable when its event is taken, unless the
+ * program displayed the control after the user entered it (what is shown
+ * wins: a value the program put there is not overwritten by older input). */
 TSRUN_API void Tes_BindString(TesWindow window, int32_t field, char* variable, uint32_t length);
 TSRUN_API void Tes_BindLong(TesWindow window, int32_t field, int32_t* variable);
 /* Shows the bound variables of one control, or of all controls (field 0). */
@@ -276,8 +283,10 @@ enum { /* properties (values as text) */
     TES_PROP_FONT,        /* "face,points[,bold][,italic][,underline]" (write only); field 0:
                              the window's controls (its dialog units stay those of
                              the declared font) */
-    TES_PROP_COLUMNS      /* list: column widths in dialog units, "w1,w2,..."; a write
+    TES_PROP_COLUMNS,     /* list: column widths in dialog units, "w1,w2,..."; a write
                              sets the resizable columns it names a width for */
+    TES_PROP_MOUSEFOCUS   /* field 0: "1" when the focused control got the focus by a
+                             mouse click, "0" by the keyboard or the program (read only) */
 };
 TSRUN_API void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value);
 /* Copies the value (NUL-terminated, cut to size-1) into buffer; returns the

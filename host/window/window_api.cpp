@@ -242,8 +242,16 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
             values.emplace_back(key.second, boundText(binding, ctx->pictures[key]));
     if (values.empty()) return;
     GuiHost::call([&] {
-        if (WindowRecord* r = record(window))
-            for (const auto& [f, v] : values) r->setValue(f, v);
+        WindowRecord* r = record(window);
+        if (!r) return;
+        for (const auto& [f, v] : values) {
+            r->setValue(f, v);
+            // What the user typed before this display and the procedure has
+            // not taken yet is gone from the screen: the variable keeps what
+            // is shown. Done here, on the GUI thread, so that input entered
+            // after the display is not touched.
+            ctx->queue.supersedeText(window, f);
+        }
     });
 }
 

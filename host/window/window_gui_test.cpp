@@ -193,17 +193,21 @@ TEST_F(WindowGui, MessageBoxAnswersTable) {
 
 // Opening a second window makes the thread's first window unusable until
 // the second one closes; the first then gets the focus event.
+std::atomic<int> outerKind{TES_WK_CHILD};
+
 void twoWindowProcedure(void* arg) {
     auto* seen = static_cast<Seen*>(arg);
-    TesWindowDecl first = windowDecl("OUTER$WINDOW", TES_WK_CHILD);
+    TesWindowDecl first = windowDecl("OUTER$WINDOW", outerKind.load());
     TesWindow w1 = Tes_OPENwindow(&first);
     while (Tes_NextEvent(w1)) {
         seen->add(Tes_EVENT(), Tes_FIELD());
         if (Tes_ACCEPTED() == FLD_OK) {
             TesWindowDecl second = windowDecl("INNER$WINDOW", TES_WK_CHILD);
             TesWindow w2 = Tes_OPENwindow(&second);
-            while (Tes_NextEvent(w2))
+            while (Tes_NextEvent(w2)) {
+                seen->add(Tes_EVENT(), -Tes_FIELD() - 100);  // the inner window's events
                 if (Tes_ACCEPTED() == FLD_OK) Tes_POST(w2, TES_EV_CLOSEWINDOW, 0);
+            }
             Tes_CLOSEwindow(w2);
         }
     }
@@ -211,10 +215,8 @@ void twoWindowProcedure(void* arg) {
     seen->finished = true;
 }
 
-TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
-    static std::atomic<bool> frameDone;
-    frameDone = false;
-    // A frame on its own thread, so children open inside it.
+// A frame on its own thread, so children open inside it.
+void startFrame() {
     Tes_START([](void*) {
         TesWindowDecl d{};
         d.name = "TEST$FRAME";
@@ -228,10 +230,13 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
         while (Tes_NextEvent(f)) {
         }
         Tes_CLOSEwindow(f);
-        frameDone = true;
     }, nullptr, 25000);
-    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+}
 
+TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
+    startFrame();
+    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+    outerKind = TES_WK_CHILD;
     Seen& seen = this->seen();
     Tes_START(twoWindowProcedure, &seen, 25000);
     ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
@@ -251,6 +256,78 @@ TEST_F(WindowGui, SecondWindowOfAThreadIsModalToItsFirst) {
     ASSERT_TRUE(t::waitForWindowCount("INNER$WINDOW", 0));
     EXPECT_TRUE(t::topWidget(outer)->isEnabled());
     EXPECT_TRUE(t::waitUntil([&] { return seen.saw(TES_EV_GAINFOCUS, 0); }));
+}
+
+// A child window called from a dialog (a lookup from a form) opens over
+// that dialog, modal to it and usable, not inside the frame beneath it;
+// Escape leaves it, then the dialog, but not a list inside the frame.
+TEST_F(WindowGui, AChildCalledFromADialogOpensOverItAndEscapeLeavesIt) {
+    startFrame();
+    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+    outerKind = TES_WK_DIALOG;
+    Seen& seen = this->seen();
+    Tes_START(twoWindowProcedure, &seen, 25000);
+    ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
+    QWidget* outer = t::topWidget(t::findWindow("OUTER$WINDOW"));
+    t::click(t::findWindow("OUTER$WINDOW"), FLD_OK);
+    ASSERT_TRUE(t::waitForWindow("INNER$WINDOW"));
+    QWidget* inner = t::topWidget(t::findWindow("INNER$WINDOW"));
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(inner), nullptr) << "not inside the frame";
+    EXPECT_TRUE(inner->isWindow());
+    EXPECT_EQ(inner->parentWidget(), outer);
+    EXPECT_EQ(inner->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(inner->isEnabled()) << "usable, although its dialog is not";
+
+    t::key(t::control(t::findWindow("INNER$WINDOW"), FLD_ENTRY), Qt::Key_Escape);
+    ASSERT_TRUE(t::waitForWindowCount("INNER$WINDOW", 0));
+    EXPECT_TRUE(seen.saw(TES_EV_CLOSEWINDOW, -100));
+    t::key(t::control(t::findWindow("OUTER$WINDOW"), FLD_ENTRY), Qt::Key_Escape);
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+
+    // A resizable child inside the frame (a list the user works in) stays.
+    outerKind = TES_WK_CHILD;
+    Seen& list = this->seen();
+    Tes_START(twoWindowProcedure, &list, 25000);
+    ASSERT_TRUE(t::waitForWindow("OUTER$WINDOW"));
+    t::key(t::control(t::findWindow("OUTER$WINDOW"), FLD_ENTRY), Qt::Key_Escape);
+    t::waitForIdle(t::findWindow("OUTER$WINDOW"));
+    EXPECT_FALSE(list.saw(TES_EV_CLOSEWINDOW, 0));
+}
+
+// A value the program displays in a control wins over what the user typed
+// there before and the program has not taken yet: the variable keeps what
+// the screen shows.
+TEST_F(WindowGui, ADisplayedValueIsNotOverwrittenByOlderQueuedInput) {
+    static std::atomic<bool> typed, opened;
+    typed = opened = false;
+    Seen& seen = this->seen();
+    Tes_START([](void* arg) {
+        auto* s = static_cast<Seen*>(arg);
+        std::memset(s->name, ' ', sizeof s->name);
+        TesWindowDecl decl = windowDecl("DISPLAY$WINDOW");
+        TesWindow w = Tes_OPENwindow(&decl);
+        Tes_BindString(w, FLD_ENTRY, s->name, sizeof s->name);
+        while (Tes_NextEvent(w)) {
+            if (Tes_EVENT() == TES_EV_OPENWINDOW) {
+                opened = true;
+                while (!typed) Tes_Sleep(1);  // the user types meanwhile
+                std::memcpy(s->name, "Christmas", 9);
+                Tes_DISPLAY(w, FLD_ENTRY);
+            }
+            if (Tes_ACCEPTED() == FLD_ENTRY) {
+                s->result = std::memcmp(s->name, "Christmas", 9) == 0 ? 1 : 0;
+                Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
+            }
+        }
+        Tes_CLOSEwindow(w);
+        s->finished = true;
+    }, &seen, 25000);
+    ASSERT_TRUE(t::waitForWindow("DISPLAY$WINDOW"));
+    ASSERT_TRUE(t::waitUntil([] { return opened.load(); }));
+    t::typeInto(t::findWindow("DISPLAY$WINDOW"), FLD_ENTRY, "Lu");
+    typed = true;
+    ASSERT_TRUE(t::waitUntil([&] { return seen.finished.load(); }));
+    EXPECT_EQ(seen.result.load(), 1);
 }
 
 // A dialog without a declared position, or one declared centred, opens over

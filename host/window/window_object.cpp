@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFrame>
@@ -148,7 +149,7 @@ bool needsChrome(const TesWindowDecl& decl) {
 }  // namespace
 
 WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& decl,
-                           std::shared_ptr<ProcedureContext> owner)
+                           std::shared_ptr<ProcedureContext> owner, QWidget* over)
     : host_(host), id_(id), name_(decl.name ? decl.name : ""), kind_(decl.kind), flags_(decl.flags),
       owner_(std::move(owner)), font_(resolveFont(decl.fontFace, decl.fontPoints)) {
     QFontMetricsF fm(font_);
@@ -194,7 +195,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             outer = chrome_;
         }
         QMdiArea* area = host_->mdiArea();
-        if (kind_ == TES_WK_CHILD && area) {
+        if (kind_ == TES_WK_CHILD && area && !over) {
             sub_ = new QMdiSubWindow;
             sub_->setWidget(outer);
             sub_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -207,14 +208,19 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = sub_;
         } else {
-            QWidget* parent = host_->frame() ? host_->frame()->topWidget() : nullptr;
+            QWidget* parent = over ? over : host_->frame() ? host_->frame()->topWidget() : nullptr;
             outer->setParent(parent, Qt::Window);
+            if (over) outer->setWindowModality(Qt::WindowModal);
             content_->resize(client);
             if (chrome_) chrome_->adjustSize();
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = outer;
         }
-        if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER)) {
+        if (over) {
+            // Above the window it serves, not where it sits inside the frame.
+            const QRect under = over->frameGeometry();
+            top_->setGeometry(QRect(under.topLeft() + QPoint(24, 24), top_->size()));
+        } else if (decl.x >= 0 && decl.y >= 0 && !(flags_ & TES_WF_CENTER)) {
             top_->setGeometry(QRect(QPoint(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y)), top_->size()));
         } else if (!sub_ && host_->frame() && host_->frame() != this && host_->frame()->topWidget()) {
             // No place of its own (or asked to be centred): over the middle
@@ -363,7 +369,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
         if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
         connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
-            postText(TES_EV_ACCEPTED, field, e->text(), 0);
+            if (userLeft(e)) postText(TES_EV_ACCEPTED, field, e->text(), 0);
         });
         return e;
     }
@@ -420,7 +426,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         auto* t = new TextControl(d.format ? std::atoi(d.format) : 0, parent);
         t->setReadOnly(d.flags & TES_CF_READONLY);
         connect(t, &TextControl::editingFinished, this, [this, field, t] {
-            postText(TES_EV_ACCEPTED, field, t->value(), 0);
+            if (userLeft(t)) postText(TES_EV_ACCEPTED, field, t->value(), 0);
         });
         return t;
     }
@@ -431,7 +437,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         parseRange(d.format, low, high);
         s->setRange(low, high);
         connect(s, &QSpinBox::editingFinished, this, [this, field, s] {
-            postText(TES_EV_ACCEPTED, field, QString::number(s->value()), s->value());
+            if (userLeft(s)) postText(TES_EV_ACCEPTED, field, QString::number(s->value()), s->value());
         });
         return s;
     }
@@ -705,6 +711,12 @@ void WindowRecord::postText(int code, int field, const QString& text, int value)
     owner_->queue.push(std::move(e));
 }
 
+bool WindowRecord::userLeft(QObject* control) {
+    if (stayedIn_ != control) return true;
+    stayedIn_ = nullptr;
+    return false;
+}
+
 bool WindowRecord::consumeActivation() {
     if (suppressActivation_) {
         suppressActivation_ = false;
@@ -743,7 +755,18 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowActivate:
         if (watched == top_ && !sub_ && consumeActivation()) post(TES_EV_GAINFOCUS, 0);
         break;
+    case QEvent::FocusOut: {
+        // The window lost the focus (a message box, a lookup over it, the
+        // window made inactive under a window it opened): the user has not
+        // left the entry, so its value is not "accepted" yet.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (quietFocusOut_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            stayedIn_ = watched;
+        break;
+    }
     case QEvent::FocusIn:
+        stayedIn_ = nullptr;
+        focusByMouse_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
         if (int field = fieldOf(watched)) {
             ControlRecord* c = control(field);
             if (c && !c->tip.isEmpty()) showTip(c->tip);
@@ -764,6 +787,15 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
         if (k->modifiers() & Qt::ControlModifier) mods |= TES_KEY_CTRL;
         if (k->modifiers() & Qt::ShiftModifier) mods |= TES_KEY_SHIFT;
         int key = (k->key() == Qt::Key_Enter ? Qt::Key_Return : k->key()) | mods;
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && kind_ != TES_WK_FRAME &&
+            (!sub_ || !resizable())) {
+            // Escape leaves a form, a dialog or a lookup as its close button
+            // does: the owner gets CLOSEWINDOW (a form: cancelled; a lookup:
+            // nothing chosen). The frame's resizable children (the lists a
+            // user works in) stay open.
+            post(TES_EV_CLOSEWINDOW, 0);
+            return true;
+        }
         auto windowAlerts = alerts_.find(0);
         if (windowAlerts != alerts_.end() && windowAlerts->second.count(key)) {
             QString t = k->text();
@@ -802,7 +834,21 @@ void WindowRecord::setUsable(bool usable) {
         if (main_->menuBar()) main_->menuBar()->setEnabled(usable);
         return;
     }
-    if (top_) top_->setEnabled(usable);
+    if (!top_) return;
+    // Disabling a window takes the focus out of it, and enabling it again
+    // would put it on the first control (a tab bar): it goes back where it was.
+    if (!usable) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && top_->isAncestorOf(focus)) focusBeforeUnusable_ = focus;
+        quietFocusOut_ = true;
+        top_->setEnabled(false);
+        quietFocusOut_ = false;
+        return;
+    }
+    top_->setEnabled(true);
+    if (QWidget* focus = focusBeforeUnusable_.data(); focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    focusBeforeUnusable_ = nullptr;
 }
 
 void WindowRecord::setWaitCursor(bool wait) {

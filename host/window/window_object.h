@@ -57,8 +57,10 @@ struct ControlRecord {
 
 class WindowRecord : public QObject {
 public:
+    // over: the top-level window a child opens above (modal to it) instead
+    // of inside the frame; null for the usual place.
     WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& decl,
-                 std::shared_ptr<ProcedureContext> owner);
+                 std::shared_ptr<ProcedureContext> owner, QWidget* over = nullptr);
     ~WindowRecord() override;
 
     bool addControl(const TesControlDecl& decl);
@@ -146,6 +148,13 @@ private:
     std::vector<int> order_;
     std::map<int, std::set<int>> alerts_;
     std::vector<QPointer<QAction>> windowListActions_;
+    QPointer<QWidget> focusBeforeUnusable_;  // where the focus goes back when usable again
+    QPointer<QObject> stayedIn_;   // an entry that lost the focus without the user leaving it
+    bool quietFocusOut_ = false;   // the window is being made unusable
+    bool focusByMouse_ = false;    // the focused control was clicked into focus
+    // False (once) when control's editing ended because its window lost the
+    // focus, not because the user left it.
+    bool userLeft(QObject* control);
     QRect normal_;          // pixels: position of top_, size of content_
     bool closing_ = false;
     bool activatedOnce_ = false;

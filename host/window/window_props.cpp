@@ -277,6 +277,7 @@ QString WindowRecord::property(int field, int prop) const {
                 if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) return zone->text();
             return {};
         }
+        case TES_PROP_MOUSEFOCUS: return focusByMouse_ ? "1" : "0";
         case TES_PROP_FOCUS: {
             QWidget* f = QApplication::focusWidget();
             return QString::number(f && content_ && content_->isAncestorOf(f) ? fieldOf(f) : 0);

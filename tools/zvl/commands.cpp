@@ -45,9 +45,14 @@ const std::vector<CommandInfo>& Commands() {
          "with one ADD. A refused record is reported with its line number and the\n"
          "reason and the import goes on unless --stop-on-error is given. With\n"
          "--transaction an import that stops early is rolled back and keeps none\n"
-         "of its records. The last line is 'N added, M refused'; the exit status\n"
-         "is 0 when nothing was refused, 1 otherwise.\n",
-         {{"stream", nullptr, "add inside STREAM ... FLUSH (faster, one commit at the end)"},
+         "of its records. With --stream the records added are committed in\n"
+         "batches, whenever the changes the stream holds in memory reach the\n"
+         "driver's limit, and at the end; a batch whose commit fails (a full disk)\n"
+         "is lost, and the import stops there, saying how many records are stored\n"
+         "and the input line to resume from. The last line is 'N added, M\n"
+         "refused', N the records stored; the exit status is 0 when nothing was\n"
+         "refused, 1 otherwise.\n",
+         {{"stream", nullptr, "add inside STREAM ... FLUSH: committed in batches and at the end (faster)"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"},
           {"transaction", nullptr, "add inside one transaction, committed together at the end"},
           {"stop-on-error", nullptr, "stop at the first refused record"}},

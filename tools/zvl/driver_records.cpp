@@ -60,13 +60,34 @@ bool DriverSink::End(bool completed, std::string& error) {
         discarded_ = true;
         return true;
     }
-    if (transaction_) code = table_.Call(ZVL_OP_COMMIT).code;
-    else if (stream_) code = table_.Call(ZVL_OP_FLUSH).code;
+    if (transaction_) {
+        code = table_.Call(ZVL_OP_COMMIT).code;
+        // A commit that fails has rolled the whole transaction back.
+        if (code != 0) discarded_ = true;
+    } else if (stream_) {
+        const bool reported = broken_;
+        code = table_.Call(ZVL_OP_FLUSH).code;
+        if (code != 0 && reported) return true;  // the failure the import has already told of
+        if (code != 0) NoteBrokenStream();
+    }
     if (code != 0) {
         error = table_.Describe(code) + (transaction_ ? " (committing the transaction)" : " (flushing the stream)");
         return false;
     }
     return true;
+}
+
+void DriverSink::NoteBrokenStream() {
+    if (!stream_ || broken_) return;
+    const std::string lost = table_.Call(ZVL_OP_SEND, {}, {"STREAMLOST"}).text;
+    if (lost.empty()) return;  // a refusal of this record alone
+    broken_ = true;
+    lost_ = std::stoull(lost);
+}
+
+bool DriverSink::LostAdded(uint64_t* lost) const {
+    if (broken_) *lost = lost_;
+    return broken_;
 }
 
 bool DriverSink::Add(const uint8_t* record, const std::vector<std::string>& memoValues, std::string& error) {
@@ -91,12 +112,14 @@ bool DriverSink::Add(const uint8_t* record, const std::vector<std::string>& memo
         }
         if (code != 0) {
             error = table_.Describe(code) + " (memo \"" + m.name + "\")";
+            NoteBrokenStream();
             return false;
         }
     }
     const int32_t code = table_.Call(ZVL_OP_ADD).code;
     if (code != 0) {
         error = table_.Describe(code);
+        NoteBrokenStream();
         return false;
     }
     return true;

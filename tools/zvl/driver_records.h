@@ -5,7 +5,9 @@
 // driver gave its MemoBlock, a binary memo's value through BLOBSETPROPERTY
 // (its size) and BLOBSET (its bytes). With the stream option the adds run
 // inside STREAM ... FLUSH, with the transaction option inside
-// LOGOUT ... COMMIT.
+// LOGOUT ... COMMIT. A stream whose commit failed loses the records added
+// since its last commit; the driver says how many (SEND "STREAMLOST"). A
+// transaction whose commit failed keeps none.
 //
 // DriverSource reads in record order (SETFILE) or in a key's order
 // (SETKEY), one NEXT per record until the driver answers 33 (no record
@@ -36,12 +38,19 @@ public:
     bool End(bool completed, std::string& error) override;
     bool Add(const uint8_t* record, const std::vector<std::string>& memoValues, std::string& error) override;
     bool discarded() const override { return discarded_; }
+    bool LostAdded(uint64_t* lost) const override;
 
 private:
+    // After a failed call in a stream: whether the stream broke, and how
+    // many records it lost (SEND "STREAMLOST").
+    void NoteBrokenStream();
+
     DriverTable& table_;
     bool stream_;
     bool transaction_;
     bool discarded_ = false;
+    bool broken_ = false;
+    uint64_t lost_ = 0;
 };
 
 class DriverSource : public RecordSource {

@@ -485,5 +485,85 @@ TEST_F(EndToEnd, CheckFindsEveryCrashStateOfAnImportSound) {
     }
 }
 
+// A streamed import on a disk that fills up (ENOSPC at one write of the
+// real program, or a failed flush of its last commit): it stops at the
+// failure with status 1, says how many records are stored and the input
+// line to resume from, and the table holds exactly the first N records of
+// the input, N as printed. Importing again from that line completes it.
+TEST_F(EndToEnd, AStreamedImportOnAFullDiskSaysWhatItKeptAndWhereToResume) {
+    MakeSample();
+    const std::string base = dir_ + "/base.dat";
+    ASSERT_EQ(system(("cp '" + file_ + "' '" + base + "'").c_str()), 0);
+    constexpr int kRecords = 1500;
+    const std::string header = "SER:ID,SER:TITLE,SER:NOTES\n";
+    std::vector<std::string> lines;  // lines[i]: input line i + 2
+    for (int i = 0; i < kRecords; ++i)
+        lines.push_back(std::to_string(100 + i) + ",Title " + std::to_string(i) + "," + std::string(200, 'n') + "\n");
+    std::string csv = header;
+    for (const std::string& l : lines) csv += l;
+    const std::string in = Write("big.csv", csv);
+
+    const Result counted = test::RunZvlWithFaults({"import", "--stream", table_, in}, {"ZVL_TEST_COUNT=1"});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    long writes = 0, flushes = 0;
+    ASSERT_EQ(std::sscanf(counted.err.substr(counted.err.rfind("writes ")).c_str(), "writes %ld flushes %ld", &writes,
+                          &flushes), 2);
+    ASSERT_GT(flushes, 12) << "the import should commit several times";
+
+    const std::vector<std::string> faults = {"ZVL_TEST_FAIL_WRITE=164", "ZVL_TEST_FAIL_WRITE=" + std::to_string(writes / 2),
+                                             "ZVL_TEST_FAIL_FLUSH=" + std::to_string(flushes - 3)};
+    for (const std::string& fault : faults) {
+        SCOPED_TRACE(fault);
+        ASSERT_EQ(system(("cp '" + base + "' '" + file_ + "'").c_str()), 0);
+        const Result r = test::RunZvlWithFaults({"import", "--stream", table_, in}, {fault, "ZVL_TEST_FAIL_ERRNO=28"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("disk"), std::string::npos) << r.err;
+        int added = -1;
+        const size_t summary = r.err.rfind('\n', r.err.size() - 2);
+        ASSERT_EQ(std::sscanf(r.err.c_str() + (summary == std::string::npos ? 0 : summary + 1), "%d added", &added), 1)
+            << r.err;
+        ASSERT_GE(added, 0);
+        ASSERT_LT(added, kRecords) << r.err;
+        const size_t resumeAt = r.err.find("resume the import from input line ");
+        ASSERT_NE(resumeAt, std::string::npos) << r.err;
+        const int resumeLine = std::atoi(r.err.c_str() + resumeAt + std::strlen("resume the import from input line "));
+        EXPECT_EQ(resumeLine, added + 2) << r.err;
+
+        EXPECT_EQ(Zvl({"check", file_}).status, 0);
+        // The ids stored, in key order: the sample's three and the first
+        // `added` of the input.
+        std::vector<int> expected = {1, 2, 3};
+        for (int i = 0; i < added; ++i) expected.push_back(100 + i);
+        const Result stored = Zvl({"export", "--json", "--key", "SER:KEYID", table_});
+        ASSERT_EQ(stored.status, 0) << stored.err;
+        std::vector<int> storedIds;
+        std::istringstream rows(stored.out);
+        for (std::string row; std::getline(rows, row);) {
+            int id = 0;
+            if (std::sscanf(row.c_str(), "{\"SER:ID\":%d", &id) == 1) storedIds.push_back(id);
+        }
+        EXPECT_TRUE(storedIds == expected) << storedIds.size() << " stored, " << expected.size() << " expected";
+
+        std::string rest = header;
+        for (size_t i = static_cast<size_t>(resumeLine - 2); i < lines.size(); ++i) rest += lines[i];
+        const Result resumed = Zvl({"import", "--stream", table_, "-"}, rest);
+        EXPECT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_EQ(Count(table_), std::to_string(kRecords + 3) + "\n");
+    }
+}
+
+// A transaction whose commit fails keeps nothing, and the import says so.
+TEST_F(EndToEnd, AFailedTransactionCommitReportsNothingAdded) {
+    MakeSample();
+    std::string csv = "SER:ID,SER:TITLE\n";
+    for (int i = 100; i < 400; ++i) csv += std::to_string(i) + ",Title\n";
+    const Result r = test::RunZvlWithFaults({"import", "--transaction", "--tcf", tcf_, table_, "-"},
+                                            {"ZVL_TEST_FAIL_WRITE=1", "ZVL_TEST_FAIL_ERRNO=28"}, csv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(committing the transaction)\nthe transaction was rolled back"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "0 added, 0 refused\n") << r.err;
+    EXPECT_EQ(Count(table_), "3\n");
+}
+
 }  // namespace
 }  // namespace zvl::tool

@@ -18,12 +18,12 @@ struct Result {
     std::string err;
 };
 
-// Runs the built zvl with the arguments, `input` on its standard input (then
+// Runs a built program (zvl) with the arguments, `input` on its standard input (then
 // end of file), the environment without ZVL_OWNER plus the `env` entries
 // ("NAME=value"), in a session of its own (so without a controlling
 // terminal). Collects standard output and error until both close.
-inline Result RunZvl(const std::vector<std::string>& args, const std::string& input = "",
-                     const std::vector<std::string>& env = {}) {
+inline Result RunProgram(const char* program, const std::vector<std::string>& args, const std::string& input = "",
+                         const std::vector<std::string>& env = {}) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
     const pid_t pid = fork();
@@ -36,10 +36,10 @@ inline Result RunZvl(const std::vector<std::string>& args, const std::string& in
         unsetenv("ZVL_OWNER");
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ZVL_PROGRAM_PATH));
+        argv.push_back(const_cast<char*>(program));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(ZVL_PROGRAM_PATH, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     close(inPipe[0]);
@@ -82,6 +82,18 @@ inline Result RunZvl(const std::vector<std::string>& args, const std::string& in
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+inline Result RunZvl(const std::vector<std::string>& args, const std::string& input = "",
+                     const std::vector<std::string>& env = {}) {
+    return RunProgram(ZVL_PROGRAM_PATH, args, input, env);
+}
+
+// The same program on a disk that fails as `env` says (ZVL_TEST_FAIL_WRITE,
+// ZVL_TEST_FAIL_FLUSH, ZVL_TEST_FAIL_ERRNO: fault_injecting_main.cpp).
+inline Result RunZvlWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                               const std::string& input = "") {
+    return RunProgram(ZVL_FAULTY_PROGRAM_PATH, args, input, env);
 }
 
 }  // namespace zvl::tool::test

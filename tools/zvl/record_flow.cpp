@@ -1,6 +1,8 @@
 // CSV import and CSV/JSON-lines export over record sinks and sources.
 #include "record_flow.h"
 
+#include <algorithm>
+
 #include "csv.h"
 #include "json.h"
 #include "zarvelin.h"
@@ -55,6 +57,10 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
     }
     std::vector<uint8_t> record(schema.recordLength == 0 ? 1 : schema.recordLength);
     std::vector<std::string> memos;
+    // The input line of every record added, to name where to start again
+    // when a failure takes records added before it.
+    std::vector<uint64_t> addedLines;
+    uint64_t lost = 0;
     for (;;) {
         const CsvReader::Status st = reader.Next(cells);
         if (st == CsvReader::Status::End) break;
@@ -70,10 +76,17 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
         if (ok) ok = sink.Add(record.data(), memos, error);
         if (ok) {
             ++o.added;
+            addedLines.push_back(reader.recordLine());
         } else {
-            ++o.refused;
             if (progress != nullptr) progress->Finish();
             report << "line " << reader.recordLine() << ": " << error << "\n";
+            if (sink.LostAdded(&lost)) {
+                // Not this record's fault: it goes with the ones lost.
+                o.resumeLine = reader.recordLine();
+                o.stopped = true;
+                break;
+            }
+            ++o.refused;
             if (options.stopOnError) {
                 o.stopped = true;
                 break;
@@ -81,9 +94,20 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
         }
         if (progress != nullptr) progress->Update(o.added + o.refused);
     }
+    const bool lostBefore = o.resumeLine != 0;
     if (!sink.End(!o.stopped, error)) {
         report << error << "\n";
         o.stopped = true;
+        // The last commit failed: no input line is left to resume from but
+        // the ones it lost.
+        if (!lostBefore && sink.LostAdded(&lost)) o.resumeLine = reader.recordLine() + 1;
+    }
+    if (o.resumeLine != 0) {
+        lost = std::min<uint64_t>(lost, o.added);
+        o.added -= lost;
+        if (lost > 0) o.resumeLine = addedLines[o.added];
+        report << "the stream's commit failed: " << lost << " of the records added before it were not stored; "
+               << o.added << " are stored; resume the import from input line " << o.resumeLine << "\n";
     }
     if (sink.discarded()) {
         report << "the transaction was rolled back: none of the " << o.added << " records added was kept\n";

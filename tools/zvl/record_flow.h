@@ -7,7 +7,11 @@
 // memo values and is handed to a RecordSink (the driver's ADD, or a test's
 // table). A record that cannot be converted or that the sink refuses is
 // reported as "line N: reason" and the import goes on, unless it was asked
-// to stop at the first refusal. The last line is "N added, M refused".
+// to stop at the first refusal. A failure that also took records added
+// before it (a stream's commit that failed) stops the import: it says how
+// many of the records added are stored and the input line to resume from,
+// the line of the first record lost. The last line is "N added, M
+// refused", N the records stored.
 //
 // Export takes records from a RecordSource (the driver's reads in record or
 // key order) and writes CSV with a header row or JSON lines (one object per
@@ -44,6 +48,10 @@ public:
     virtual bool discarded() const { return false; }
     // Adds one record; false with the reason when it is refused.
     virtual bool Add(const uint8_t* record, const std::vector<std::string>& memoValues, std::string& error) = 0;
+    // After a failed Add or End: true when the failure also took records
+    // added before it (a stream whose commit failed); *lost is how many,
+    // the last ones added. Nothing can be added after it.
+    virtual bool LostAdded(uint64_t* lost) const { return false; }
 };
 
 struct ImportOptions {
@@ -51,8 +59,9 @@ struct ImportOptions {
 };
 
 struct ImportOutcome {
-    uint64_t added = 0;
+    uint64_t added = 0;     // stored, in the end
     uint64_t refused = 0;
+    uint64_t resumeLine = 0;  // after records were lost: the input line to start again from
     bool stopped = false;   // the input or the sink failed, or stop-on-error
     int exitStatus = 0;     // 0 nothing refused, 1 otherwise
 };
