@@ -17,12 +17,17 @@ set(ZV_APP_ID org.sarnovax.Sarnovax)
 # Installed programs find their libraries next to them ($ORIGIN/../lib...),
 # so an install under any prefix runs without LD_LIBRARY_PATH; the build
 # tree keeps its own RPATH.
+# A build without the Qt parts (-DZV_GUI=OFF) installs what it has.
+set(ZV_PROGRAMS zvl)
+set(ZV_LIBRARIES tsrun_core TSZVL32)
+if(TARGET SARNOVAX)
+  list(PREPEND ZV_PROGRAMS SARNOVAX)
+  list(APPEND ZV_LIBRARIES tsrun_window)
+endif()
 file(RELATIVE_PATH ZV_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(SARNOVAX zvl PROPERTIES INSTALL_RPATH "$ORIGIN/${ZV_BIN_TO_LIB}")
-set_target_properties(TSZVL32 tsrun_window PROPERTIES INSTALL_RPATH "$ORIGIN")
-foreach(lib tsrun_core tsrun_window TSZVL32)
-  set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-endforeach()
+set_target_properties(${ZV_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${ZV_BIN_TO_LIB}")
+set_target_properties(${ZV_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN"
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
 # tsrun.h and the group headers it includes.
 set(ZV_PUBLIC_HEADERS
@@ -40,8 +45,8 @@ set(ZV_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_picture.h
   ${PROJECT_SOURCE_DIR}/host/runtime/tsrun_file_statements.h)
 
-install(TARGETS SARNOVAX zvl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tsrun_core tsrun_window TSZVL32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${ZV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${ZV_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${ZV_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sarnovax)
 
 # Programs that embed the driver: pkg-config --cflags --libs sarnovax, or
@@ -122,7 +127,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZV_DIST}/triggers)
 include(CPack)
 
 # The package check (scripts/check_package.sh) in the normal build's suite.
-if(ZV_TESTS AND NOT ZV_SANITIZE)
+if(ZV_TESTS AND NOT ZV_SANITIZE AND TARGET SARNOVAX)
   add_test(NAME Package.DebInstallsAndStarts
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_package.sh ${PROJECT_BINARY_DIR})
   set_tests_properties(Package.DebInstallsAndStarts PROPERTIES LABELS package TIMEOUT 300)

@@ -863,5 +863,13 @@
         <source>General</source>
         <translation>Allgemein</translation>
     </message>
+    <message>
+        <source>The character &quot;%1&quot; (%2) cannot be stored: the catalogue keeps its text in the Windows-1252 character set (Western European letters). Please type it differently.</source>
+        <translation>Das Zeichen „%1“ (%2) kann nicht gespeichert werden: Der Katalog speichert seine Texte im Zeichensatz Windows-1252 (westeuropäische Buchstaben). Bitte anders schreiben.</translation>
+    </message>
+    <message>
+        <source>Character Not Stored</source>
+        <translation>Zeichen nicht gespeichert</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "report_images.h"
 #include "text_control.h"
 #include "tsrun_picture.h"
+#include "ansi_input.h"
 #include "window_text.h"
 
 #include <cstdlib>
@@ -366,6 +367,7 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
         if (!parent) return nullptr;
         auto* e = new QLineEdit(parent);
         e->setReadOnly(d.flags & TES_CF_READONLY);
+        guardAnsiInput(e);
         if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
         if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
         connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
