@@ -14,7 +14,7 @@
 //      the key's file in key order (several batches through sorted runs on
 //      disk, build_runs.h);
 //   6. flushes: the count and build-from number are written and the key's
-//      file committed whenever it holds 40 dirty pages, and at the end;
+//      file committed whenever BuildCommitDue says so, and at the end;
 //   7. a duplicate in a unique key makes the result 40.
 //
 // Insert rule (entry, target): a unique key, or a key with duplicates that is
@@ -339,14 +339,23 @@ bool KeyRangeEmpty(const BuildContext& c) {
 // shares; so do the looked-up inserts of a restarted build.
 class Mover {
 public:
-    explicit Mover(BuildContext& c) : c_(c), ordered_(KeyRangeEmpty(c)) {}
+    explicit Mover(BuildContext& c) : c_(c), ordered_(KeyRangeEmpty(c)), leaves_(c.key->keyFile) {}
 
     // False once a flush failed.
     bool Move(EntryPtr e, uint32_t unbuilt) {
-        if (!ordered_ || !MoveInOrder(e)) Place(c_, std::move(e), &path_);
-        if (c_.key->keyFile->dirtyPageCount >= kStreamDirtyPageLimit) Flush(c_, unbuilt);
+        if (!ordered_ || !MoveInOrder(e)) {
+            leaves_.Link();  // the lookup must see every entry moved before
+            Place(c_, std::move(e), &path_);
+        }
+        if (BuildCommitDue(*c_.key->keyFile)) {
+            leaves_.Link();
+            Flush(c_, unbuilt);
+        }
         return c_.error == 0;
     }
+
+    // The entries still held for a leaf go in.
+    void Finish() { leaves_.Link(); }
 
 private:
     // True when e was dealt with; false (e untouched) when it must be placed
@@ -355,8 +364,6 @@ private:
         const KeyInfo& key = *c_.key;
         const bool unique = !(key.flags & kKeyDuplicates);
         const bool looksUp = unique || !(key.flags & kKeyIndex);
-        // Above the entry moved before, which went in through path_ too.
-        const bool ascending = haveLast_;
         if (haveLast_) {
             const int order = CompareToLast(e.get());
             if (order < 0 || (order == 0 && !looksUp)) {
@@ -372,7 +379,7 @@ private:
         lastKey_.assign(e->bytes(), e->bytes() + e->keyLength);
         std::memcpy(lastId_, KeyEntryRecordId(e.get()), kIdLength);
         haveLast_ = true;
-        InsertEntry(key.keyFile, std::move(e), &path_, ascending);
+        leaves_.Append(std::move(e));
         ++c_.count;
         return true;
     }
@@ -390,13 +397,17 @@ private:
     bool haveLast_ = false;
     std::vector<uint8_t> lastKey_;
     uint8_t lastId_[kIdLength] = {};
-    InsertPath path_;  // entries in order mostly go to the leaf of the one before
+    InsertPath path_;  // looked-up entries of a restarted build often follow each other
+    // Entries in order go into whole new leaves, built from the bottom up.
+    LeafAppender leaves_;
 };
 
 void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
     Mover mover(c);
+    bool moved = true;
     for (EntryPtr& e : sorted)
-        if (!mover.Move(std::move(e), start)) break;
+        if (!(moved = mover.Move(std::move(e), start))) break;
+    if (moved) mover.Finish();
     sorted.clear();
 }
 
@@ -460,6 +471,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     int32_t error = 0;
     for (EntryPtr e = merge->Next(&error); e; e = merge->Next(&error))
         if (!mover.Move(std::move(e), start)) return;  // a flush failed
+    mover.Finish();
     if (error != 0) EndWithRunError(c, error, start);
 }
 
@@ -508,6 +520,8 @@ int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
 }
 
 }  // namespace
+
+bool BuildCommitDue(const DataFile& file) { return file.dirtyPageCount >= kStreamDirtyPageLimit; }
 
 bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count) {
     if (key.keyFile == nullptr || (key.keyFile == h.file && !FileUsable(h))) return false;

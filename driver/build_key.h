@@ -7,10 +7,10 @@
 //                     optional filter that leaves records out. Records are read
 //                     in record-number order in batches of about a megabyte of
 //                     key entries; each batch is sorted in memory and then
-//                     moved into the key's file in key order, which is
-//                     committed whenever it holds kStreamDirtyPageLimit dirty
-//                     pages, so memory stays near one batch whatever the size
-//                     of the table.
+//                     moved into the key's file in key order (entries in order
+//                     into whole new leaves, engine leaf_append.h), which is
+//                     committed whenever BuildCommitDue says so, so memory
+//                     stays bounded whatever the size of the table.
 //   SetComponents     a runtime index's components from a text such as
 //                     "-SER:DATE,SER:TITLE".
 //   FreeRuntimeIndex  drops a runtime index's private file (detach, EMPTY).
@@ -41,6 +41,10 @@ void FreeRuntimeIndex(KeyInfo& key);
 // in (a runtime index's private file). False when there is none.
 bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count);
 void FreeRuntimeIndexes(TableHandle& h);
+
+// Whether a key build commits the key's file now: the one place that
+// decides how much a build (and PACK, which builds) holds uncommitted.
+bool BuildCommitDue(const DataFile& file);
 
 // The number of key entries per batch for a key value of that length.
 inline uint32_t BuildBatchSize(uint32_t keyValueLength) { return 1000000u / (keyValueLength + 38u); }

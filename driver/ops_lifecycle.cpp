@@ -273,6 +273,8 @@ int32_t DetachTable(TableHandle& h) {
 void SetPosition(TableHandle& h, EntryPtr position) {
     FreeEntry(h.position);
     h.position = position.release();
+    // No position, no step to start from (the file may be let go next).
+    if (h.position == nullptr && h.stepHint != nullptr) std::memset(h.stepHint, 0, sizeof(StepHint));
 }
 
 // OPEN and OPENALT: the open mode is in slot 0. Its create bit is not

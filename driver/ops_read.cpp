@@ -62,7 +62,9 @@ void ForgetCurrent(TableHandle& h) {
     h.state &= ~kStateCurrent;
 }
 
-int32_t ReadEntry(TableHandle& h, const Entry* entry) {
+int32_t ReadEntry(TableHandle& h, const Entry* entry) { return ReadEntry(h, entry, nullptr); }
+
+int32_t ReadEntry(TableHandle& h, const Entry* entry, const Entry* known) {
     ForgetCurrent(h);
     if (entry == nullptr || !FileUsable(h)) return FailRead(h, ZVL_ERR_RECORD_NOT_FOUND);
     uint8_t recordId[4];
@@ -71,8 +73,11 @@ int32_t ReadEntry(TableHandle& h, const Entry* entry) {
     } else {
         std::memcpy(recordId, KeyEntryRecordId(entry), 4);
     }
-    EntryPtr search = DataSearchEntry(h, recordId);
-    const Entry* data = FindEntry(h.file, search.get());
+    const Entry* data = known;
+    if (data == nullptr) {
+        EntryPtr search = DataSearchEntry(h, recordId);
+        data = FindEntry(h.file, search.get());
+    }
     if (data == nullptr) return FailRead(h, ZVL_ERR_RECORD_NOT_FOUND);
     if (h.openFlags & kHoldRequested) {
         // Another program holds the record: end this operation's bracket now

@@ -23,6 +23,7 @@
 //                                              entry; then the record's key entry
 // A step only counts when the entry found belongs to the same table and index
 // (table id and fifth byte).
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,17 @@ const Entry* StepFrom(DataFile* f, const Entry* position, int how) {
     return how == 0 ? FindNextEntry(f, position) : FindPreviousEntry(f, position);
 }
 
+// A step from the position of the step before, which starts from the entry
+// that step found while the engine trusts it (scans then mostly stay in
+// their page instead of descending from the root each time). Only in the
+// table's own data file, whose life the handle's attachment spans.
+const Entry* StepOn(TableHandle& h, DataFile* f, int backward) {
+    if (f == h.file && h.stepHint == nullptr)
+        h.stepHint = static_cast<StepHint*>(std::calloc(1, sizeof(StepHint)));
+    if (f != h.file || h.stepHint == nullptr) return StepFrom(f, h.position, backward);
+    return backward ? FindPreviousEntry(f, h.position, h.stepHint) : FindNextEntry(f, h.position, h.stepHint);
+}
+
 // The entry at the position if present, else the one after / before it.
 const Entry* AtOrNext(DataFile* f, const Entry* position, int backward) {
     const Entry* e = FindEntry(f, position);
@@ -110,7 +122,7 @@ const Entry* Candidate(TableHandle& h, int backward) {
             return FirstOrLast(h, f, IndexByte(h), backward);
         case kStepRecord:
         case kStepKey:
-            e = StepFrom(f, h.position, backward);
+            e = StepOn(h, f, backward);
             break;
         case kFileAt:
             e = AtOrNext(f, h.position, backward);
@@ -185,7 +197,8 @@ int32_t StepSequence(TableHandle& h, int what, int backward) {
                              EntryKind(found->bytes(), found->keyLength) == kKindData;
         EntryPtr candidate = keyOnly ? CopyEntryKey(found) : CopyEntry(found);
         if (what == kRead) {
-            const int32_t error = ReadEntry(h, candidate.get());
+            // A data entry found is the record's own (record order).
+            const int32_t error = ReadEntry(h, candidate.get(), keyOnly ? found : nullptr);
             if (error == ZVL_ERR_RECORD_NOT_FOUND) {
                 MovePosition(h, candidate.get());
                 continue;

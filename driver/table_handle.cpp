@@ -207,6 +207,7 @@ void DiscardHandle(ZvlDeclaration* declaration) {
     std::free(h->owner);
     std::free(h->driverString);
     FreeEntry(h->position);
+    std::free(h->stepHint);
     std::free(h->positionBuffer);
     std::free(h->savedRecord);
     std::free(h);

@@ -21,6 +21,7 @@ namespace zvl {
 struct DataFile;
 struct Cursor;
 struct Entry;
+struct StepHint;
 struct TableHandle;
 
 // Records and descriptors keep these limits; larger declarations get 47.
@@ -143,6 +144,10 @@ struct TableHandle {
     uint32_t sequenceMode;
     KeyInfo* sequenceKey;
     Entry* position;            // owned (an engine entry, FreeEntry) or null
+    // The entry the last step of the sequence found in the table's data file
+    // (engine StepHint), which the next step starts from while the engine
+    // trusts it; owned (C heap) or null, emptied when the table is detached.
+    StepHint* stepHint;
     uint8_t currentId[4];
     char* positionBuffer;       // owned (C heap) or null
     int32_t holdSeconds;

@@ -46,6 +46,9 @@ void SetPosition(TableHandle& h, EntryPtr position);
 // trailing record number) into the record buffer. 0, 35 (no such record),
 // or 47 for a stored record of the wrong length.
 int32_t ReadEntry(TableHandle& h, const Entry* entry);
+// The same when the caller has just found the record's data entry itself
+// (data, of h.file, with no engine call since): no second lookup.
+int32_t ReadEntry(TableHandle& h, const Entry* entry, const Entry* data);
 // Clears the one-shot read requests (HOLD, WATCH, NOMEMO).
 void ClearReadRequests(TableHandle& h);
 // Forgets the current record: no record number, held record released.

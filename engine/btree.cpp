@@ -109,12 +109,6 @@ private:
     const Entry* key_;
 };
 
-void AddParentPointer(DataFile* f, CachedPage* page) {
-    EntryPtr separator = CopyEntryKey(FirstEntry(page->tree, &f->sentinel));
-    separator->child = page->pageNumber;
-    InsertAtLevel(f, std::move(separator), static_cast<uint8_t>(page->level + 1));
-}
-
 void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
     UnlinkFromPage(f, p, e);
     DetachCursors(f, p);
@@ -243,6 +237,45 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key) {
     return e != nullptr && e->keyLength != 0 ? e : nullptr;
 }
 
+namespace {
+
+// The entry the hint remembers, when it is still an entry of a cached page
+// of f with the given key; the bracket is opened first, so that a reload
+// (another station's commit drops the cache) is seen.
+Entry* HintedEntry(DataFile* f, const Entry* key, const StepHint* hint) {
+    if (hint->file != f || hint->entry == nullptr) return nullptr;
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    if (hint->discards != f->pageDiscards || hint->removals != f->entryRemovals) return nullptr;
+    Entry* e = const_cast<Entry*>(hint->entry);
+    return CompareKeys(e, key) == 0 ? e : nullptr;
+}
+
+Entry* Remember(DataFile* f, StepHint* hint, Entry* e) {
+    hint->file = f;
+    hint->entry = e;
+    hint->discards = f->pageDiscards;
+    hint->removals = f->entryRemovals;
+    return e;
+}
+
+}  // namespace
+
+Entry* FindNextEntry(DataFile* f, const Entry* key, StepHint* hint) {
+    if (Entry* at = HintedEntry(f, key, hint)) {
+        if (Entry* e = EntryAfterInPage(at, &f->sentinel)) return Remember(f, hint, e);
+    }
+    return Remember(f, hint, FindNextEntry(f, key));
+}
+
+Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint) {
+    if (Entry* at = HintedEntry(f, key, hint)) {
+        Entry* e = EntryBeforeInPage(at, &f->sentinel);
+        // The empty entry is nobody's predecessor.
+        if (e != nullptr && e->keyLength != 0) return Remember(f, hint, e);
+    }
+    return Remember(f, hint, FindPreviousEntry(f, key));
+}
+
 void InsertEntry(DataFile* f, EntryPtr e) {
     if (f->readMode) InternalError(check::kInsertReadMode);
     f->changed = 1;
@@ -323,6 +356,14 @@ void InsertEntry(DataFile* f, EntryPtr e, InsertPath* path, bool ascending) {
     SplitPage(f, leaf, linked);
 }
 
+void AddParentPointer(DataFile* f, CachedPage* page) {
+    EntryPtr separator = CopyEntryKey(FirstEntry(page->tree, &f->sentinel));
+    separator->child = page->pageNumber;
+    InsertAtLevel(f, std::move(separator), static_cast<uint8_t>(page->level + 1));
+}
+
+CachedPage* LeafFor(DataFile* f, const Entry* k) { return Descend(f, k, 0); }
+
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level) {
     CachedPage* p = Descend(f, e.get(), level);
     if (p == nullptr) InternalError(check::kChildLevel);
@@ -342,6 +383,7 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll) {
 }
 
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e) {
+    ++f->entryRemovals;
     p->tree = RemoveFromTree(p->tree, e, &f->sentinel);
     PageTreeChanged(p);
     MarkDirty(f, p);
@@ -360,13 +402,9 @@ void DeleteEntry(DataFile* f, Entry* e) {
     RepairAbove(f, key.get(), 0);
 }
 
-namespace {
-
 bool FitsSplitRule(uint32_t estimate, uint32_t count) {
     return estimate <= kSplitHard && (estimate <= kSplitSoft || count <= kSplitSoftCount);
 }
-
-}  // namespace
 
 bool NeedsSplit(const CachedPage* p) { return !FitsSplitRule(p->sizeEstimate, PageEntryCount(p)); }
 

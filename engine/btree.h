@@ -52,6 +52,24 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key);  // greatest key below,
 
 void InsertEntry(DataFile* f, EntryPtr e);
 
+// A scan's last step, so that the next step can take the neighbour in the
+// same page instead of descending from the root. Trusted only while no entry
+// has left a page of the file and no page has been freed or renumbered
+// since it was taken (DataFile::entryRemovals, pageDiscards), and only for
+// a key equal to its entry's. Zero bytes are an empty hint; the caller keeps
+// it with the scan's position and empties it when the file goes.
+struct StepHint {
+    const DataFile* file;
+    const Entry* entry;
+    uint32_t discards;
+    uint32_t removals;
+};
+// FindNextEntry / FindPreviousEntry of key, where hint may hold the entry the
+// previous step found (of key); the hint is set to the result. The results
+// are exactly those of the plain searches.
+Entry* FindNextEntry(DataFile* f, const Entry* key, StepHint* hint);
+Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint);
+
 // A descent remembered between inserts that tend to follow each other in
 // key order (key builds): the pages from the root to the leaf the last
 // insert went to, and at each interior page the separator taken and the one
@@ -94,6 +112,12 @@ Entry* LinkIntoPage(DataFile* f, CachedPage* p, EntryPtr e, bool aboveAll = fals
 void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e);  // e stays the caller's to free
 
 void InsertAtLevel(DataFile* f, EntryPtr e, uint8_t level);
+// A separator for page (a copy of its first key) into the level above.
+void AddParentPointer(DataFile* f, CachedPage* page);
+// The leaf on k's path (a descent through floor separators).
+CachedPage* LeafFor(DataFile* f, const Entry* k);
+// Whether a page of that size estimate and entry count may stay unsplit.
+bool FitsSplitRule(uint32_t estimate, uint32_t count);
 // Splits p when the split rule asks for it; true when it did. inserted: the
 // entry whose arrival made p too large, when the caller knows it (none for
 // a median split in any case). When it is p's greatest entry the split is

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "btree_test_support.h"
+#include "commit_test_support.h"
 #include "data_file.h"
 #include "page_tree.h"
 #include "tree_check.h"
@@ -383,6 +384,74 @@ TEST(BTree, WalkCrossesPages) {
     n = 0;
     for (Entry* e = FindPreviousEntry(&f, E("99999").get()); e; e = FindPreviousEntry(&f, e)) ++n;
     EXPECT_EQ(n, 5000);
+}
+
+}  // namespace
+}  // namespace zvl
+
+namespace zvl {
+namespace {
+
+// A scan forwards and one backwards, each from the key its last step found
+// and with its hint, while entries are inserted next to them and deleted
+// (the hinted entry among them), pages split and, with commits, pages are
+// written home and leave the cache. Every step must be the plain search's.
+void ExpectHintedStepsPlain(DataFile& f, bool commits) {
+    std::mt19937 rng(11);
+    std::vector<std::string> present;
+    for (int i = 0; i < 4000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", i * 10);
+        InsertEntry(&f, E(key, "v"));
+        present.push_back(key);
+    }
+    StepHint forward{}, backward{};
+    EntryPtr ahead = E(""), behind = E("k99999");
+    uint32_t sameDiscards = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const Entry* plainNext = FindNextEntry(&f, ahead.get());
+        const std::string wantNext = plainNext ? test::KeyOf(plainNext) : "";
+        const uint32_t discards = f.pageDiscards;
+        const Entry* next = FindNextEntry(&f, ahead.get(), &forward);
+        ASSERT_EQ(next ? test::KeyOf(next) : "", wantNext) << step;
+        sameDiscards += discards == f.pageDiscards;
+        const Entry* plainPrevious = FindPreviousEntry(&f, behind.get());
+        const std::string wantPrevious = plainPrevious ? test::KeyOf(plainPrevious) : "";
+        const Entry* previous = FindPreviousEntry(&f, behind.get(), &backward);
+        ASSERT_EQ(previous ? test::KeyOf(previous) : "", wantPrevious) << step;
+        if (next) ahead = CopyEntryKey(next);
+        if (previous) behind = CopyEntryKey(previous);
+        const uint32_t roll = rng() % 10;
+        if (roll == 0 && next) {
+            DeleteEntry(&f, FindEntry(&f, ahead.get()));  // the entry the forward hint stands on
+        } else if (roll == 1) {
+            InsertEntry(&f, E(test::KeyOf(ahead.get()) + "+" + std::to_string(step), "w"));  // just after it
+        } else if (roll == 2 && !present.empty()) {
+            const size_t at = rng() % present.size();
+            DeleteEntry(&f, FindEntry(&f, E(present[at]).get()));
+            present[at] = present.back();
+            present.pop_back();
+        } else if (roll == 3 && commits) {
+            ASSERT_EQ(CommitDataFile(&f), 0);
+        }
+    }
+    EXPECT_GT(sameDiscards, 0u);
+    test::ExpectSound(&f);
+}
+
+TEST(BTree, StepsFromAHintGiveWhatPlainSearchesGive) {
+    {
+        SCOPED_TRACE("in memory");
+        DataFile f;
+        ExpectHintedStepsPlain(f, false);
+    }
+    SCOPED_TRACE("on disk, with commits");
+    test::TempDir dir;
+    test::WriteWholeFile(dir.File("hint.dat"), "");
+    test::Station station(dir.File("hint.dat"));
+    ASSERT_EQ(station.openResult, 0);
+    ExpectHintedStepsPlain(*station.get(), true);
+    EXPECT_EQ(EndAccess(station.get()), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the shared empty tree; destroying it frees every cached page and entry.
 #include "data_file.h"
 
+#include "os_file.h"
+
 #include <cstring>
 
 #include "commit.h"
@@ -15,6 +17,7 @@ DataFile::DataFile() {
 }
 
 DataFile::~DataFile() {
+    ForgetPageSite(this);
     delete commitTrace;
     DropCache(this);
     CloseOsFile(&osFile);

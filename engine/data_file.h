@@ -65,6 +65,7 @@ struct DataFile {
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;
     uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
+    uint32_t entryRemovals = 0;    // raised whenever an entry leaves a page's tree (UnlinkFromPage)
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last

@@ -22,14 +22,19 @@
  *             violation, 33 lock violation, 112 disk full, ...) and 36 for a
  *             file that is not of this format or whose owner password is
  *             wrong. A broken engine invariant is not returned: it goes to
- *             InternalError ("Internal error : zvlbt line N"), which reports
- *             through the runtime and does not return.
+ *             InternalError, which reports through the runtime and does
+ *             not return: "FILE: damaged at page N (check C): run zvl check
+ *             FILE" or "input/output error reading FILE (page N)" when the
+ *             file's bytes are at fault, "Internal error : zvlbt line N"
+ *             otherwise.
  *
  * How the driver uses it, per operation:
  *   AcquireDataFile(path, password, mode, &f)   once per table open; always
  *                                               ReleaseDataFile, also after an error
  *   LeaveReadMode(f)                            before an operation that changes data
  *   FindEntry / FindNextEntry / FindPreviousEntry / InsertEntry / DeleteEntry
+ *   LeafAppender                                entries in key order into whole
+ *                                               new leaves (key builds)
  *   NextId / SetLastId                          record numbers and table ids
  *   LockId / UnlockId                           record holds between stations and FILEs
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
@@ -55,6 +60,7 @@
 #include "data_file.h"       // DataFile, BeginAccess
 #include "data_file_open.h"  // NextId, SetLastId, LockId, UnlockId, TruncateDataFile, DeleteDataFile
 #include "entry.h"           // Entry, EntryPtr, MakeEntry, CompareKeys
+#include "leaf_append.h"     // LeafAppender
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
 

@@ -11,6 +11,7 @@ void FaultFileSystem::Reset(FaultPlan plan) {
     plan_ = plan;
     writes_ = 0;
     flushes_ = 0;
+    reads_ = 0;
     crashed_ = false;
     images_.clear();
     unflushed_.clear();
@@ -32,6 +33,11 @@ std::string* FaultFileSystem::ImageOf(int fd) {
 int FaultFileSystem::Open(const char* path, uint32_t mode, int* fd) { return base_.Open(path, mode, fd); }
 
 int FaultFileSystem::Pread(int fd, void* buffer, size_t length, int64_t offset, size_t* done) {
+    const int64_t number = ++reads_;
+    if (plan_.failReadAt > 0 && (number == plan_.failReadAt || (plan_.failReadsFromThenOn && number > plan_.failReadAt))) {
+        *done = 0;
+        return plan_.failReadErrno;
+    }
     if (!crashed_) return base_.Pread(fd, buffer, length, offset, done);
     std::string* image = ImageOf(fd);
     if (image == nullptr) return EIO;

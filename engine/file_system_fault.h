@@ -7,6 +7,8 @@
  *   failWriteAt      the write with this number (and the failWriteCount - 1
  *                    after it) fails with failWriteErrno, nothing written
  *   failFlushAt      the flush with this number fails with failFlushErrno
+ *   failReadAt       the read with this number (and every later one while
+ *                    failReadsFromThenOn) fails with failReadErrno
  *   crashAfterWrite  a simulated crash: writes numbered above this value
  *                    do not reach the disk (they report success), and from
  *                    the first dropped write on, flushes, truncations and
@@ -49,6 +51,9 @@ struct FaultPlan {
     int failWriteErrno = ENOSPC;
     int64_t failFlushAt = 0;   // 0: no failing flush
     int failFlushErrno = EIO;
+    int64_t failReadAt = 0;    // 0: no failing read
+    bool failReadsFromThenOn = false;
+    int failReadErrno = EIO;
     int64_t crashAfterWrite = -1;
     size_t tornBytes = 0;
     bool loseUnflushed = false;
@@ -64,6 +69,7 @@ public:
 
     int64_t writes() const { return writes_; }    // Pwrite calls seen
     int64_t flushes() const { return flushes_; }  // Fsync calls seen
+    int64_t reads() const { return reads_; }      // Pread calls seen
     bool crashed() const { return crashed_; }     // a write has been dropped
 
     int Open(const char* path, uint32_t mode, int* fd) override;
@@ -97,6 +103,7 @@ private:
     FileSystem& base_;
     int64_t writes_ = 0;
     int64_t flushes_ = 0;
+    int64_t reads_ = 0;
     bool crashed_ = false;
     std::map<std::pair<uint64_t, uint64_t>, std::string> images_;  // by (device, inode)
 };

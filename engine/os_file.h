@@ -109,8 +109,25 @@ void MakeCipherKey(const char* password, CipherKey* key);
 void EncipherBlock(const CipherKey* key, void* block64);  // key may be the block itself
 void DecipherBlock(const CipherKey* key, void* block64);
 
-// Reports "Internal error : zvlbt line N" through Tes_rterr; never returns.
+// Reports a broken invariant through Tes_rterr; never returns. A check on a
+// data file's bytes met while a page is in use names the file and the page
+// ("sermon.dat: damaged at page 17 (check 1592): run zvl check sermon.dat",
+// "input/output error reading sermon.dat (page 17)"); any other is
+// "Internal error : zvlbt line N" (internal_error.cpp).
 [[noreturn]] void InternalError(int line);
+
+// The page a check refers to: FetchPage notes each page it hands out, and
+// a PageReadSite covers the read and parse of one page (LoadPage).
+struct DataFile;
+void NotePageInUse(const DataFile* f, int32_t page);
+void ForgetPageSite(const DataFile* f);  // f goes away
+class PageReadSite {
+public:
+    PageReadSite(const DataFile* f, int32_t page);
+    ~PageReadSite();
+    PageReadSite(const PageReadSite&) = delete;
+    PageReadSite& operator=(const PageReadSite&) = delete;
+};
 
 }  // namespace zvl
 

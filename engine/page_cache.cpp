@@ -129,6 +129,7 @@ CachedPage* NewCachedPage(DataFile* f, int32_t n) {
 // a load then allocates only the page object, one block for its entries and
 // its search index.
 void LoadPage(DataFile* f, CachedPage* p) {
+    PageReadSite site(f, p->pageNumber);
     uint32_t slot = uint32_t(ClassOfPage(f->header, p->pageNumber)) * kUnitSize;
     if (slot == 0) InternalError(check::kSlotMismatch);  // a stored page outside every region
     thread_local std::vector<uint8_t> image;
@@ -172,6 +173,7 @@ CachedPage* FindCachedPage(DataFile* f, int32_t n) {
 
 // GetPage after the trim.
 CachedPage* FetchPage(DataFile* f, int32_t n) {
+    NotePageInUse(f, n);
     CachedPage* p = FindCachedPage(f, n);
     if (p == nullptr) {
         p = NewCachedPage(f, n);

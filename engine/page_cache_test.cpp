@@ -8,6 +8,7 @@
 #include "btree.h"
 #include "btree_test_support.h"
 #include "data_file.h"
+#include "file_system_fault.h"
 #include "page_tree.h"
 #include "tree_check.h"
 
@@ -265,6 +266,30 @@ TEST_F(CacheFile, ImagesThatDoNotFitTheirSlotAreRefused) {
     EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), ErrorText(check::kSlotMismatch));
     EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 7); }), ErrorText(check::kSlotMismatch));  // in no region
     EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "small");
+}
+
+// A page that cannot be read names its file and page, in words a user can
+// act on; an OS read error says which error it was.
+TEST_F(CacheFile, ADamagedOrUnreadablePageNamesTheFileAndThePage) {
+    test::FileBuilder b;
+    b.Regions({{1, {0, 1}}, {2, {1, 3}}});
+    b.header.rootPage = 0;
+    std::vector<EntryPtr> small;
+    small.push_back(E("small"));
+    b.Page(0, small);
+    b.Page(1, small);  // a one-unit image in a two-unit slot
+    b.Page(2, small);
+    const std::string path = dir_.File("named.dat");
+    b.Write(path);
+    test::OpenForTest(&f_, path);
+    f_.path = path;
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }),
+              path + ": damaged at page 1 (check 1467): run zvl check " + path);
+    FaultPlan plan;
+    plan.failReadAt = 1;
+    FaultFileSystem fs(plan);
+    ScopedFileSystem scoped(fs);
+    EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 2); }), "input/output error reading " + path + " (page 2)");
 }
 
 }  // namespace

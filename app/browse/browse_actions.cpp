@@ -48,6 +48,7 @@ std::string BrowseList::ContextMenuText() const {
         const bool select = !rows_.empty() && selectMode;
         text += select ? "|-|&Select\tEnter" : "|-|~&Select";
     }
+    if (member_.openDocument) text += rows_.empty() ? "|-|~Open &Document" : "|-|Open &Document";
     if (text.size() > kPopupTextSize) text.resize(kPopupTextSize);
     return text;
 }
@@ -56,6 +57,10 @@ void BrowseList::ShowContextMenu() {
     const int item = owner_.Popup(ContextMenuText());
     const int items = member_.child != nullptr ? 3 : 4;
     if (item >= 1 && item <= items) owner_.PressButton(static_cast<BrowseButton>(item));
+    if (item == items + 1 && member_.openDocument && !rows_.empty()) {
+        LoadSelectedRecord();
+        member_.openDocument();
+    }
 }
 
 bool BrowseList::OnAlertKey(int32_t keyCode) {

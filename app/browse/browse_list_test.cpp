@@ -667,7 +667,40 @@ TEST_F(Sermons, SwitchingFromTitleToDateKeepsTheSelectedDate) {
     const size_t hints = table.sent.size();
     browse.OnScroll(ScrollRequest::RowUp);
     EXPECT_EQ(table.sent.size(), hints);
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|View/&Change\tEnter|&Delete\tDel|-|~&Select");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|View/&Change\tEnter|&Delete\tDel|-|~&Select|-|Open &Document");
+}
+
+// "Open Document" in the context menu runs the member's document action
+// with the selected sermon in the record buffer; without rows it is shown
+// disabled and runs nothing.
+std::string openedTitle;
+TEST_F(Sermons, OpenDocumentFromTheContextMenuActsOnTheSelectedSermon) {
+    BrowseMember member = kBrowsesermon;
+    member.openDocument = [] {
+        std::string title(sermonRecord.title, sizeof sermonRecord.title);
+        openedTitle = title.erase(title.find_last_not_of(' ') + 1);
+    };
+    openedTitle.clear();
+    list.visible = 3;
+    owner.sheet = "By Title";
+    {
+        BrowseList empty(member, list, owner);
+        empty.RefreshList();
+        owner.popupAnswer = 5;  // items are counted without separators
+        empty.OnNewSelection(true);
+        EXPECT_EQ(owner.popupItems, "&Insert\tCtrl+N|~View/&Change\tEnter|~&Delete\tDel|-|~&Select|-|~Open &Document");
+        EXPECT_EQ(openedTitle, "");
+    }
+    Add("Alpha", 500);
+    Add("Beta", 100);
+    BrowseList browse(member, list, owner);
+    browse.RefreshList();
+    list.selected = 2;
+    browse.OnNewSelection(false);
+    owner.popupAnswer = 5;  // items are counted without separators
+    browse.OnNewSelection(true);
+    EXPECT_EQ(openedTitle, "Beta");
+    EXPECT_TRUE(owner.pressed.empty()) << "no button pressed for it";
 }
 
 TEST_F(Sermons, UntilTheSheetHasAValueTheTitleOrderIsSampled) {

@@ -4,6 +4,9 @@
 
 #include <strings.h>
 
+#include "data/sermon_document.h"
+#include "shell/main_frame.h"
+
 namespace sarnovax {
 namespace {
 
@@ -75,7 +78,8 @@ const BrowseMember kUpdateOldTest = {"UpdateOldTest", TableId::OldTest, kOldTest
 const BrowseMember kUpdateNewTest = {"UpdateNewTest", TableId::NewTest, kNewTestColumns,
                                      kNewTestOrders, nullptr, "&Change", false, "EditNewTest", nullptr};
 const BrowseMember kBrowsesermon = {"Browsesermon", TableId::Sermon, kSermonColumns,
-                                    kSermonOrders, nullptr, "View/&Change", true, "Updatesermon", nullptr};
+                                    kSermonOrders, nullptr, "View/&Change", true, "Updatesermon", nullptr,
+                                    [] { OpenSermonDocument(kIniFile); }};
 const BrowseMember kCommentsList = {"Comments", TableId::Comments, kCommentsColumns,
                                     kCommentsOrders, &kCommentsRange, "&Change", false, "UpdateComments", nullptr};
 const BrowseMember kUsedBooksList = {"UsedBooks", TableId::UsedBooks, kUsedBooksColumns,

@@ -45,6 +45,9 @@ struct BrowseMember {
     // counts as a cancelled form.
     const char* formName;
     void (*updateForm)();
+    // When set, the context menu offers "Open Document", which runs this
+    // with the selected record in the buffer.
+    void (*openDocument)() = nullptr;
 };
 
 extern const BrowseMember kBrowseOccassions;

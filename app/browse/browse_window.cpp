@@ -87,6 +87,8 @@ private:
     };
 
     void SetUpSelectButton();
+    void StartOtherProcedure(const BrowseProcedureButton& b);
+    bool OnShortcut(int32_t event);
     std::string GeometrySection() const;
     void OnAccepted(int32_t field);
     void BindLocators();
@@ -189,6 +191,28 @@ void BrowseWindow::SortByColumn(int column) {
     }
 }
 
+void BrowseWindow::StartOtherProcedure(const BrowseProcedureButton& b) {
+    if (!StartProcedure(b.procedure, kProcedureStack))
+        Tes_MessageBox("The window could not be opened.", b.procedure, TES_ICON_EXCLAMATION, TES_BUTTON_OK,
+                       TES_BUTTON_OK);
+}
+
+// A procedure button's shortcut, from the window or from the list.
+bool BrowseWindow::OnShortcut(int32_t event) {
+    if (event != TES_EV_ALERTKEY) return false;
+    if (Tes_KEYCODE() == kKeyInsertNew) {
+        list_->OnAlertKey(kKeyInsertNew);  // from any control of the window
+        return true;
+    }
+    for (const BrowseProcedureButton& b : def_.procedureButtons) {
+        if (b.key != 0 && Tes_KEYCODE() == b.key) {
+            StartOtherProcedure(b);
+            return true;
+        }
+    }
+    return false;
+}
+
 void BrowseWindow::SetUpSelectButton() {
     if (def_.select == 0) return;
     if (SelectMode()) {
@@ -221,9 +245,7 @@ void BrowseWindow::OnAccepted(int32_t field) {
         list_->LoadSelectedRecord();  // no help content of its own
     } else {
         for (const BrowseProcedureButton& b : def_.procedureButtons)
-            if (field == b.field && !StartProcedure(b.procedure, kProcedureStack))
-                Tes_MessageBox("The window could not be opened.", b.procedure, TES_ICON_EXCLAMATION,
-                               TES_BUTTON_OK, TES_BUTTON_OK);
+            if (field == b.field) StartOtherProcedure(b);
     }
 }
 
@@ -246,11 +268,16 @@ void BrowseWindow::Run() {
         for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER, TES_KEY_ENTER})
             Tes_ALERT(window_, def_.list, key);
         Tes_ALERT(window_, 0, kKeyInsertNew);
+        for (const BrowseProcedureButton& b : def_.procedureButtons) {
+            if (b.key == 0) continue;
+            Tes_ALERT(window_, 0, b.key);
+            Tes_ALERT(window_, def_.list, b.key);
+        }
         while (Tes_NextEvent(window_) != 0) {
             const int32_t event = Tes_EVENT();
             const int32_t field = Tes_FIELD();
-            if (event == TES_EV_ALERTKEY && Tes_KEYCODE() == kKeyInsertNew) {
-                list_->OnAlertKey(kKeyInsertNew);  // from any control of the window
+            if (OnShortcut(event)) {
+                continue;
             } else if (field == 0) {
                 if (event == TES_EV_OPENWINDOW && !windowOpened_) {
                     windowOpened_ = true;

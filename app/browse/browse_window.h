@@ -22,10 +22,12 @@
 namespace sarnovax {
 
 // A button of the window that starts another procedure on a thread of its
-// own (the find windows from the sermon list).
+// own (the find windows from the sermon list), with a shortcut key
+// (TES_KEY_*, 0 none) that does the same wherever the focus is.
 struct BrowseProcedureButton {
     int32_t field;
     const char* procedure;
+    int32_t key;
 };
 
 struct BrowseWindowDef {

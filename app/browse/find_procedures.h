@@ -8,6 +8,8 @@ namespace sarnovax {
 
 // "Find by Passage...": the sermons whose references overlap a passage.
 void FindSermonsByPassage();
+// "Find Sermons...": the sermons whose texts hold some words.
+void FindSermons();
 
 }  // namespace sarnovax
 

@@ -19,7 +19,7 @@ enum : int32_t {
     FLD_TAB_THEME, FLD_THEME, FLD_THEME_PROMPT,
     FLD_TAB_DATE, FLD_DATE, FLD_DATE_PROMPT,
     FLD_LIST, FLD_SELECT, FLD_INSERT, FLD_CHANGE, FLD_DELETE,
-    FLD_IMAGE, FLD_CLOSE, FLD_HELP, FLD_FIND_PASSAGE
+    FLD_IMAGE, FLD_CLOSE, FLD_HELP, FLD_FIND_PASSAGE, FLD_FIND_WORDS
 };
 
 // kind, field, parent, x, y, width, height, text, format, tip, standard, flags
@@ -50,6 +50,8 @@ const TesControlDecl kControls[] = {
     {TES_CTL_BUTTON, FLD_HELP, 0, 304, 174, 45, 14, "Help", nullptr, "Get help", 0, 0},
     {TES_CTL_BUTTON, FLD_FIND_PASSAGE, 0, 176, 174, 75, 14, "Find by P&assage...", nullptr,
      "Find the sermons on a passage of the Bible", 0, 0},
+    {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "&Find...", nullptr,
+     "Find the sermons whose texts hold some words (Ctrl+F)", 0, 0},
 };
 
 TesWindowDecl MakeWindow() {
@@ -73,7 +75,9 @@ const TesWindowDecl kWindow = MakeWindow();
 const int32_t kTabs[] = {FLD_TAB_TITLE, FLD_TAB_OCCASION, FLD_TAB_THEME, FLD_TAB_DATE};
 // Orders: 1 occasion, 2 theme, 3 date, 4 title, 5 title before the sheet has a value.
 const int32_t kLocators[] = {FLD_OCCASION, FLD_THEME, FLD_DATE, FLD_TITLE, 0};
-const BrowseProcedureButton kProcedureButtons[] = {{FLD_FIND_PASSAGE, "FindByPassage"}};
+constexpr int32_t kKeyCtrlF = TES_KEY_CTRL | 0x46;   // Qt's key number for F
+const BrowseProcedureButton kProcedureButtons[] = {{FLD_FIND_PASSAGE, "FindByPassage", 0},
+                                                   {FLD_FIND_WORDS, "FindSermons", kKeyCtrlF}};
 const BrowseWindowDef kDef = {&kBrowsesermon, &kWindow,    "Browsesermon", FLD_SHEET,  kTabs,
                               FLD_LIST,       FLD_SELECT,  FLD_INSERT,     FLD_CHANGE, FLD_DELETE,
                               FLD_CLOSE,      FLD_HELP,    kLocators,      kProcedureButtons};

@@ -7,7 +7,8 @@
 //            on the record, a form whose lookup renamed the parent): without
 //            this, the user's input would be lost and that form's next write
 //            would land on whichever record was read last. KeptRecord saves
-//            the buffer and the record's position on construction and
+//            the buffer (and its memos' texts) and the record's position on
+//            construction and
 //            re-reads the record and restores the buffer on destruction;
 //            KeptRecords keeps one per table.
 //   Threads: procedure code, under the runtime lock, for the whole time the
@@ -35,6 +36,7 @@ public:
 private:
     const CatalogueTable& table_;
     std::vector<char> saved_;
+    std::vector<std::vector<char>> memos_;   // each memo buffer's text, as the table's memos
     char token_[512];
     uint32_t tokenLength_ = 0;
 };

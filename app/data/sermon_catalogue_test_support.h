@@ -80,7 +80,8 @@ inline int32_t DateOf(int n) { return Tes_DateToDay(2020, 1, 31 - n); }
 inline std::string OccasionOf(int n) { return n % 3 == 0 ? "Easter" : "Sunday"; }
 
 // Comments: one on every sermon; sermon 07's second comment holds a word
-// found nowhere else ("Thessalonike"), sermon 21's a word with an accent.
+// found nowhere else ("Thessalonike"), sermon 21's a word with an accent,
+// sermon 04's the title of sermon 05.
 inline std::string CommentOf(int n) {
     return "Notes on sermon " + std::to_string(n) + ": the congregation listened well.";
 }
@@ -129,6 +130,7 @@ inline void StoreTestTexts() {
     };
     for (int n = 1; n <= kSermonCount; ++n) comment(n, DateOf(n), CommentOf(n));
     comment(7, DateOf(7) + 1, "Paul wrote from Corinth to the church at Thessalonike.");
+    comment(4, DateOf(4) + 1, "Compare sermon 05 on the same text.");
     comment(21, DateOf(21) + 1, "A word on the caf\xE9" " church.");
     ClearRecord(TableId::MiscBook);
     SetText(miscBookRecord.miscBook, sizeof miscBookRecord.miscBook, "The Cost of Discipleship");

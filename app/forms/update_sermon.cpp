@@ -10,15 +10,19 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "browse/browse_list.h"
 #include "browse/window_list_port.h"
 #include "data/catalogue_tables.h"
+#include "data/sermon_document.h"
 #include "forms/form_controls.h"
 #include "forms/form_window.h"
 #include "forms/simple_forms.h"
+#include "shell/main_frame.h"
 #include "shell/procedure_table.h"
 #include "shell/process_state.h"
+#include "tsrun_desktop.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {
@@ -35,7 +39,8 @@ enum : int32_t {
     kResourcesTab, kResourcesList, kResourcesInsert, kResourcesChange, kResourcesDelete,
     kOldTestTab, kOldTestList, kOldTestInsert, kOldTestChange, kOldTestDelete,
     kNewTestTab, kNewTestList, kNewTestInsert, kNewTestChange, kNewTestDelete,
-    kOk, kCancel, kHelp
+    kOk, kCancel, kHelp,
+    kChooseFile, kOpenFile
 };
 
 constexpr const char* kBrowsing = "Browsing Records";
@@ -51,7 +56,9 @@ const TesControlDecl kControls[] = {
     Entry(kOccasion, kGeneralTab, 55, 51, 120, 12, "@s30"),
     Button(kLookup, kGeneralTab, 175, 51, 13, 12, "...", "Select occasion from list"),
     Prompt(kThemePrompt, kGeneralTab, 8, 70, 29, 10, "&Theme:"),
-    Entry(kFileName, kGeneralTab, 55, 82, 0, 0, "@s80"),
+    Entry(kFileName, kGeneralTab, 55, 82, 150, 12, "@s250"),
+    Button(kChooseFile, kGeneralTab, 206, 82, 13, 12, "...", "Choose the sermon's document"),
+    Button(kOpenFile, kGeneralTab, 221, 82, 34, 12, "O&pen", "Open the document with its application"),
     Prompt(kFileNamePrompt, kGeneralTab, 8, 84, 0, 0, "&File Name:"),
     Entry(kTheme, kGeneralTab, 55, 66, 120, 12, "@s30"),
     Prompt(kDiskPrompt, kGeneralTab, 8, 100, 45, 10, "&Disk Number:"),
@@ -182,6 +189,11 @@ public:
     // The events of the lists and their buttons; every button of the form
     // first loads the selected record of each list.
     bool Handle(int32_t event, int32_t control) {
+        if (event == TES_EV_ACCEPTED && (control == kChooseFile || control == kOpenFile)) {
+            if (control == kChooseFile) ChooseDocument();
+            else OpenShownDocument();
+            return true;
+        }
         if (!children_[0].list) return false;
         if (event == TES_EV_ACCEPTED && IsButton(control))
             for (Child& c : children_) c.list->LoadSelectedRecord();
@@ -224,6 +236,39 @@ protected:
     }
 
 private:
+    std::string ShownFileName() const {
+        char value[kFileNameSize + 1] = "";
+        Tes_GetPropS(window_.Handle(), kFileName, TES_PROP_VALUE, value, sizeof value);
+        std::string name = value;
+        name.erase(name.find_last_not_of(' ') + 1);
+        return name;
+    }
+    // "...": a file chooser in the documents folder (or the current
+    // document's); the name is kept relative to the documents folder.
+    void ChooseDocument() {
+        const std::string documents = DocumentsFolder(kIniFile);
+        const std::string current = ShownFileName();
+        const std::string start = current.empty() ? documents : DocumentPath(current, documents);
+        char chosen[4096];
+        if (!Tes_FileDialog(TES_FILE_OPEN, "The Sermon's Document", start.c_str(), nullptr, chosen, sizeof chosen))
+            return;
+        std::string error;
+        const std::string name = NameToStore(chosen, documents, error);
+        if (name.empty()) {
+            Tes_MessageBox(error.c_str(), "File Name", TES_ICON_EXCLAMATION, TES_BUTTON_OK, TES_BUTTON_OK);
+            return;
+        }
+        std::memset(sermonRecord.fileName, ' ', sizeof sermonRecord.fileName);
+        std::memcpy(sermonRecord.fileName, name.data(), name.size());
+        Tes_DISPLAY(window_.Handle(), kFileName);
+        Tes_SELECT(window_.Handle(), kFileName);
+    }
+    void OpenShownDocument() {
+        const std::string error = OpenDocument(ShownFileName(), DocumentsFolder(kIniFile));
+        if (!error.empty())
+            Tes_MessageBox(error.c_str(), "Open Document", TES_ICON_EXCLAMATION, TES_BUTTON_OK, TES_BUTTON_OK);
+    }
+
     struct Child {
         std::unique_ptr<WindowListPort> port;
         std::unique_ptr<ChildListOwner> owner;

@@ -27,6 +27,14 @@ const std::vector<OptionRow>& Options() {
     static const std::vector<OptionRow> rows = {
         {{"data"}, "DIR", "Opens the catalogue's tables in folder DIR.",
          [](CommandLine& c, const QString& v) { c.dataFolder = Bytes(v); }},
+        {{"find-passage"}, "PASSAGE",
+         "Prints the sermons on PASSAGE (\"Rom 8:28\") without opening a window: date, title and "
+         "reference, one line each. Exit status 0 found, 1 none, 2 the passage cannot be read.",
+         [](CommandLine& c, const QString& v) { c.findPassage = v.toStdString(); }},
+        {{"find"}, "WORDS",
+         "Prints the sermons whose texts hold WORDS (words or \"quoted phrases\") without opening a "
+         "window: date, title and where they were found. Exit status 0 found, 1 none.",
+         [](CommandLine& c, const QString& v) { c.findWords = v.toStdString(); }},
     };
     return rows;
 }

@@ -27,6 +27,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string helpText;
+    // --find-passage PASSAGE / --find WORDS: print the matching sermons and
+    // end without opening a window (find_command.h).
+    std::optional<std::string> findPassage;
+    std::optional<std::string> findWords;
     // Arguments that are not options, in order.
     std::vector<std::string> positional;
 };

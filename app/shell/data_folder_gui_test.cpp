@@ -1,7 +1,9 @@
 // The data folder at a desktop (offscreen): a remembered folder that has
 // gone, and File → "Data Folder..." moving the catalogue to another folder
 // after closing the open windows.
+#include "shell/backup_procedures.h"
 #include "shell/choose_data_folder.h"
+#include "shell/export_procedure.h"
 #include "shell/data_folder.h"
 #include "shell/main_frame.h"
 #include "shell/procedure_table.h"
@@ -59,6 +61,8 @@ protected:
     static void SetUpTestSuite() {
         RegisterProcedure("ChooseDataFolder", ChooseDataFolderProcedure);
         RegisterProcedure("Browsesermon", sermonWindow);
+        RegisterProcedure("BackUpCatalogue", BackUpProcedure);
+        RegisterProcedure("ExportCatalogue", ExportProcedure);
         t::startGui();
     }
     void SetUp() override {
@@ -145,6 +149,33 @@ TEST_F(DataFolderGui, DataFolderMenuClosesTheWindowsAndMovesToTheChosenCatalogue
     EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
     EXPECT_EQ(fs::current_path(), shared);
     EXPECT_EQ(remembered(), shared.string());
+}
+
+// Back Up... and Export... from the File menu, on the catalogue a window
+// has open: the file written, the outcome said.
+TEST_F(DataFolderGui, BackUpAndExportFromTheFileMenu) {
+    TesWindow frame = startMain();
+    ASSERT_TRUE(t::waitForIdle(frame));
+    t::menuAction(frame, {"&Sermons", "&View/Edit Sermons"})->trigger();
+    ASSERT_TRUE(t::waitForWindow("SERMONS$WINDOW"));
+
+    const fs::path archive = dir_ / "mine.zip";
+    t::menuAction(frame, {"&File", "&Back Up..."})->trigger();
+    ASSERT_TRUE(t::chooseFile(QString::fromStdString(archive.string())));
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }, 20000));
+    EXPECT_TRUE(t::messageBoxText().startsWith("The catalogue was backed up.")) << t::messageBoxText().toStdString();
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
+    EXPECT_TRUE(fs::exists(archive));
+    EXPECT_FALSE(t::windowsNamed("SERMONS$WINDOW").empty()) << "a backup leaves the windows open";
+
+    const fs::path out = dir_ / "export";
+    t::menuAction(frame, {"&File", "Expor&t..."})->trigger();
+    ASSERT_TRUE(t::chooseFile(QString::fromStdString(out.string())));
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }, 20000));
+    EXPECT_TRUE(t::messageBoxText().contains("was exported into")) << t::messageBoxText().toStdString();
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
+    EXPECT_TRUE(fs::exists(out / "sarnovax.json"));
+    EXPECT_TRUE(fs::exists(out / "sermon.csv"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // files: Find by Passage on a catalogue of thirty sermons lists exactly the
 // sermons whose references overlap "Rom 8:28", in Bible order then date;
 // a passage it cannot read is named in the window; a double click on a
-// result opens that sermon's form.
+// result opens that sermon's form; Find Sermons, opened with Ctrl+F from the
+// sermon list, finds a word that only a comment holds, as it is typed.
 #include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/browse_procedures.h"
 #include "browse/find_procedures.h"
 #include "data/passage_finder.h"
 #include "data/sermon_catalogue_test_support.h"
@@ -36,6 +38,8 @@ using namespace test_catalogue;
 
 constexpr const char* kPassageWindow = "FINDBYPASSAGE$QUICKWINDOW";
 constexpr const char* kSermonWindow = "UPDATESERMON$QUICKWINDOW";
+constexpr const char* kWordsWindow = "FINDSERMONS$QUICKWINDOW";
+constexpr const char* kBrowseWindow = "BROWSESERMON$QUICKWINDOW";
 enum : int { kPassage = 2, kFind = 3, kStatus = 4, kList = 5 };   // the find window
 enum : int { kSermonTitle = 4, kSermonCancel = 37 };              // the sermon form
 
@@ -48,6 +52,7 @@ void NoHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
 const MessageSeam kSeam = {&CountMessage, &NoHalt};
 
 void RunFindByPassage(void*) { FindSermonsByPassage(); }
+void RunSermonBrowse(void*) { Browsesermon(); }
 
 class FindProcedures : public ::testing::Test {
 protected:
@@ -64,9 +69,10 @@ protected:
         setenv("SARNOVAX_CONFIG_DIR", dir_.c_str(), 1);
         SetMessageSeam(&kSeam);
         messages = 0;
-        for (TableId id : kPassageTables) AcquireTable(id);
+        for (const CatalogueTable& table : CatalogueTables()) AcquireTable(table.id);
         StoreTestCatalogue();
-        for (TableId id : kPassageTables) ReleaseTable(id);
+        StoreTestTexts();
+        for (const CatalogueTable& table : CatalogueTables()) ReleaseTable(table.id);
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());
@@ -151,6 +157,27 @@ TEST_F(FindProcedures, ADoubleClickOpensThatSermonsForm) {
     ASSERT_TRUE(t::waitForWindowCount(kSermonWindow, 0));
     ASSERT_TRUE(t::waitForIdle(w));
     EXPECT_EQ(Titles(w), Texts{"Sermon 08"});
+}
+
+TEST_F(FindProcedures, CtrlFInTheSermonListFindsAWordOnlyACommentHolds) {
+    Tes_START(&RunSermonBrowse, nullptr, 50000);
+    ASSERT_TRUE(t::waitForWindow(kBrowseWindow));
+    const TesWindow browse = t::findWindow(kBrowseWindow);
+    ASSERT_TRUE(t::waitForIdle(browse));
+    t::key(t::list(browse, BrowsesermonWindow().list), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(t::waitForWindow(kWordsWindow));
+    const TesWindow w = t::findWindow(kWordsWindow);
+    ASSERT_TRUE(t::waitForIdle(w));
+    // Typed, not entered: the small catalogue answers as the user types.
+    t::typeInto(w, kPassage, "THESSALONIKE");
+    ASSERT_TRUE(t::waitUntil([&] { return Titles(w) == Texts{"Sermon 07"}; }))
+        << t::property(w, kStatus, TES_PROP_TEXT).toStdString();
+    EXPECT_EQ(Cell(w, 1, 4), "Comment: ...wrote from Corinth to the church at Thessalonike.");
+    EXPECT_EQ(t::property(w, kStatus, TES_PROP_TEXT).toStdString(), "1 sermon, best match first.");
+    t::typeInto(w, kPassage, "\"sermon 05\"");
+    t::click(w, kFind);
+    ASSERT_TRUE(t::waitForIdle(w));
+    EXPECT_EQ(Titles(w), (Texts{"Sermon 05", "Sermon 04"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/catalogue_procedures.h"
 #include "shell/choose_data_folder.h"
 #include "shell/command_line.h"
+#include "shell/find_command.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
 #include "shell/procedure_table.h"
@@ -112,6 +113,8 @@ int RunProgram(int argc, char** argv) {
         std::printf("SARNOVAX %s\n", ProgramVersion());
         return 0;
     }
+    // The find options print their answer and end without a window.
+    if (WantsFindCommand(commandLine)) return RunFindCommand(commandLine);
     SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);

@@ -152,6 +152,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         {{"&File", "&Data Folder..."}, "Show or change the folder that holds the catalogue"},
         {{"&File", "&Back Up..."}, "Write the whole catalogue into one backup file"},
         {{"&File", "&Restore..."}, "Replace the catalogue with a backup"},
+        {{"&File", "Expor&t..."}, "Write the catalogue as JSON and CSV files"},
         {{"&File", "&Print Setup ..."}, "Setup printer"},
         {{"&File", "&Occassion"}, "Edit Occassions"},
         {{"&File", "&Edit Books"}, "Edit Books"},
@@ -186,7 +187,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         return out;
     };
     std::vector<QMenu*> menus = t::menuBarMenus(frame);
-    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Data Folder...", "&Back Up...", "&Restore...", "-", "&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
+    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Data Folder...", "&Back Up...", "&Restore...", "Expor&t...", "-", "&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
                                                      "E&xit"}));
     EXPECT_EQ(texts(t::menuAction(frame, {"&File", "&Edit Books"})->menu()),
               (std::vector<QString>{"&New Testament", "&Old Testament", "Other &Resources"}));

@@ -7,13 +7,13 @@ namespace sarnovax {
 namespace {
 
 enum : int32_t {
-    kFile = 1, kDataFolder, kBackUp, kRestore, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
+    kFile = 1, kDataFolder, kBackUp, kRestore, kExport, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
     kOtherResources, kFileSep3, kExit,
     kEdit, kCut, kCopy, kPaste,
     kSermons, kViewEditSermons,
     kWindow, kTile, kCascade, kArrangeIcons,
     kHelp, kContents, kSearch, kHowToUseHelp, kHelpSep1, kAbout, kHelpSep2, kBetaTest,
-    kSermonsSep1, kFindPassage
+    kSermonsSep1, kFindPassage, kSermonsSep2, kPrintSermonList, kFindSermons
 };
 
 constexpr int32_t M = TES_CTL_MENU, I = TES_CTL_ITEM, S = TES_CTL_SEPARATOR;
@@ -24,6 +24,7 @@ const std::vector<MenuEntry> kEntries = {
      "ChooseDataFolder", 25000, 0},
     {kBackUp, kFile, I, "&Back Up...", "Write the whole catalogue into one backup file", 0, "BackUpCatalogue", 25000, 0},
     {kRestore, kFile, I, "&Restore...", "Replace the catalogue with a backup", 0, "RestoreCatalogue", 25000, 0},
+    {kExport, kFile, I, "Expor&t...", "Write the catalogue as JSON and CSV files", 0, "ExportCatalogue", 25000, 0},
     {kFileSep0, kFile, S, "", "", 0, nullptr, 0, 0},
     {kPrintSetup, kFile, I, "&Print Setup ...", "Setup printer", TES_STD_PRINTSETUP, nullptr, 0, 0},
     {kFileSep1, kFile, S, "", "", 0, nullptr, 0, 0},
@@ -44,6 +45,11 @@ const std::vector<MenuEntry> kEntries = {
     {kSermonsSep1, kSermons, S, "", "", 0, nullptr, 0, 0},
     {kFindPassage, kSermons, I, "Find by &Passage...", "Find the sermons on a passage of the Bible", 0,
      "FindByPassage", 50000, 0},
+    {kFindSermons, kSermons, I, "&Find Sermons...", "Find the sermons whose texts hold some words", 0,
+     "FindSermons", 50000, 0},
+    {kSermonsSep2, kSermons, S, "", "", 0, nullptr, 0, 0},
+    {kPrintSermonList, kSermons, I, "P&rint Sermon List...", "Print the list of sermons with their references", 0,
+     "PrintSermonList", 50000, 0},
     {kWindow, 0, M, "&Window", "Create and Arrange windows", 0, nullptr, 0, TES_CF_WINDOWLIST},
     {kTile, kWindow, I, "T&ile", "Make all open windows visible", TES_STD_TILE, nullptr, 0, 0},
     {kCascade, kWindow, I, "&Cascade", "Stack all open windows", TES_STD_CASCADE, nullptr, 0, 0},

@@ -37,7 +37,7 @@ std::string ZvlProgram() {
     return "zvl";
 }
 
-ToolRun RunZvlTool(const std::vector<std::string>& arguments) {
+ToolRun RunZvlTool(const std::vector<std::string>& arguments, const std::string& outputFile) {
     ToolRun run;
     const std::string program = ZvlProgram();
     int outPipe[2], errPipe[2];
@@ -50,7 +50,10 @@ ToolRun RunZvlTool(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (outputFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -27,7 +27,9 @@ struct ToolRun {
 };
 
 std::string ZvlProgram();
-ToolRun RunZvlTool(const std::vector<std::string>& arguments);
+// With outputFile, the tool's standard output goes into that file (made or
+// emptied) instead of ToolRun::out.
+ToolRun RunZvlTool(const std::vector<std::string>& arguments, const std::string& outputFile = "");
 
 }  // namespace sarnovax
 

@@ -222,7 +222,13 @@ int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
         io.err << "zvl: " << error << "\n";
         return kExitCannotStart;
     }
-    return command->run(inv);
+    try {
+        return command->run(inv);
+    } catch (const DamagedFile& damage) {
+        io.out.flush();
+        io.err << "zvl: " << damage.what() << "\n";
+        return kExitDamaged;
+    }
 }
 
 }  // namespace zvl::tool

@@ -15,7 +15,10 @@
 //            something failed (refused records, faults found, a driver
 //            error); kExitCannotStart (2) a usage error, a command not
 //            available in this build, a password that cannot be obtained,
-//            or a file that cannot be opened.
+//            or a file that cannot be opened; kExitDamaged (2) a file that
+//            is damaged or cannot be read (the command stops at the first
+//            such page). 3 is never zvl's own: the runtime's end of a
+//            program after an internal error.
 //   Threads: one; the tool is a plain sequential program.
 //
 // Plugging in a command: write `int RunName(Invocation&)` in its own file
@@ -37,6 +40,7 @@ namespace zvl::tool {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitCannotStart = 2;
+constexpr int kExitDamaged = 2;
 
 struct OptionInfo {
     const char* name;      // without the leading "--"

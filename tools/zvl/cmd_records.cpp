@@ -94,6 +94,13 @@ int RunExport(Invocation& inv) {
     DriverSource source(table, key);
     ProgressLine progress = ProgressLine::ForStderr("export " + name.file + "!" + name.tableShown());
     const ExportOutcome o = ExportRecords(schema, source, inv.flag("json"), inv.io.out, &progress);
+    if (source.damaged()) {
+        // What was read before the damage is on standard output; nothing
+        // more is asked of the file.
+        inv.Error(o.error);
+        inv.io.err << "zvl: the export stopped there: " << o.written << " records read before it were written\n";
+        return kExitDamaged;
+    }
     if (stream) {
         if (const int32_t code = table.Call(ZVL_OP_FLUSH).code; code != 0 && !o.failed) {
             inv.Error(table.Describe(code) + " (ending the stream)");

@@ -39,6 +39,7 @@ TEST(Csv, RoundTripsQuotesCommasAndLineEndsInsideFields) {
     std::ostringstream out;
     CsvWriter w(out);
     for (const auto& r : records) w.WriteRecord(r);
+    ASSERT_TRUE(w.Flush());
     EXPECT_EQ(ReadAll(out.str()), records);
     // Only what needs quotes is quoted, records end with CRLF.
     std::ostringstream one;
@@ -118,6 +119,54 @@ TEST(Csv, ReadsRecordByRecordWithoutTheWholeInput) {
     ASSERT_EQ(r.Next(f), CsvReader::Status::Record);
     EXPECT_EQ(f[0].size(), 100000u);
     EXPECT_EQ(r.Next(f), CsvReader::Status::End);
+}
+
+TEST(Csv, RecordsStraddlingInputBlocksReadBackWhole) {
+    // Many records, some with quotes, commas and line ends inside and one
+    // longer than the reader's block, so that records and doubled quotes
+    // fall across the block ends at every offset.
+    std::vector<std::vector<std::string>> records;
+    for (int i = 0; i < 3000; ++i) {
+        records.push_back({"r" + std::to_string(i), std::string(size_t(i % 97), 'a' + char(i % 26)),
+                           i % 7 == 0 ? "q\"" + std::to_string(i) + "\",\r\n" : "", "end"});
+    }
+    records[1500][1] = std::string(200000, 'x') + "\"";
+    std::ostringstream out;
+    {
+        CsvWriter w(out);
+        for (const auto& r : records) w.WriteRecord(r);
+    }
+    std::istringstream in(out.str());
+    CsvReader r(in, 1 << 20);
+    std::vector<std::string_view> fields;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(r.Next(fields), CsvReader::Status::Record) << i << ": " << r.error();
+        ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()), records[i]) << i;
+    }
+    EXPECT_EQ(r.Next(fields), CsvReader::Status::End);
+}
+
+TEST(Csv, FieldsFormattedIntoTheBufferAreQuotedAndARecordCanBeTakenBack) {
+    std::ostringstream out;
+    {
+        TextOutput text(out, 8);  // small: the buffer goes out after most records
+        CsvWriter w(text);
+        w.OpenField().append("a\"b");
+        w.CloseField();
+        w.OpenField().append("plain");
+        w.CloseField();
+        w.EndRecord();
+        w.Field("gone");
+        w.OpenField().append("half");
+        w.CancelRecord();
+        w.OpenField();
+        w.CloseField();
+        w.EndRecord();
+        w.Field("x");
+        w.Field("");
+        w.EndRecord();
+    }
+    EXPECT_EQ(out.str(), "\"a\"\"b\",plain\r\n\"\"\r\nx,\r\n");
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ bool DriverSink::Add(const uint8_t* record, const std::vector<std::string>& memo
 }
 
 bool DriverSource::Next(const uint8_t*& record, const std::vector<std::string>*& memoValues, std::string& error) {
+    try {
+        return NextRecord(record, memoValues, error);
+    } catch (const DamagedFile& damage) {
+        damaged_ = true;
+        error = damage.what();
+        return false;
+    }
+}
+
+bool DriverSource::NextRecord(const uint8_t*& record, const std::vector<std::string>*& memoValues,
+                              std::string& error) {
     const TableSchema& s = table_.schema();
     OwnedDeclaration& d = table_.declaration();
     if (!started_) {

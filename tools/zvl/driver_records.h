@@ -57,10 +57,14 @@ class DriverSource : public RecordSource {
 public:
     // key: index into the schema's keys, or -1 for record order.
     DriverSource(DriverTable& table, int key) : table_(table), key_(key) {}
+    // A damaged file ends the records with its message as the error.
     bool Next(const uint8_t*& record, const std::vector<std::string>*& memoValues, std::string& error) override;
+    bool damaged() const { return damaged_; }
 
 private:
+    bool NextRecord(const uint8_t*& record, const std::vector<std::string>*& memoValues, std::string& error);
     DriverTable& table_;
+    bool damaged_ = false;
     int key_;
     bool started_ = false;
     std::vector<std::string> memos_;

@@ -1,6 +1,7 @@
 // File statements of one table through ZARVELIN.
 #include "driver_table.h"
 
+#include "engine_guard.h"
 #include "errors.h"
 #include "tsrun_driver.h"
 #include "zarvelin.h"
@@ -8,8 +9,10 @@
 namespace zvl::tool {
 namespace {
 
+// One call, guarded: a damaged or unreadable file stops the call with the
+// engine's report in *fault (the string stack is put back as it was).
 DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initializer_list<intptr_t> arguments,
-                 const std::vector<std::string>& strings) {
+                 const std::vector<std::string>& strings, std::string* fault) {
     intptr_t slots[8] = {};
     size_t n = 0;
     for (intptr_t a : arguments) {
@@ -23,8 +26,8 @@ DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initialize
     }
     Tes_clearerror();
     DriverResult r;
-    r.value = ZARVELIN(operation, declaration, slots);
-    r.code = Tes_ERRCODE();
+    if (!RunGuarded([&] { r.value = ZARVELIN(operation, declaration, slots); }, *fault)) r.code = -1;
+    else r.code = Tes_ERRCODE();
     bool first = true;
     while (Tes_StringStackDepth() > depth) {
         TesTemp t{};
@@ -41,13 +44,26 @@ DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initialize
 DriverTable::DriverTable(const TableSchema& schema, const TableName& name, const std::string& owner, bool allowCreate)
     : schema_(schema), name_(name), declaration_(schema_, name_.driverName(), owner, allowCreate) {}
 
+// After a fault the driver's state for the file is not to be trusted: the
+// table is left for the process's end to close.
 DriverTable::~DriverTable() {
-    if (open_) Call(ZVL_OP_CLOSE);
+    if (open_ && !damaged_) Call(ZVL_OP_CLOSE);
+}
+
+std::string DamageMessage(const std::string& file, const std::string& engineText) {
+    static const std::string kInternal = "Internal error : zvlbt line ";
+    if (engineText.compare(0, kInternal.size(), kInternal) != 0) return engineText;
+    return file + ": damaged (check " + engineText.substr(kInternal.size()) + "): run zvl check " + file;
 }
 
 DriverResult DriverTable::Call(int32_t operation, std::initializer_list<intptr_t> arguments,
                                const std::vector<std::string>& strings) {
-    DriverResult r = Run(operation, declaration_.get(), arguments, strings);
+    std::string fault;
+    DriverResult r = Run(operation, declaration_.get(), arguments, strings, &fault);
+    if (r.code == -1 && !fault.empty()) {
+        damaged_ = true;
+        throw DamagedFile(DamageMessage(name_.file, fault));
+    }
     if ((operation == ZVL_OP_OPEN || operation == ZVL_OP_OPENALT) && r.code == 0) open_ = true;
     if (operation == ZVL_OP_CLOSE) open_ = false;
     return r;
@@ -60,7 +76,8 @@ int32_t SetControlFile(const std::string& path) {
     // with no fields does, and the driver discards its handle again.
     TableSchema none;
     OwnedDeclaration carrier(none, "zvl", "", false);
-    return Run(ZVL_OP_SEND, carrier.get(), {}, {"TCF=" + path}).code;
+    std::string fault;
+    return Run(ZVL_OP_SEND, carrier.get(), {}, {"TCF=" + path}, &fault).code;
 }
 
 }  // namespace zvl::tool

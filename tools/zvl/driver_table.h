@@ -8,12 +8,15 @@
 // BLOBGETPROPERTY) taken off the stack — and anything else a call leaves
 // there, so the stack stays balanced. Failures come back as the driver's
 // code, and Describe turns one into the tool's message (file, table, code,
-// meaning). A table still open when the DriverTable goes is closed.
+// meaning). A table still open when the DriverTable goes is closed. Every
+// call runs guarded: a damaged or unreadable file throws DamagedFile, which
+// the command framework turns into its message and exit status 2.
 #ifndef ZVL_TOOL_DRIVER_TABLE_H
 #define ZVL_TOOL_DRIVER_TABLE_H
 
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,15 @@
 #include "table_argument.h"
 
 namespace zvl::tool {
+
+// A driver call met a damaged or unreadable file (the engine's internal
+// error, caught): what() is the message for the user, naming the file and
+// the advice to run zvl check. No further call is made on that table.
+struct DamagedFile : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The message for engine report engineText met on file.
+std::string DamageMessage(const std::string& file, const std::string& engineText);
 
 struct DriverResult {
     int32_t code = 0;        // the driver's error code, 0 for success
@@ -52,6 +64,7 @@ private:
     TableName name_;
     OwnedDeclaration declaration_;
     bool open_ = false;
+    bool damaged_ = false;
 };
 
 // Hands the transaction control file's path to the driver (process-wide),

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -563,6 +564,60 @@ TEST_F(EndToEnd, AFailedTransactionCommitReportsNothingAdded) {
     EXPECT_NE(r.err.find("(committing the transaction)\nthe transaction was rolled back"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "0 added, 0 refused\n") << r.err;
     EXPECT_EQ(Count(table_), "3\n");
+}
+
+// A table whose pages are damaged from the middle of the file on, or a disk
+// that stops reading: every command ends with status 2 and a message that
+// names the file (and the page), never with the runtime's internal error
+// (status 3); export first writes the records it read before the fault.
+TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
+    ASSERT_EQ(Zvl({"create", table_, schema_}).status, 0);
+    std::string csv = "SER:ID,SER:TITLE,SER:NOTES\n";
+    for (int i = 1; i <= 1500; ++i) csv += std::to_string(i) + ",Title " + std::to_string(i) + "," + std::string(120, 'n') + "\n";
+    ASSERT_EQ(Zvl({"import", "--stream", table_, "-"}, csv).status, 0);
+    const Result clean = Zvl({"export", table_});
+    ASSERT_EQ(clean.status, 0);
+    const std::string good = dir_ + "/good.dat";
+    ASSERT_EQ(system(("cp '" + file_ + "' '" + good + "'").c_str()), 0);
+
+    struct stat st {};
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    {
+        std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(st.st_size / 2);
+        f << std::string(static_cast<size_t>(st.st_size / 4), '\x5a');
+    }
+    const Result r = Zvl({"export", table_});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("zvl: " + file_ + ": damaged at page "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("run zvl check " + file_), std::string::npos) << r.err;
+    EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << "the export wrote more than it read";
+    const long lines = std::count(r.out.begin(), r.out.end(), '\n');
+    EXPECT_NE(r.err.find(": " + std::to_string(lines > 0 ? lines - 1 : 0) + " records read before it were written"),
+              std::string::npos)
+        << r.err;
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"export", "--key", "SER:KEYTITLE", table_}, {"build", table_},
+                                               {"pack", table_}, {"schema", table_}, {"tables", file_}}) {
+        SCOPED_TRACE(command[0]);
+        ASSERT_EQ(system(("cp '" + good + "' '" + file_ + "'").c_str()), 0);
+        {
+            std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(st.st_size / 2);
+            f << std::string(static_cast<size_t>(st.st_size / 4), '\x5a');
+        }
+        const Result c = Zvl(command, "");
+        EXPECT_NE(c.status, 3) << c.err;
+        EXPECT_NE(c.status, -1) << "ended by a signal";
+        if (c.status == 2) {
+            EXPECT_NE(c.err.find(file_), std::string::npos) << c.err;
+        }
+    }
+
+    ASSERT_EQ(system(("cp '" + good + "' '" + file_ + "'").c_str()), 0);
+    const Result unreadable = test::RunZvlWithFaults({"export", table_}, {"ZVL_TEST_FAIL_READ=12"});
+    EXPECT_EQ(unreadable.status, 2) << unreadable.err;
+    EXPECT_NE(unreadable.err.find("input/output error reading " + file_), std::string::npos) << unreadable.err;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ const std::vector<ErrorMeaning>& ErrorMeanings() {
         {3, "path not found"},
         {4, "too many open files"},
         {5, "access denied (write access needed, record held by another program, or the name exists)"},
+        {6, "the file handle is no longer valid"},
         {8, "not enough memory"},
+        {31, "input/output error: the disk or the network drive failed"},
         {32, "the lock could not be taken in time, or another program has the file open in a mode that excludes this one"},
         {33, "no record there (no current record, no sequence, or none in that direction), or a lock violation"},
         {35, "record not found"},
@@ -27,6 +29,7 @@ const std::vector<ErrorMeaning>& ErrorMeanings() {
         {76, "an index component names a field the table does not have"},
         {79, "a field type this driver does not store"},
         {80, "an operation this driver does not perform, or the file exists"},
+        {87, "an invalid parameter reached the operating system"},
         {89, "the record was changed by another program since it was read"},
         {112, "the disk is full"},
     };

@@ -6,10 +6,11 @@
 // Environment (numbers counted from 1 over the whole run):
 //   ZVL_TEST_FAIL_WRITE=N    the N-th write fails
 //   ZVL_TEST_FAIL_FLUSH=N    the N-th flush fails
+//   ZVL_TEST_FAIL_READ=N     the N-th read and every one after it fail (EIO)
 //   ZVL_TEST_FAIL_ERRNO=E    with errno E (default ENOSPC for a write, EIO
 //                            for a flush)
 //   ZVL_TEST_COUNT=1         the last line on standard error is
-//                            "writes W flushes F", the run's totals
+//                            "writes W flushes F reads R", the run's totals
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     zvl::FaultPlan plan;
     plan.failWriteAt = Number("ZVL_TEST_FAIL_WRITE");
     plan.failFlushAt = Number("ZVL_TEST_FAIL_FLUSH");
+    plan.failReadAt = Number("ZVL_TEST_FAIL_READ");
+    plan.failReadsFromThenOn = true;
     if (const int64_t e = Number("ZVL_TEST_FAIL_ERRNO")) plan.failWriteErrno = plan.failFlushErrno = static_cast<int>(e);
     zvl::FaultFileSystem faults(plan);
     zvl::ScopedFileSystem installed(faults);
@@ -41,6 +44,6 @@ int main(int argc, char** argv) {
     zvl::tool::Streams io{std::cin, std::cout, std::cerr};
     const int status = zvl::tool::RunZvl(arguments, io);
     std::cout.flush();
-    if (Number("ZVL_TEST_COUNT") != 0) std::cerr << "writes " << faults.writes() << " flushes " << faults.flushes() << "\n";
+    if (Number("ZVL_TEST_COUNT") != 0) std::cerr << "writes " << faults.writes() << " flushes " << faults.flushes() << " reads " << faults.reads() << "\n";
     return status;
 }

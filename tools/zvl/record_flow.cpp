@@ -5,6 +5,7 @@
 
 #include "csv.h"
 #include "json.h"
+#include "text_output.h"
 #include "zarvelin.h"
 
 namespace zvl::tool {
@@ -31,10 +32,11 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
     };
     CsvReader reader(csv);
     const std::vector<Column> columns = TableColumns(schema);
-    std::vector<std::string> cells;
+    std::vector<std::string> header;
+    std::vector<std::string_view> cells;
     std::vector<int> order;
     std::string error;
-    const CsvReader::Status first = reader.Next(cells);
+    const CsvReader::Status first = reader.Next(header);
     if (first == CsvReader::Status::Error) {
         report << reader.error() << "\n";
         o.stopped = true;
@@ -45,7 +47,7 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
         o.stopped = true;
         return summary();
     }
-    if (!MatchHeader(columns, cells, order, error)) {
+    if (!MatchHeader(columns, header, order, error)) {
         report << "line " << reader.recordLine() << ": " << error << "\n";
         o.stopped = true;
         return summary();
@@ -118,24 +120,68 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
 
 namespace {
 
-JsonValue CellToJson(const TableSchema& schema, const Column& c, const std::string& text) {
-    if (c.field < 0) return JsonValue::String(text);
-    const FieldSchema& f = schema.fields[c.field];
-    switch (f.type) {
-        case ZVL_TYPE_BYTE: case ZVL_TYPE_SHORT: case ZVL_TYPE_USHORT: case ZVL_TYPE_LONG: case ZVL_TYPE_ULONG:
-            if (f.date) return JsonValue::String(text);
-            return JsonValue::Integer(std::stoll(text));
-        case ZVL_TYPE_SREAL: case ZVL_TYPE_REAL: {
-            JsonValue v;
-            std::string error;
-            // Finite values read back as numbers; nan and inf stay text.
-            if (ParseJson(text, v, error) && v.isNumber()) return v;
-            return JsonValue::String(text);
+// JSON lines: one object per record, written straight into the output.
+// Whole numbers (dates excepted) and finite reals are JSON numbers,
+// everything else a string.
+class JsonLineWriter {
+public:
+    JsonLineWriter(const TableSchema& schema, const std::vector<Column>& columns, TextOutput& out)
+        : schema_(schema), columns_(columns), out_(out) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            std::string name = i == 0 ? "{" : ",";
+            AppendJsonString(name, columns[i].header);
+            name.push_back(':');
+            names_.push_back(std::move(name));
         }
-        default:
-            return JsonValue::String(text);
     }
-}
+
+    bool Write(const uint8_t* record, const std::vector<std::string>& memos, std::string& error) {
+        std::string& t = out_.text();
+        const size_t start = t.size();
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            t.append(names_[i]);
+            if (!Value(columns_[i], record, memos, t, error)) {
+                t.resize(start);
+                return false;
+            }
+        }
+        t.append(columns_.empty() ? "{}\n" : "}\n");
+        out_.RecordDone();
+        return true;
+    }
+
+private:
+    bool Value(const Column& c, const uint8_t* record, const std::vector<std::string>& memos, std::string& t,
+               std::string& error) {
+        if (c.field >= 0) {
+            const FieldSchema& f = schema_.fields[c.field];
+            const bool whole = f.type == ZVL_TYPE_BYTE || f.type == ZVL_TYPE_SHORT || f.type == ZVL_TYPE_USHORT ||
+                               f.type == ZVL_TYPE_LONG || f.type == ZVL_TYPE_ULONG;
+            const bool real = f.type == ZVL_TYPE_SREAL || f.type == ZVL_TYPE_REAL;
+            if ((whole && !f.date) || real) {
+                const size_t at = t.size();
+                if (!AppendColumnText(schema_, c, record, memos, t, error)) return false;
+                // nan, inf and -inf are no JSON numbers: they stay text.
+                const char last = t.back();
+                if (!real || (last >= '0' && last <= '9')) return true;
+                text_.assign(t, at, std::string::npos);
+                t.resize(at);
+                AppendJsonString(t, text_);
+                return true;
+            }
+        }
+        text_.clear();
+        if (!AppendColumnText(schema_, c, record, memos, text_, error)) return false;
+        AppendJsonString(t, text_);
+        return true;
+    }
+
+    const TableSchema& schema_;
+    const std::vector<Column>& columns_;
+    TextOutput& out_;
+    std::vector<std::string> names_;  // '{' or ',', the member name, ':'
+    std::string text_;                // a value being escaped
+};
 
 }  // namespace
 
@@ -143,13 +189,13 @@ ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, boo
                             ProgressLine* progress) {
     ExportOutcome o;
     const std::vector<Column> columns = TableColumns(schema);
-    CsvWriter csv(out);
+    TextOutput text(out);
+    CsvWriter csv(text);
+    JsonLineWriter lines(schema, columns, text);
     if (!json) {
-        std::vector<std::string> header;
-        for (const Column& c : columns) header.push_back(c.header);
-        csv.WriteRecord(header);
+        for (const Column& c : columns) csv.Field(c.header);
+        csv.EndRecord();
     }
-    std::vector<std::string> row;
     for (;;) {
         const uint8_t* record = nullptr;
         const std::vector<std::string>* memos = nullptr;
@@ -161,23 +207,27 @@ ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, boo
             }
             break;
         }
-        if (!RecordToRow(schema, columns, record, *memos, row, error)) {
+        bool ok = true;
+        if (json) {
+            ok = lines.Write(record, *memos, error);
+        } else {
+            for (size_t i = 0; ok && i < columns.size(); ++i) {
+                ok = AppendColumnText(schema, columns[i], record, *memos, csv.OpenField(), error);
+                csv.CloseField();
+            }
+            if (ok) csv.EndRecord();
+            else csv.CancelRecord();
+        }
+        if (!ok) {
             o.failed = true;
             o.error = "record " + std::to_string(o.written + 1) + ": " + error;
             break;
-        }
-        if (json) {
-            JsonValue object = JsonValue::Object();
-            for (size_t i = 0; i < columns.size(); ++i) object.Set(columns[i].header, CellToJson(schema, columns[i], row[i]));
-            out << WriteJson(object, false) << "\n";
-        } else {
-            csv.WriteRecord(row);
         }
         ++o.written;
         if (progress != nullptr) progress->Update(o.written);
     }
     if (progress != nullptr) progress->Finish();
-    out.flush();
+    text.Flush();
     return o;
 }
 

@@ -92,26 +92,29 @@ void BlankRecord(const TableSchema& schema, const std::vector<Column>& columns, 
     }
 }
 
+bool AppendColumnText(const TableSchema& schema, const Column& c, const uint8_t* record,
+                      const std::vector<std::string>& memoValues, std::string& out, std::string& error) {
+    if (c.memo >= 0) {
+        AppendMemoText(schema.memos[c.memo], memoValues[c.memo], out);
+        return true;
+    }
+    std::string why;
+    if (AppendFieldText(schema.fields[c.field], record + c.offset, out, why)) return true;
+    error = c.header + ": " + why;
+    return false;
+}
+
 bool RecordToRow(const TableSchema& schema, const std::vector<Column>& columns, const uint8_t* record,
                  const std::vector<std::string>& memoValues, std::vector<std::string>& row, std::string& error) {
     row.assign(columns.size(), std::string());
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Column& c = columns[i];
-        if (c.memo >= 0) {
-            row[i] = MemoToText(schema.memos[c.memo], memoValues[c.memo]);
-            continue;
-        }
-        std::string why;
-        if (!FieldToText(schema.fields[c.field], record + c.offset, row[i], why)) {
-            error = c.header + ": " + why;
-            return false;
-        }
+        if (!AppendColumnText(schema, columns[i], record, memoValues, row[i], error)) return false;
     }
     return true;
 }
 
 bool RowToRecord(const TableSchema& schema, const std::vector<Column>& columns, const std::vector<int>& order,
-                 const std::vector<std::string>& cells, uint8_t* record, std::vector<std::string>& memoValues,
+                 const std::vector<std::string_view>& cells, uint8_t* record, std::vector<std::string>& memoValues,
                  std::string& error) {
     if (cells.size() > order.size()) {
         error = "the record has " + std::to_string(cells.size()) + " values but the header names " +

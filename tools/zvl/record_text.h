@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "schema.h"
@@ -37,6 +38,11 @@ bool MatchHeader(const std::vector<Column>& columns, const std::vector<std::stri
 // import hold.
 void BlankRecord(const TableSchema& schema, const std::vector<Column>& columns, uint8_t* record);
 
+// Appends the text of one column, a memo's from memoValues (one per
+// memo); a refusal names the column.
+bool AppendColumnText(const TableSchema& schema, const Column& column, const uint8_t* record,
+                      const std::vector<std::string>& memoValues, std::string& out, std::string& error);
+
 // The text of every column, memos from memoValues (one per memo).
 bool RecordToRow(const TableSchema& schema, const std::vector<Column>& columns, const uint8_t* record,
                  const std::vector<std::string>& memoValues, std::vector<std::string>& row, std::string& error);
@@ -44,7 +50,7 @@ bool RecordToRow(const TableSchema& schema, const std::vector<Column>& columns, 
 // Fills the record and memo values from cells placed by MatchHeader; the
 // record and memos should be blank beforehand. A refusal names the column.
 bool RowToRecord(const TableSchema& schema, const std::vector<Column>& columns, const std::vector<int>& order,
-                 const std::vector<std::string>& cells, uint8_t* record, std::vector<std::string>& memoValues,
+                 const std::vector<std::string_view>& cells, uint8_t* record, std::vector<std::string>& memoValues,
                  std::string& error);
 
 }  // namespace zvl::tool

@@ -89,20 +89,23 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string Win1252ToUtf8(std::string_view text) {
+void AppendWin1252AsUtf8(std::string& out, std::string_view text) {
     // Most text is ASCII, which is the same in both: copy the run before the
     // first byte that needs converting in one go.
     size_t ascii = 0;
     while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    std::string out(text.substr(0, ascii));
-    if (ascii == text.size()) return out;
-    out.reserve(text.size() + 8);
+    out.append(text.substr(0, ascii));
     for (char c : text.substr(ascii)) {
         const unsigned char b = static_cast<unsigned char>(c);
         if (b < 0x80) out.push_back(c);
         else if (b < 0xA0) AppendUtf8(out, kHigh[b - 0x80]);
         else AppendUtf8(out, b);
     }
+}
+
+std::string Win1252ToUtf8(std::string_view text) {
+    std::string out;
+    AppendWin1252AsUtf8(out, text);
     return out;
 }
 
@@ -111,6 +114,14 @@ bool Utf8ToWin1252(std::string_view text, std::string& out, std::string& error) 
     out.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
+        // ASCII is the same in both: runs of it go over in one piece.
+        size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        if (ascii > at) {
+            out.append(text.substr(at, ascii - at));
+            at = ascii;
+            continue;
+        }
         uint32_t cp;
         const size_t start = at;
         if (!DecodeUtf8(text, at, cp)) {

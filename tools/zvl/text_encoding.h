@@ -17,6 +17,8 @@ namespace zvl::tool {
 
 // Windows-1252 bytes to UTF-8. Never fails.
 std::string Win1252ToUtf8(std::string_view text);
+// The same, appended to out.
+void AppendWin1252AsUtf8(std::string& out, std::string_view text);
 
 // UTF-8 to Windows-1252. On malformed UTF-8 or a character the set lacks,
 // returns false and sets error to a sentence naming the character.

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "text_encoding.h"
@@ -133,18 +132,34 @@ bool IntegerFromText(const FieldSchema& f, std::string_view text, uint8_t* p, st
     return true;
 }
 
-std::string IntegerToText(const FieldSchema& f, const uint8_t* p) {
+// Appends n as exactly `width` decimal digits (n below 10^width).
+void AppendDigits(std::string& out, uint32_t n, int width) {
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    out.append(buf, static_cast<size_t>(width));
+}
+
+void AppendIntegerText(const FieldSchema& f, const uint8_t* p, std::string& out) {
     const int64_t v = LoadInteger(f.type, p);
     if (f.date) {
-        if (v == 0) return "";
+        if (v == 0) return;
         int32_t y, m, d;
-        if (v > 0 && v <= INT32_MAX && Tes_DayToDate(static_cast<int32_t>(v), &y, &m, &d) == 0) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-            return buf;
+        if (v > 0 && v <= INT32_MAX && Tes_DayToDate(static_cast<int32_t>(v), &y, &m, &d) == 0 && y >= 0 &&
+            y <= 9999) {
+            AppendDigits(out, static_cast<uint32_t>(y), 4);
+            out.push_back('-');
+            AppendDigits(out, static_cast<uint32_t>(m), 2);
+            out.push_back('-');
+            AppendDigits(out, static_cast<uint32_t>(d), 2);
+            return;
         }
     }
-    return std::to_string(v);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
 }
 
 bool RealFromText(const FieldSchema& f, std::string_view text, uint8_t* p, std::string& error) {
@@ -175,12 +190,12 @@ bool RealFromText(const FieldSchema& f, std::string_view text, uint8_t* p, std::
     return true;
 }
 
-std::string RealToText(const FieldSchema& f, const uint8_t* p) {
+void AppendRealText(const FieldSchema& f, const uint8_t* p, std::string& out) {
     char buf[64];
     std::to_chars_result r;
     if (f.type == ZVL_TYPE_SREAL) r = std::to_chars(buf, buf + sizeof buf, Load<float>(p));
     else r = std::to_chars(buf, buf + sizeof buf, Load<double>(p));
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
 }
 
 // Half-byte i of a packed decimal (0 is the sign).
@@ -190,28 +205,33 @@ void SetNibble(uint8_t* p, uint32_t i, uint8_t v) {
     else p[i / 2] = static_cast<uint8_t>((p[i / 2] & 0xF0) | v);
 }
 
-bool DecimalToText(const FieldSchema& f, const uint8_t* p, std::string& out, std::string& error) {
+bool AppendDecimalText(const FieldSchema& f, const uint8_t* p, std::string& out, std::string& error) {
     const uint32_t bytes = f.elementSize();
     const uint32_t digits = 2 * bytes - 1;
-    std::string all;
+    // A decimal has at most 255 bytes: 509 digits.
+    char text[512];
+    bool zero = true;
     for (uint32_t i = 1; i <= digits; ++i) {
         const uint8_t d = Nibble(p, i);
         if (d > 9) {
             error = "the stored packed decimal holds a half-byte that is not a digit";
             return false;
         }
-        all.push_back(static_cast<char>('0' + d));
+        zero = zero && d == 0;
+        text[i - 1] = static_cast<char>('0' + d);
     }
     const uint32_t places = f.decimals;
-    std::string whole = all.substr(0, digits - places);
-    const std::string fraction = all.substr(digits - places);
-    const size_t firstDigit = whole.find_first_not_of('0');
-    whole = firstDigit == std::string::npos ? "0" : whole.substr(firstDigit);
-    const bool zero = all.find_first_not_of('0') == std::string::npos;
-    out.clear();
+    const uint32_t whole = digits - places;
+    // Leading zeros of the whole part go, one digit stays.
+    uint32_t first = 0;
+    while (first + 1 < whole && text[first] == '0') ++first;
     if (Nibble(p, 0) != 0 && !zero) out.push_back('-');
-    out += whole;
-    if (places > 0) out += "." + fraction;
+    if (whole == 0) out.push_back('0');
+    else out.append(text + first, whole - first);
+    if (places > 0) {
+        out.push_back('.');
+        out.append(text + whole, places);
+    }
     return true;
 }
 
@@ -283,7 +303,7 @@ std::string_view WithoutTrailingSpaces(std::string_view value) {
     return value;
 }
 
-bool TextFieldToText(const FieldSchema& f, const uint8_t* p, std::string& out, std::string& error) {
+bool AppendTextFieldText(const FieldSchema& f, const uint8_t* p, std::string& out, std::string& error) {
     const uint32_t n = f.elementSize();
     const char* c = reinterpret_cast<const char*>(p);
     std::string_view bytes;
@@ -300,7 +320,7 @@ bool TextFieldToText(const FieldSchema& f, const uint8_t* p, std::string& out, s
         }
         bytes = std::string_view(c + 1, count);
     }
-    out = Win1252ToUtf8(bytes);
+    AppendWin1252AsUtf8(out, bytes);
     return true;
 }
 
@@ -345,22 +365,27 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 }  // namespace
 
-bool FieldToText(const FieldSchema& f, const uint8_t* element, std::string& out, std::string& error) {
+bool AppendFieldText(const FieldSchema& f, const uint8_t* element, std::string& out, std::string& error) {
     switch (f.type) {
         case ZVL_TYPE_BYTE: case ZVL_TYPE_SHORT: case ZVL_TYPE_USHORT: case ZVL_TYPE_LONG: case ZVL_TYPE_ULONG:
-            out = IntegerToText(f, element);
+            AppendIntegerText(f, element, out);
             return true;
         case ZVL_TYPE_SREAL: case ZVL_TYPE_REAL:
-            out = RealToText(f, element);
+            AppendRealText(f, element, out);
             return true;
         case ZVL_TYPE_DECIMAL:
-            return DecimalToText(f, element, out, error);
+            return AppendDecimalText(f, element, out, error);
         case ZVL_TYPE_STRING: case ZVL_TYPE_CSTRING: case ZVL_TYPE_PSTRING:
-            return TextFieldToText(f, element, out, error);
+            return AppendTextFieldText(f, element, out, error);
         default:
             error = "field \"" + f.name + "\" holds no value of its own";
             return false;
     }
+}
+
+bool FieldToText(const FieldSchema& f, const uint8_t* element, std::string& out, std::string& error) {
+    out.clear();
+    return AppendFieldText(f, element, out, error);
 }
 
 bool TextToField(const FieldSchema& f, std::string_view text, uint8_t* element, std::string& error) {
@@ -379,9 +404,15 @@ bool TextToField(const FieldSchema& f, std::string_view text, uint8_t* element, 
     }
 }
 
+void AppendMemoText(const MemoSchema& memo, std::string_view value, std::string& out) {
+    if (memo.binary) out.append(Base64Encode(value));
+    else AppendWin1252AsUtf8(out, WithoutTrailingSpaces(value));
+}
+
 std::string MemoToText(const MemoSchema& memo, std::string_view value) {
-    if (memo.binary) return Base64Encode(value);
-    return Win1252ToUtf8(WithoutTrailingSpaces(value));
+    std::string out;
+    AppendMemoText(memo, value, out);
+    return out;
 }
 
 bool TextToMemo(const MemoSchema& memo, std::string_view text, std::string& value, std::string& error) {

@@ -32,11 +32,15 @@ namespace zvl::tool {
 
 // element points at the field's element (elementSize() bytes).
 bool FieldToText(const FieldSchema& field, const uint8_t* element, std::string& out, std::string& error);
+// The same text appended to out (which keeps what it held on a refusal,
+// plus possibly part of the value): the writers format into their output.
+bool AppendFieldText(const FieldSchema& field, const uint8_t* element, std::string& out, std::string& error);
 bool TextToField(const FieldSchema& field, std::string_view text, uint8_t* element, std::string& error);
 
 // A memo's value as the driver holds it: a text memo's buffer (size bytes,
 // blank-padded) or a binary memo's bytes.
 std::string MemoToText(const MemoSchema& memo, std::string_view value);
+void AppendMemoText(const MemoSchema& memo, std::string_view value, std::string& out);
 // Fills value: a text memo padded to its size, a binary memo's bytes.
 bool TextToMemo(const MemoSchema& memo, std::string_view text, std::string& value, std::string& error);
 

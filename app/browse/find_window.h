@@ -1,0 +1,87 @@
+// The frame both find windows share: an entry for what to find, a Find
+// button, a line that says what was found (or what could not be read), the
+// result list (sermon_results.h), View/Change, Close, Help; for long
+// searches a progress bar and Cancel.
+//
+// Contract
+//   Job:     FindWindow::Run acquires the window's tables, opens the window,
+//            runs its events and releases the tables. Find (Enter, the Find
+//            button, or, for windows that find as the user types, a pause
+//            in typing while searches answer within 100 ms) hands the typed
+//            text to the subclass, which shows hits or a message. Enter or a
+//            double click on a result opens the sermon's form; the search is
+//            run again when the form closes.
+//   Threads: the procedure thread that calls Run; the sermon form runs on it.
+#ifndef SARNOVAX_FIND_WINDOW_H
+#define SARNOVAX_FIND_WINDOW_H
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "browse/sermon_results.h"
+
+namespace sarnovax {
+
+struct FindWindowTexts {
+    const char* windowName;     // "FINDBYPASSAGE$QUICKWINDOW"
+    const char* title;
+    const char* prompt;         // "&Passage:"
+    const char* entryTip;
+    const char* findTip;
+    const char* hint;           // the status line before the first search
+    const char* iniSection;
+    bool asYouType;
+};
+
+class FindWindow {
+public:
+    explicit FindWindow(const FindWindowTexts& texts);
+    virtual ~FindWindow();
+    FindWindow(const FindWindow&) = delete;
+    FindWindow& operator=(const FindWindow&) = delete;
+
+    void Run(std::span<const TableId> tables);
+
+    // Field numbers, for tests.
+    enum : int32_t {
+        kPrompt = 1, kEntry, kFind, kStatus, kList, kOpen, kClose, kHelp, kProgress, kCancel
+    };
+
+protected:
+    // Finds what was typed (UTF-8) and calls ShowHits or ShowMessage.
+    virtual void Find(const std::string& typed) = 0;
+
+    void ShowMessage(const std::string& utf8);
+    void ShowHits(std::vector<SermonHit> hits, const std::string& statusUtf8);
+    // For long searches: shows the progress bar and Cancel once the search
+    // has run a moment, moves the bar, and takes the events that came in
+    // meanwhile. False when the user cancelled or closed the window.
+    bool Progress(int done, int total);
+
+private:
+    void RunFind();
+    void Open();
+    void OnTimer();
+    std::string Typed();
+
+    FindWindowTexts texts_;
+    std::vector<TesControlDecl> controls_;
+    TesWindowDecl decl_{};
+    TesWindow window_ = 0;
+    char entry_[121] = {};
+    int32_t progress_ = 0;
+    std::unique_ptr<SermonResultList> results_;
+    std::string lastSearched_;
+    std::chrono::steady_clock::time_point started_;
+    bool fast_ = true;          // the last search answered within 100 ms
+    bool searching_ = false;
+    bool stop_ = false;
+    bool progressShown_ = false;
+};
+
+}  // namespace sarnovax
+
+#endif

@@ -1,0 +1,290 @@
+// FindByWords: one pass over each table, every text folded once and
+// searched for every term; per sermon the best place each term was found.
+#include "data/word_finder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+#include "data/kept_record.h"
+#include "tsrun_file_statements.h"
+
+namespace sarnovax {
+namespace {
+
+using finder_detail::Trimmed;
+
+// Windows-1252 folded: lower case, accents dropped (ligatures to their
+// first letter), every other byte as it is.
+const std::array<char, 256>& FoldTable() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c);
+        for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c - 'A' + 'a');
+        // Each group: the bytes that fold to its last letter.
+        const char* const kLetters[] = {
+            "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xE0\xE1\xE2\xE3\xE4\xE5\xE6" "a",
+            "\xC7\xE7" "c",
+            "\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB" "e",
+            "\xCC\xCD\xCE\xCF\xEC\xED\xEE\xEF" "i",
+            "\xD0\xF0" "d",
+            "\xD1\xF1" "n",
+            "\xD2\xD3\xD4\xD5\xD6\xD8\xF2\xF3\xF4\xF5\xF6\xF8\x8C\x9C" "o",
+            "\xD9\xDA\xDB\xDC\xF9\xFA\xFB\xFC" "u",
+            "\xDD\xFD\xFF\x9F" "y",
+            "\xDE\xFE" "t",
+            "\xDF\x8A\x9A" "s",
+            "\x8E\x9E" "z",
+        };
+        for (const char* group : kLetters) {
+            const size_t n = std::strlen(group);
+            for (size_t i = 0; i + 1 < n; ++i) t[static_cast<unsigned char>(group[i])] = group[n - 1];
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Where a term was found, and how much that place counts.
+enum Weight : int { kComment = 1, kResource = 2, kReference = 3, kOccasion = 4, kTheme = 5, kTitle = 6 };
+const char* WhereName(int weight) {
+    switch (weight) {
+        case kTitle: return "Title";
+        case kTheme: return "Theme";
+        case kOccasion: return "Occasion";
+        case kReference: return "Passage";
+        case kResource: return "Resource";
+        default: return "Comment";
+    }
+}
+
+struct Found {
+    std::vector<int> best;     // per term: the best weight it was found at, 0 none
+    int contextWeight = 0;
+    std::string context;
+};
+
+// A few words either side of the hit, as stored.
+std::string InContext(std::string_view text, size_t at, size_t length) {
+    constexpr size_t kSide = 40;
+    size_t from = at > kSide ? at - kSide : 0;
+    size_t to = std::min(text.size(), at + length + kSide);
+    while (from > 0 && from < at && text[from - 1] != ' ') ++from;
+    while (to < text.size() && to > at + length && text[to] != ' ') --to;
+    std::string out;
+    if (from > 0) out += "...";
+    for (char c : text.substr(from, to - from)) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    if (to < text.size()) out += "...";
+    return out;
+}
+
+constexpr int kProgressStep = 32;   // records between progress calls
+
+class Search {
+public:
+    Search(std::vector<std::string> terms, const std::function<bool(int, int)>& progress)
+        : terms_(std::move(terms)), progress_(progress) {
+        for (const std::string& t : terms_) searchers_.emplace_back(t.begin(), t.end());
+    }
+
+    // Looks for every term in one text of the sermon with this title.
+    void Look(std::string_view title, std::string_view text, int weight) {
+        if (text.empty()) return;
+        folded_.resize(text.size());
+        const auto& fold = FoldTable();
+        for (size_t i = 0; i < text.size(); ++i) folded_[i] = fold[static_cast<unsigned char>(text[i])];
+        Found* found = nullptr;
+        for (size_t i = 0; i < terms_.size(); ++i) {
+            const auto hit = std::search(folded_.begin(), folded_.end(), searchers_[i]);
+            if (hit == folded_.end()) continue;
+            if (found == nullptr) found = &FoundFor(title);
+            if (found->best[i] < weight) found->best[i] = weight;
+            if (found->contextWeight < weight) {
+                found->contextWeight = weight;
+                const size_t at = static_cast<size_t>(hit - folded_.begin());
+                found->context = std::string(WhereName(weight)) + ": " + InContext(text, at, terms_[i].size());
+            }
+        }
+    }
+
+    // Counts a record read; true when progress is to be reported now.
+    bool Step() { return ++done_ % kProgressStep == 0 && progress_; }
+    // False when the search is to stop.
+    bool Report() { return progress_(done_, total_); }
+    void SetTotal(int total) { total_ = total; }
+
+    WordHits Result(int32_t error, bool cancelled) {
+        WordHits out;
+        out.error = error;
+        out.cancelled = cancelled;
+        std::vector<std::pair<int, SermonHit>> scored;
+        for (auto& [key, f] : found_) {
+            if (std::find(f.best.begin(), f.best.end(), 0) != f.best.end()) continue;
+            SermonHit hit;
+            if (!finder_detail::ReadSermon(titles_[key], hit)) continue;
+            hit.matched = f.context;
+            int score = 0;
+            for (int w : f.best) score += 1 << (3 * w);   // one title hit outweighs many comment hits
+            scored.emplace_back(score, std::move(hit));
+        }
+        std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first > b.first;
+            if (a.second.date != b.second.date) return a.second.date > b.second.date;
+            return a.second.title < b.second.title;
+        });
+        for (auto& [score, hit] : scored) out.hits.push_back(std::move(hit));
+        return out;
+    }
+
+private:
+    Found& FoundFor(std::string_view title) {
+        std::string key = finder_detail::Folded(title);
+        auto [it, added] = found_.try_emplace(key);
+        if (added) {
+            it->second.best.assign(terms_.size(), 0);
+            titles_[key] = std::string(title);
+        }
+        return it->second;
+    }
+
+    std::vector<std::string> terms_;
+    std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers_;
+    const std::function<bool(int, int)>& progress_;
+    std::string folded_;
+    std::unordered_map<std::string, Found> found_;
+    std::unordered_map<std::string, std::string> titles_;
+    int done_ = 0, total_ = 0;
+};
+
+// Reads a table in record order; read(record) for each. Returns 0, or the
+// read error; sets cancelled when the search was stopped.
+//
+// The reads are one stream: without it every read is an access bracket of
+// its own (locks taken and given back, the file's header read again), which
+// costs more than the search. The stream is ended before other procedures
+// may run (progress reports let them), so that no write of theirs to the
+// table waits for this stream's end to be committed.
+template <typename Read>
+int32_t ReadAll(TableId id, Search& search, bool& cancelled, Read read) {
+    const CatalogueTable& t = Table(id);
+    TesView* view = Tes_VIEW_New(t.declaration);
+    Tes_VIEW_SET(view);
+    Tes_VIEW_OPEN(view);
+    Tes_FILE_STREAM(t.declaration);
+    int32_t error = 0;
+    for (;;) {
+        const int32_t code = Tes_VIEW_NEXT(view);
+        if (code == 33) break;
+        if (code != 0) {
+            error = code;
+            break;
+        }
+        read();
+        if (search.Step()) {
+            Tes_FILE_FLUSH(t.declaration);
+            const bool goOn = search.Report();
+            Tes_FILE_STREAM(t.declaration);
+            if (!goOn) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    Tes_FILE_FLUSH(t.declaration);
+    Tes_VIEW_Free(view);
+    return error;
+}
+
+}  // namespace
+
+std::string FoldText(std::string_view text) {
+    std::string out(text);
+    const auto& fold = FoldTable();
+    for (char& c : out) c = fold[static_cast<unsigned char>(c)];
+    return out;
+}
+
+std::vector<std::string> QueryTerms(std::string_view query) {
+    std::vector<std::string> terms;
+    std::string term;
+    bool quoted = false;
+    auto finish = [&] {
+        const size_t first = term.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            std::string t = FoldText(term.substr(first, term.find_last_not_of(' ') - first + 1));
+            if (std::find(terms.begin(), terms.end(), t) == terms.end()) terms.push_back(std::move(t));
+        }
+        term.clear();
+    };
+    for (char c : query) {
+        if (c == '"') {
+            finish();
+            quoted = !quoted;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == ',')) {
+            finish();
+        } else {
+            term.push_back(c);
+        }
+    }
+    finish();
+    return terms;
+}
+
+WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>& progress) {
+    std::vector<std::string> terms = QueryTerms(query);
+    if (terms.empty()) return {};
+    KeptRecords kept;
+    for (TableId id : kWordTables) kept.Keep(id);
+    Search search(std::move(terms), progress);
+    int total = 0;
+    for (TableId id : kWordTables) total += std::max(0, Tes_FILE_RECORDS(Table(id).declaration));
+    search.SetTotal(total);
+
+    // Resource authors by the resource title as a used resource holds it
+    // (its first 40 characters).
+    std::unordered_map<std::string, std::string> authors;
+    bool cancelled = false;
+    int32_t error = ReadAll(TableId::MiscBook, search, cancelled, [&] {
+        const std::string title(miscBookRecord.miscBook, sizeof usedBooksRecord.book);
+        authors[finder_detail::Folded(Trimmed(title.data(), title.size()))] =
+            Trimmed(miscBookRecord.author, sizeof miscBookRecord.author);
+    });
+    const auto sermonText = [&] {
+        const std::string_view title(sermonRecord.title, Trimmed(sermonRecord.title, 50).size());
+        search.Look(title, title, kTitle);
+        search.Look(title, Trimmed(sermonRecord.theme, sizeof sermonRecord.theme), kTheme);
+        search.Look(title, Trimmed(sermonRecord.occasion, sizeof sermonRecord.occasion), kOccasion);
+    };
+    const auto commentText = [&] {
+        const std::string title = Trimmed(commentsRecord.title, sizeof commentsRecord.title);
+        if (comComments.buffer != nullptr) search.Look(title, Trimmed(comComments.buffer, comComments.size), kComment);
+    };
+    const auto referenceText = [&](const VerseRecord& r) {
+        return [&r, &search] {
+            search.Look(Trimmed(r.title, sizeof r.title), Trimmed(r.book, sizeof r.book), kReference);
+        };
+    };
+    const auto resourceText = [&] {
+        const std::string title = Trimmed(usedBooksRecord.title, sizeof usedBooksRecord.title);
+        const std::string book = Trimmed(usedBooksRecord.book, sizeof usedBooksRecord.book);
+        search.Look(title, book, kResource);
+        if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())
+            search.Look(title, it->second, kResource);
+    };
+    const std::pair<TableId, std::function<void()>> passes[] = {
+        {TableId::Sermon, sermonText},
+        {TableId::VerseOldTest, referenceText(verseOldTestRecord)},
+        {TableId::VerseNewTest, referenceText(verseNewTestRecord)},
+        {TableId::UsedBooks, resourceText},
+        {TableId::Comments, commentText},
+    };
+    for (const auto& [id, read] : passes) {
+        if (error != 0 || cancelled) break;
+        error = ReadAll(id, search, cancelled, read);
+    }
+    return search.Result(error, cancelled);
+}
+
+}  // namespace sarnovax

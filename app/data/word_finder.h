@@ -1,0 +1,55 @@
+/*
+ * Finding sermons by words: "grace", "Holy Spirit", "\"living water\"".
+ *
+ * Contract
+ *   Job:     FindByWords reads every sermon, comment (with its memo text),
+ *            Old and New Testament reference, used resource and resource
+ *            once, and keeps the sermons in whose texts every term of the
+ *            query appears: title, theme, occasion, comments, the book names
+ *            of its references, and the titles and authors of the resources
+ *            it used. Terms are words, or phrases in double quotes; letter
+ *            case and accents are ignored ("é" finds "e", "CAFE" finds
+ *            "café"). Best matches first: a term in the title counts most,
+ *            then theme, occasion, references, resources, comments; then
+ *            date, the latest first. Each hit shows where its best term was
+ *            found, in context.
+ *   Owns:    nothing; the tables in kWordTables must be open. The record
+ *            buffers, memo texts and current records of the tables it reads
+ *            are put back as they were (kept_record.h).
+ *   Threads: procedure code, under the runtime lock; the progress callback
+ *            runs on the same thread between records.
+ *   Codes:   a read error ends the search (`error` set, hits so far kept);
+ *            a progress callback that returns false cancels it (`cancelled`).
+ */
+#ifndef SARNOVAX_WORD_FINDER_H
+#define SARNOVAX_WORD_FINDER_H
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/passage_finder.h"
+
+namespace sarnovax {
+
+inline constexpr std::array kWordTables = {TableId::Sermon,       TableId::Comments,  TableId::VerseOldTest,
+                                           TableId::VerseNewTest, TableId::UsedBooks, TableId::MiscBook};
+
+// The terms of a query, folded: words and quoted phrases (Windows-1252).
+std::vector<std::string> QueryTerms(std::string_view query);
+// Windows-1252 text in lower case without accents, one byte for one byte.
+std::string FoldText(std::string_view text);
+
+struct WordHits : SermonHits {
+    bool cancelled = false;
+};
+
+// progress(done, total) is called every 32 records; total counts
+// the records of all tables read.
+WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>& progress = {});
+
+}  // namespace sarnovax
+
+#endif

@@ -1,0 +1,118 @@
+// FindByWords over real data files: words and phrases in every text of a
+// sermon (title, theme, occasion, comment memos, reference books, resource
+// titles and authors), case and accents ignored, every term required, title
+// hits first, context shown; and a search that is cancelled stops.
+#include "data/word_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/sermon_catalogue_test_support.h"
+#include "data/standard_messages.h"
+#include "data/table_service.h"
+
+namespace sarnovax {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_catalogue;
+using Titles = std::vector<std::string>;
+
+int32_t FailOnMessage(const StandardMessage& m) {
+    ADD_FAILURE() << "message " << m.id << ": " << m.text;
+    return 1;
+}
+void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
+const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
+
+class WordFinder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("sarnovax-words-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        SetMessageSeam(&kSeam);
+        for (TableId t : kWordTables) AcquireTable(t);
+        StoreTestCatalogue();
+        StoreTestTexts();
+    }
+    static void TearDownTestSuite() {
+        for (TableId t : kWordTables) ReleaseTable(t);
+        SetMessageSeam(nullptr);
+        fs::current_path(home_);
+        fs::remove_all(dir_);
+    }
+    static Titles Find(const char* query) {
+        Titles out;
+        for (const SermonHit& h : FindByWords(query).hits) out.push_back(h.title);
+        return out;
+    }
+    static inline fs::path home_, dir_;
+};
+
+TEST_F(WordFinder, QueryTermsAreWordsAndQuotedPhrasesFolded) {
+    EXPECT_EQ(QueryTerms("Grace  \"Living WATER\" caf\xE9"), (std::vector<std::string>{"grace", "living water", "cafe"}));
+    EXPECT_EQ(QueryTerms("  "), std::vector<std::string>{});
+    EXPECT_EQ(FoldText("\xC9GLISE \xE0 Z\xFCrich"), "eglise a zurich");
+}
+
+TEST_F(WordFinder, FindsAWordThatOnlyACommentMemoHolds) {
+    const WordHits r = FindByWords("thessalonike");
+    ASSERT_EQ(r.hits.size(), 1u);
+    EXPECT_EQ(r.hits[0].title, "Sermon 07");
+    EXPECT_EQ(r.hits[0].matched, "Comment: ...wrote from Corinth to the church at Thessalonike.");
+    EXPECT_EQ(r.error, 0);
+}
+
+TEST_F(WordFinder, IgnoresCaseAndAccentsAndNeedsEveryTerm) {
+    EXPECT_EQ(Find("CAFE"), Titles{"Sermon 21"});
+    EXPECT_EQ(Find("caf\xC9"), Titles{"Sermon 21"});
+    EXPECT_EQ(Find("Thessalonike corinth"), Titles{"Sermon 07"});
+    EXPECT_EQ(Find("Thessalonike grace"), Titles{});
+    EXPECT_EQ(Find("\"church at thessalonike\""), Titles{"Sermon 07"});
+    EXPECT_EQ(Find("\"thessalonike church\""), Titles{});
+    EXPECT_EQ(Find("\"listened well\"").size(), 30u);
+}
+
+TEST_F(WordFinder, ReachesReferencesResourcesAndTheSermonsOwnFields) {
+    EXPECT_EQ(Find("bonhoeffer"), Titles{"Sermon 12"});       // a used resource's author
+    EXPECT_EQ(Find("discipleship"), Titles{"Sermon 12"});     // its title
+    EXPECT_EQ(Find("isaiah"), Titles{"Sermon 19"});           // a reference's book
+    EXPECT_EQ(Find("\"theme 27\""), Titles{"Sermon 27"});
+    EXPECT_EQ(Find("easter").size(), 10u);                     // every third sermon's occasion
+}
+
+TEST_F(WordFinder, TitleHitsComeBeforeCommentHits) {
+    const WordHits r = FindByWords("\"sermon 05\"");
+    ASSERT_EQ(r.hits.size(), 2u);
+    EXPECT_EQ(r.hits[0].title, "Sermon 05");
+    EXPECT_EQ(r.hits[0].matched, "Title: Sermon 05");
+    EXPECT_EQ(r.hits[1].title, "Sermon 04");
+    // Among equals, the latest first.
+    const Titles easter = Find("easter");
+    ASSERT_EQ(easter.size(), 10u);
+    EXPECT_EQ(easter.front(), "Sermon 03");
+    EXPECT_EQ(easter.back(), "Sermon 30");
+}
+
+TEST_F(WordFinder, ACancelledSearchStops) {
+    int calls = 0;
+    const WordHits r = FindByWords("listened", [&](int done, int total) {
+        EXPECT_LE(done, total);
+        ++calls;
+        return false;
+    });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(r.hits.empty());   // stopped among the sermons, before the comments
+}
+
+}  // namespace
+}  // namespace sarnovax

@@ -1,0 +1,34 @@
+// Export of the whole catalogue into a folder: each table as CSV (its data
+// file's name with .csv: sermon.csv, occ.csv, ...) and the whole catalogue as
+// one JSON document, sarnovax.json, with every sermon's comments, scripture
+// references and resources used nested in it.
+//
+// Contract
+//   Job:     the records are read and written by the zvl tool's export
+//            (zvl_program.h), declared with the table's stored definition
+//            and dates marked, so the CSV files are what `zvl export` writes
+//            and `zvl import` reads: UTF-8, RFC 4180, a header row of field
+//            names, dates as ISO 8601 (YYYY-MM-DD). The JSON document is
+//            assembled from the tool's JSON records with the tool's JSON
+//            code (zvl_text).
+//   Codes:   "" or what went wrong in the user's words.
+#ifndef SARNOVAX_CATALOGUE_EXPORT_H
+#define SARNOVAX_CATALOGUE_EXPORT_H
+
+#include <string>
+#include <vector>
+
+namespace sarnovax {
+
+constexpr const char* kExportJsonName = "sarnovax.json";
+
+struct ExportSummary {
+    std::vector<std::string> files;  // written, in order
+    size_t sermons = 0;
+};
+
+std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary);
+
+}  // namespace sarnovax
+
+#endif

@@ -1,0 +1,167 @@
+// The catalogue's export: text outside ASCII written as UTF-8, CSV as RFC
+// 4180 with ISO 8601 dates, the JSON document with each sermon's records
+// nested, and the CSV files imported back through zvl into equal records.
+#include "shell/catalogue_export.h"
+
+#include "data/standard_messages.h"
+#include "data/table_service.h"
+#include "shell/data_folder.h"
+#include "shell/zvl_program.h"
+
+#include "json.h"
+#include "tsrun_file_statements.h"
+#include "tsrun_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace sarnovax {
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t FailOnMessage(const StandardMessage& m) {
+    ADD_FAILURE() << "message " << m.id << ": " << m.text;
+    return TES_BUTTON_OK;
+}
+void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
+const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
+
+// Records are in the program's character set, Windows-1252.
+const char kTitle1252[] = "Caf\xE9 \x93Gr\xFC\xDF Gott\x94 f\xFCr \x80 5";
+const char kTitleUtf8[] = "Café “Grüß Gott” für € 5";
+const char kComment1252[] = "Stra\xDF" "e, \x84Trost\x93 \x96 na\xEFve";
+
+void SetText(char* field, size_t size, const char* text) {
+    std::memset(field, ' ', size);
+    std::memcpy(field, text, std::min(size, std::strlen(text)));
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every record of a table as its bytes (and the memo for Comments), in record order.
+std::vector<std::string> Records(TableId id) {
+    const CatalogueTable& t = Table(id);
+    AcquireTable(id);
+    std::vector<std::string> out;
+    EXPECT_EQ(Tes_FILE_SETfile(t.declaration), 0);
+    while (Tes_FILE_NEXT(t.declaration) == 0) {
+        std::string r(static_cast<const char*>(t.record), t.recordLength);
+        if (id == TableId::Comments && comComments.buffer) r.append(comComments.buffer, kCommentsMemoSize);
+        out.push_back(r);
+    }
+    ReleaseTable(id);
+    return out;
+}
+
+class CatalogueExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        root_ = fs::temp_directory_path() / ("sarnovax-export-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "config");
+        setenv("SARNOVAX_CONFIG_DIR", (root_ / "config").c_str(), 1);
+        SetMessageSeam(&kSeam);
+    }
+    void TearDown() override {
+        SetMessageSeam(nullptr);
+        fs::current_path(home_);
+        fs::remove_all(root_);
+    }
+    fs::path home_, root_;
+};
+
+TEST_F(CatalogueExport, NonAsciiTextGoesOutAsUtf8AndComesBackThroughZvlImportUnchanged) {
+    const fs::path a = root_ / "a";
+    ASSERT_EQ(EnterDataFolder(a.string()), "");
+    for (const CatalogueTable& t : CatalogueTables()) AcquireTable(t.id);
+    for (int i = 0; i < 2; ++i) {
+        ClearRecord(TableId::Sermon);
+        SetText(sermonRecord.title, sizeof sermonRecord.title, i == 0 ? kTitle1252 : "Plain, with \"quotes\"");
+        sermonRecord.date = 81000 + i;
+        SetText(sermonRecord.occasion, sizeof sermonRecord.occasion, "Ostern");
+        ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << Tes_ERROR();
+    }
+    ClearRecord(TableId::Comments);
+    SetText(commentsRecord.title, sizeof commentsRecord.title, kTitle1252);
+    commentsRecord.date = 81000;
+    ASSERT_NE(comComments.buffer, nullptr);
+    SetText(comComments.buffer, kCommentsMemoSize, kComment1252);
+    ASSERT_EQ(Tes_FILE_ADDf(&commentsFile), 0) << Tes_ERROR();
+    ClearRecord(TableId::VerseNewTest);
+    SetText(verseNewTestRecord.title, sizeof verseNewTestRecord.title, kTitle1252);
+    SetText(verseNewTestRecord.book, sizeof verseNewTestRecord.book, "R\xF6mer");
+    ASSERT_EQ(Tes_FILE_ADDf(&verseNewTestFile), 0) << Tes_ERROR();
+    for (const CatalogueTable& t : CatalogueTables()) ReleaseTable(t.id);
+
+    const fs::path out = root_ / "export";
+    ExportSummary summary;
+    ASSERT_EQ(ExportCatalogue(a.string(), out.string(), &summary), "");
+    EXPECT_EQ(summary.sermons, 2u);
+    EXPECT_EQ(summary.files.front(), (out / kExportJsonName).string());
+    EXPECT_EQ(summary.files.size(), 10u) << "the document and one CSV file a table";
+
+    const std::string csv = Read(out / "sermon.csv");
+    EXPECT_NE(csv.find(kTitleUtf8), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\"Plain, with \"\"quotes\"\"\""), std::string::npos) << "RFC 4180 quoting: " << csv;
+    EXPECT_NE(csv.find("\r\n"), std::string::npos) << "RFC 4180 line ends";
+    EXPECT_TRUE(std::regex_search(csv, std::regex(",\\d{4}-\\d{2}-\\d{2},"))) << "ISO 8601 dates: " << csv;
+    EXPECT_NE(Read(out / "comments.csv").find("Straße, „Trost“ – naïve"), std::string::npos);
+
+    zvl::tool::JsonValue doc;
+    std::string error;
+    ASSERT_TRUE(zvl::tool::ParseJson(Read(out / kExportJsonName), doc, error)) << error;
+    const zvl::tool::JsonValue* sermons = doc.Find("sermons");
+    ASSERT_TRUE(sermons && sermons->isArray() && sermons->items().size() == 2);
+    const zvl::tool::JsonValue& first = sermons->items()[0];
+    EXPECT_EQ(first.Find("SER:TITLE")->string(), kTitleUtf8);
+    ASSERT_EQ(first.Find("comments")->items().size(), 1u);
+    EXPECT_EQ(first.Find("newTestamentReferences")->items()[0].Find("VNT:BOOK")->string(), "Römer");
+    EXPECT_TRUE(sermons->items()[1].Find("comments")->items().empty());
+    EXPECT_TRUE(doc.Find("occasions")->isArray());
+
+    // Each CSV file imported with zvl into a fresh catalogue: equal records.
+    const fs::path b = root_ / "b";
+    fs::create_directories(b);
+    for (TableId id : {TableId::Sermon, TableId::Comments, TableId::VerseNewTest}) {
+        const CatalogueTable& t = Table(id);
+        const std::string stem = fs::path(t.fileName).stem().string();
+        ToolRun schema = RunZvlTool({"schema", (a / t.fileName).string()});
+        ASSERT_EQ(schema.status, 0) << schema.err;
+        std::ofstream(root_ / "s.json") << schema.out;
+        ToolRun made = RunZvlTool({"create", (b / t.fileName).string(), (root_ / "s.json").string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        // The dates come back from their ISO form through the same marks.
+        std::string marked = schema.out;
+        for (const char* date : {"\"SER:DATE\"", "\"COM:DATE\""})
+            if (size_t at = marked.find(date); at != std::string::npos)
+                marked.insert(marked.find('}', at), ", \"date\": true");
+        std::ofstream(root_ / "d.json") << marked;
+        ToolRun imported = RunZvlTool({"import", "--schema", (root_ / "d.json").string(), (b / t.fileName).string(),
+                                       (out / (stem + ".csv")).string()});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+    }
+    ASSERT_EQ(EnterDataFolder(a.string()), "");
+    const auto sermonsA = Records(TableId::Sermon), commentsA = Records(TableId::Comments),
+               versesA = Records(TableId::VerseNewTest);
+    ASSERT_EQ(EnterDataFolder(b.string()), "");
+    EXPECT_EQ(Records(TableId::Sermon), sermonsA);
+    EXPECT_EQ(Records(TableId::Comments), commentsA);
+    EXPECT_EQ(Records(TableId::VerseNewTest), versesA);
+    EXPECT_EQ(sermonsA.size(), 2u);
+}
+
+}  // namespace
+}  // namespace sarnovax

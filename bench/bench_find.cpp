@@ -1,0 +1,286 @@
+// Finding in the catalogue against SQLite in the same run: a catalogue of N
+// sermons (10,000 and 100,000) with three references and two comments of
+// about 500 characters each (the memo's limit) is stored through the
+// driver, and the same rows in an SQLite database in the same folder.
+//   Find by passage: "Rom 8:28" through the reference table's book key
+//     (FindByPassage) against an indexed SQL query over precomputed
+//     reference bounds.
+//   Find words: a word found in a few comments (FindByWords over every
+//     text of every sermon) against the same search as SQL LIKE over the
+//     same texts.
+// Each figure is the median of five warm runs; ratio = ours / SQLite.
+// Usage: bench_find [N ...]   (default 10000 100000)
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "data/bible_canon.h"
+#include "data/passage_finder.h"
+#include "data/passage_parser.h"
+#include "data/table_service.h"
+#include "data/word_finder.h"
+#include "tsrun_file_statements.h"
+
+namespace fs = std::filesystem;
+using namespace sarnovax;
+
+namespace {
+
+constexpr const char* kRareWord = "zerubbabelite";
+
+void SetText(char* field, size_t size, const std::string& text) {
+    std::memset(field, ' ', size);
+    std::memcpy(field, text.data(), std::min(size, text.size()));
+}
+void SetPacked(uint8_t* field, size_t size, int value) {
+    std::memset(field, 0, size);
+    for (size_t nibble = size * 2 - 1; nibble >= 1 && value > 0; --nibble, value /= 10) {
+        const uint8_t d = static_cast<uint8_t>(value % 10);
+        field[nibble / 2] |= (nibble & 1) ? d : static_cast<uint8_t>(d << 4);
+    }
+}
+
+struct Reference {
+    std::string title, book;
+    int c1, v1, c2, v2;
+};
+
+struct Data {
+    std::vector<std::string> titles;
+    std::vector<int32_t> dates;
+    std::vector<std::string> occasions, themes;
+    std::vector<Reference> refs;
+    std::vector<std::pair<std::string, std::string>> comments;   // title, text
+};
+
+Data Make(int n) {
+    std::mt19937 rng(1234);
+    Data d;
+    std::vector<std::string> vocabulary;
+    const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "te", "vo", "gra", "ce", "fa", "ith", "ho", "pe"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string w;
+        for (int s = 0; s < 2 + static_cast<int>(rng() % 3); ++s) w += syllables[rng() % std::size(syllables)];
+        vocabulary.push_back(w);
+    }
+    const auto books = BibleBooks();
+    for (int i = 0; i < n; ++i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "Sermon %07d", i);
+        d.titles.push_back(t);
+        d.dates.push_back(70000 + static_cast<int32_t>(rng() % 10000));
+        d.occasions.push_back("Occasion " + std::to_string(rng() % 20));
+        d.themes.push_back("Theme " + std::to_string(rng() % 50));
+        for (int r = 0; r < 3; ++r) {
+            const BibleBook& b = books[rng() % books.size()];
+            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(b.Chapters()));
+            const int v = 1 + static_cast<int>(rng() % static_cast<unsigned>(b.VersesIn(c)));
+            const int v2 = std::min(b.VersesIn(c), v + static_cast<int>(rng() % 12));
+            d.refs.push_back({t, b.name, c, v, c, v2});
+        }
+        for (int c = 0; c < 2; ++c) {
+            std::string text;
+            while (text.size() < 480) text += vocabulary[rng() % vocabulary.size()] + " ";
+            if (rng() % 1000 == 0) text.replace(100, std::strlen(kRareWord), kRareWord);
+            text.resize(490);
+            d.comments.emplace_back(t, text);
+        }
+    }
+    return d;
+}
+
+bool Check(int32_t code, const char* what) {
+    if (code != 0) std::fprintf(stderr, "%s failed: %d %s\n", what, code, Tes_ErrorText(code));
+    return code == 0;
+}
+
+// Stores the rows through the driver, a few thousand per transaction.
+void StoreOurs(const Data& d) {
+    void* const files[] = {&sermonFile, &verseOldTestFile, &verseNewTestFile, &commentsFile};
+    int inBatch = 0;
+    auto add = [&](void* file) {
+        if (inBatch == 0) Check(Tes_LOGOUT(5, files, 4), "LOGOUT");
+        Check(Tes_FILE_ADDf(file), "ADD");
+        if (++inBatch == 5000) {
+            Check(Tes_COMMIT(), "COMMIT");
+            inBatch = 0;
+        }
+    };
+    for (size_t i = 0; i < d.titles.size(); ++i) {
+        ClearRecord(TableId::Sermon);
+        SetText(sermonRecord.title, sizeof sermonRecord.title, d.titles[i]);
+        sermonRecord.date = d.dates[i];
+        SetText(sermonRecord.occasion, sizeof sermonRecord.occasion, d.occasions[i]);
+        SetText(sermonRecord.theme, sizeof sermonRecord.theme, d.themes[i]);
+        add(&sermonFile);
+    }
+    for (const Reference& r : d.refs) {
+        const bool old = BookOfName(r.book) < kOldTestamentBookCount;
+        VerseRecord& v = old ? verseOldTestRecord : verseNewTestRecord;
+        ClearRecord(old ? TableId::VerseOldTest : TableId::VerseNewTest);
+        SetText(v.title, sizeof v.title, r.title);
+        SetText(v.book, sizeof v.book, r.book);
+        SetPacked(v.chapter, 2, r.c1);
+        SetPacked(v.verse, 3, r.v1);
+        SetPacked(v.chapter2, 2, r.c2);
+        SetPacked(v.verse2, 3, r.v2);
+        add(old ? static_cast<void*>(&verseOldTestFile) : static_cast<void*>(&verseNewTestFile));
+    }
+    for (const auto& [title, text] : d.comments) {
+        ClearRecord(TableId::Comments);
+        SetText(commentsRecord.title, sizeof commentsRecord.title, title);
+        SetText(comComments.buffer, kCommentsMemoSize, text);
+        add(&commentsFile);
+    }
+    if (inBatch > 0) Check(Tes_COMMIT(), "COMMIT");
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", error);
+        sqlite3_free(error);
+        std::exit(1);
+    }
+}
+
+void StoreSqlite(sqlite3* db, const Data& d) {
+    Exec(db, "CREATE TABLE sermon(title TEXT COLLATE NOCASE PRIMARY KEY, date INT, occasion TEXT, theme TEXT);"
+             "CREATE TABLE refs(title TEXT COLLATE NOCASE, book TEXT COLLATE NOCASE, c1 INT, v1 INT, c2 INT, v2 INT,"
+             " b INT, e INT);"
+             "CREATE TABLE comments(title TEXT COLLATE NOCASE, text TEXT);"
+             "CREATE INDEX refs_book ON refs(book);");
+    Exec(db, "BEGIN");
+    sqlite3_stmt* s;
+    sqlite3_prepare_v2(db, "INSERT INTO sermon VALUES(?,?,?,?)", -1, &s, nullptr);
+    for (size_t i = 0; i < d.titles.size(); ++i) {
+        sqlite3_bind_text(s, 1, d.titles[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(s, 2, d.dates[i]);
+        sqlite3_bind_text(s, 3, d.occasions[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 4, d.themes[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "INSERT INTO refs VALUES(?,?,?,?,?,?,?,?)", -1, &s, nullptr);
+    for (const Reference& r : d.refs) {
+        const ScriptureSpan span = SpanOfReference(BookOfName(r.book), r.c1, r.v1, r.c2, r.v2);
+        sqlite3_bind_text(s, 1, r.title.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, r.book.c_str(), -1, SQLITE_STATIC);
+        for (int k = 0; k < 4; ++k) sqlite3_bind_int(s, 3 + k, (&r.c1)[k]);
+        sqlite3_bind_int64(s, 7, static_cast<sqlite3_int64>(span.begin));
+        sqlite3_bind_int64(s, 8, static_cast<sqlite3_int64>(span.end));
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "INSERT INTO comments VALUES(?,?)", -1, &s, nullptr);
+    for (const auto& [title, text] : d.comments) {
+        sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, text.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    Exec(db, "COMMIT");
+}
+
+// Rows of a prepared statement, run to its end.
+int Rows(sqlite3_stmt* s) {
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) ++rows;
+    sqlite3_reset(s);
+    return rows;
+}
+
+double Median(const std::function<int()>& run, int& count) {
+    std::vector<double> times;
+    run();   // warm
+    for (int i = 0; i < 5; ++i) {
+        bench::Stopwatch w;
+        count = run();
+        times.push_back(w.Seconds());
+    }
+    std::sort(times.begin(), times.end());
+    return times[2];
+}
+
+void RunSize(int n, const fs::path& root) {
+    const fs::path dir = root / std::to_string(n);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    std::printf("\n== %d sermons, %d references, %d comments of %zu characters\n", n, 3 * n, 2 * n,
+                static_cast<size_t>(490));
+    const Data d = Make(n);
+    for (TableId t : kWordTables) AcquireTable(t);
+    for (TableId t : kPassageTables) AcquireTable(t);
+    bench::Stopwatch load;
+    StoreOurs(d);
+    std::printf("stored through the driver in %.1f s\n", load.Seconds());
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "bench.sqlite").c_str(), &db);
+    StoreSqlite(db, d);
+
+    const Passage passage = ParsePassage("Rom 8:28").passage;
+    const ScriptureSpan span = SpanOf(passage);
+    sqlite3_stmt* byPassage;
+    sqlite3_prepare_v2(db,
+                       "SELECT s.title, s.date, s.occasion, r.book, r.c1, r.v1, r.c2, r.v2 FROM refs r "
+                       "JOIN sermon s ON s.title = r.title WHERE r.book IN ('Romans', 'Rom', 'Rom.', 'Ro', 'Rm') "
+                       "AND r.b <= ?2 AND r.e >= ?1 ORDER BY r.b, s.date",
+                       -1, &byPassage, nullptr);
+    sqlite3_bind_int64(byPassage, 1, static_cast<sqlite3_int64>(span.begin));
+    sqlite3_bind_int64(byPassage, 2, static_cast<sqlite3_int64>(span.end));
+    int ours = 0, theirs = 0;
+    const double ourPassage = Median([&] { return static_cast<int>(FindByPassage(passage).hits.size()); }, ours);
+    const double sqlPassage = Median([&] { return Rows(byPassage); }, theirs);
+    std::printf("find by passage %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", "Rom 8:28",
+                ourPassage * 1e3, ours, sqlPassage * 1e3, theirs, ourPassage / sqlPassage);
+
+    sqlite3_stmt* byWords;
+    sqlite3_prepare_v2(db,
+                       "SELECT s.title, s.date, s.occasion FROM sermon s WHERE s.title IN ("
+                       "SELECT title FROM sermon WHERE title LIKE ?1 OR theme LIKE ?1 OR occasion LIKE ?1 "
+                       "UNION SELECT title FROM refs WHERE book LIKE ?1 "
+                       "UNION SELECT title FROM comments WHERE text LIKE ?1) ORDER BY s.date DESC",
+                       -1, &byWords, nullptr);
+    const std::string like = std::string("%") + kRareWord + "%";
+    sqlite3_bind_text(byWords, 1, like.c_str(), -1, SQLITE_STATIC);
+    const double ourWords = Median([&] { return static_cast<int>(FindByWords(kRareWord).hits.size()); }, ours);
+    const double sqlWords = Median([&] { return Rows(byWords); }, theirs);
+    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", kRareWord,
+                ourWords * 1e3, ours, sqlWords * 1e3, theirs, ourWords / sqlWords);
+
+    sqlite3_finalize(byPassage);
+    sqlite3_finalize(byWords);
+    sqlite3_close(db);
+    for (TableId t : kPassageTables) ReleaseTable(t);
+    for (TableId t : kWordTables) ReleaseTable(t);
+    fs::current_path(root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {10000, 100000};
+    const fs::path root = fs::temp_directory_path() / ("sarnovax-bench-find-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const fs::path home = fs::current_path();
+    fs::current_path(root);
+    for (int n : sizes) RunSize(n, root);
+    fs::current_path(home);
+    fs::remove_all(root);
+    return 0;
+}
