@@ -30,7 +30,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "file_system.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 #include "tsrun_driver.h"
 
 namespace {

@@ -27,7 +27,7 @@
 
 #include "data_file.h"
 #include "table_handle.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 #include "tsrun_driver.h"
 #include "zarvelin.h"
 

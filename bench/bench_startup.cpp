@@ -9,9 +9,9 @@
 //     Target: under 20 ms.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "shell/main_frame.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QWidget>

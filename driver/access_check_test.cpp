@@ -5,7 +5,7 @@
 #include "access_table.h"
 #include "driver.h"
 #include "driver_test_support.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

@@ -38,7 +38,6 @@
 #include "driver.h"
 #include "entry_layout.h"
 #include "key_value.h"
-#include "page_tree_index.h"
 #include "record_image.h"
 #include "table_entries.h"
 #include "table_ops.h"

@@ -6,9 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "os_errors.h"
-#include "page_tree_index.h"
-#include "varint.h"
 #include "zarvelin.h"
 
 namespace zvl {

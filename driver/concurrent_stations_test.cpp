@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "data_file.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 #include "table_handle.h"
 
 namespace zvl {

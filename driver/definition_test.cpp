@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "definition.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "driver.h"
 #include "driver_test_support.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

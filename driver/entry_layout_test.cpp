@@ -10,7 +10,7 @@
 #include "entry_layout.h"
 #include "key_value.h"
 #include "position_string.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

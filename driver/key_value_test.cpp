@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "key_value.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 #include "tsrun_text.h"
 
 namespace zvl {

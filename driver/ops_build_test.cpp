@@ -9,7 +9,7 @@
 #include "driver.h"
 #include "table_entries.h"
 #include "file_system_fault.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

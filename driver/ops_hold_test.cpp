@@ -7,7 +7,7 @@
 
 #include "driver.h"
 #include "engine.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "driver.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

@@ -14,7 +14,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "file_system_fault.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

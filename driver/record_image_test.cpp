@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "record_image.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

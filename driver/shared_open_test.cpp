@@ -5,7 +5,7 @@
 // other open of this or another process still has it.
 #include <gtest/gtest.h>
 
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

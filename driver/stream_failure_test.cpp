@@ -18,7 +18,7 @@
 #include "engine.h"
 #include "file_system_fault.h"
 #include "os_errors.h"
-#include "ops_lock_stations.h"
+#include "stations_test_support.h"
 
 namespace zvl {
 namespace {

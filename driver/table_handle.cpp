@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "entry.h"
+#include "engine.h"
 #include "entry_layout.h"
 #include "field_list.h"
 #include "heap.h"

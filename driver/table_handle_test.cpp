@@ -10,7 +10,7 @@
 #include "driver_test_support.h"
 #include "heap.h"
 #include "table_handle.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl {
 namespace {

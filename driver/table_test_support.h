@@ -13,7 +13,7 @@
 
 #include "fatal_test_support.h"
 #include "integrity_check.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 #include "tsrun_driver.h"
 #include "zarvelin.h"
 

@@ -63,5 +63,10 @@
 #include "leaf_append.h"     // LeafAppender
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
+// For the driver's own files beside a data file (a key build's sorted runs):
+#include "os_errors.h"       // kOs* error numbers
+#include "os_file.h"         // OsFile, OpenOsFile, WriteAt, TryReadAt, CipherKey
+#include "page_tree_index.h" // KeyPrefixAt: eight key bytes as a number
+#include "varint.h"          // PutVarint, GetVarint
 
 #endif

@@ -3,7 +3,6 @@
 // Every cached page is in the hash and in exactly one of the two lists.
 #include "page_cache.h"
 
-#include "btree.h"
 #include "data_file.h"
 #include "format.h"
 #include "page_image.h"
@@ -183,21 +182,21 @@ CachedPage* FetchPage(DataFile* f, int32_t n) {
         if (n < 0) {
             // Only the root of a file never committed gets here: its tree
             // starts with the empty entry, which sorts before every key.
-            if (f->readMode) {
-                // A reader of a file that holds no tree yet (an empty file,
-                // or one whose first commit never happened) sees the tree as
-                // it begins, the empty entry alone: its searches find
-                // nothing. The page stays clean and the file unchanged; once
-                // changes are allowed, an insert makes it dirty as usual.
-                EntryPtr empty = NewEntry(0, 0);
-                p->sizeEstimate += EntrySize(empty.get(), 0);
-                p->tree = InsertBalanced(&f->sentinel, empty.release(), &f->sentinel);
-                PageTreeChanged(p);
-            } else {
-                p->tree = &f->sentinel;
-                PageTreeChanged(p);
-                InsertEntry(f, NewEntry(0, 0));
+            // A reader of a file that holds no tree yet (an empty file, or
+            // one whose first commit never happened) sees the tree as it
+            // begins, the empty entry alone: its searches find nothing. The
+            // page stays clean and the file unchanged; once changes are
+            // allowed, an insert makes it dirty as usual. A writer's root
+            // holds the empty entry as a change of its own.
+            EntryPtr empty = NewEntry(0, 0);
+            p->tree = InsertBalanced(&f->sentinel, empty.get(), &f->sentinel);
+            Entry* linked = empty.release();  // the page owns it from here on
+            PageTreeChanged(p);
+            if (!f->readMode) {
+                MarkDirty(f, p);
+                f->changed = 1;
             }
+            p->sizeEstimate += EntrySize(linked, 0);
         } else {
             LoadPage(f, p);
         }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "browse_fields.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_window.h"
 
 namespace sarnovax {

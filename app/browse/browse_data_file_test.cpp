@@ -14,7 +14,7 @@
 #include "browse/browse_test_support.h"
 #include "data/standard_messages.h"
 #include "data/table_service.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_window.h"
 
 namespace sarnovax {

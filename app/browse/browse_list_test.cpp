@@ -13,9 +13,9 @@
 
 #include "browse/browse_test_support.h"
 #include "browse/browse_thumb.h"
-#include "browse/memory_table_test.h"
+#include "browse/memory_table_test_support.h"
 #include "data/standard_messages.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_expr.h"
 #include "tsrun_window.h"
 

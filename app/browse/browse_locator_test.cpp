@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "browse/browse_test_support.h"
-#include "browse/memory_table_test.h"
+#include "browse/memory_table_test_support.h"
 #include "data/standard_messages.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_window.h"
 
 namespace sarnovax {

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "data/sermon_document.h"
-#include "shell/main_frame.h"
+#include "common/program_files.h"
 
 namespace sarnovax {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "browse/browse_list.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 namespace sarnovax::testing {
 

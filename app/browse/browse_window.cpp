@@ -11,10 +11,10 @@
 #include "browse/browse_list.h"
 #include "browse/window_list_port.h"
 #include "data/table_service.h"
-#include "shell/main_frame.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
-#include "shell/window_geometry.h"
+#include "common/program_files.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
+#include "common/window_geometry.h"
 
 namespace sarnovax {
 namespace {

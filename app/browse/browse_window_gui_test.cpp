@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <string>
 
-#include "browse/memory_table_test.h"
+#include "browse/memory_table_test_support.h"
 #include "list_control.h"
-#include "shell/process_state.h"
-#include "shell/main_frame.h"
-#include "test_hooks.h"
+#include "common/process_state.h"
+#include "common/program_files.h"
+#include "window_test_support.h"
 #include "tsrun_settings.h"
 
 namespace t = tsrun::test;

@@ -6,9 +6,9 @@
 
 #include "data/ansi_text.h"
 #include "data/table_service.h"
-#include "shell/main_frame.h"
-#include "shell/process_state.h"
-#include "shell/window_geometry.h"
+#include "common/program_files.h"
+#include "common/process_state.h"
+#include "common/window_geometry.h"
 
 namespace sarnovax {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "data/table_service.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {

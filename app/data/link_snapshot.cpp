@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 namespace sarnovax {
 

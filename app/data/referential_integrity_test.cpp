@@ -4,8 +4,8 @@
 // check, and the transaction's time-out.
 #include "referential_integrity.h"
 
-#include "memory_tables_test.h"
-#include "shell/process_state.h"
+#include "memory_tables_test_support.h"
+#include "common/process_state.h"
 
 #include <gtest/gtest.h>
 

@@ -82,4 +82,19 @@ std::string FormatReference(const std::string& book, int chapter1, int verse1, i
     return Join(book, Numbers(known, s));
 }
 
+std::string ReferenceWarning(const std::string& book, int chapter1, int verse1, int chapter2, int verse2) {
+    const int known = BookOfName(book);
+    if (known < 0) return {};
+    const BibleBook& b = BibleBookAt(known);
+    for (auto [c, v] : {std::pair{chapter1, verse1}, std::pair{chapter2, verse2}}) {
+        if (c > b.Chapters())
+            return b.name + " has " + Number(b.Chapters()) + (b.Chapters() == 1 ? " chapter" : " chapters") +
+                   ": there is no chapter " + Number(c) + ".";
+        if (c >= 1 && v > b.VersesIn(c))
+            return b.name + " " + Number(c) + " has " + Number(b.VersesIn(c)) + " verses: there is no verse " +
+                   Number(v) + ".";
+    }
+    return {};
+}
+
 }  // namespace sarnovax

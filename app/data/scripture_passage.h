@@ -62,6 +62,12 @@ std::string FormatPassage(const Passage& passage);
 std::string FormatReference(const std::string& book, int chapter1, int verse1, int chapter2,
                             int verse2);
 
+// A stored reference to a chapter or verse its book does not have, in the
+// user's words ("Romans has 16 chapters: there is no chapter 17."); "" when
+// the reference fits its book or the book is not one of the canon's. The
+// reference form warns with it and keeps what was typed.
+std::string ReferenceWarning(const std::string& book, int chapter1, int verse1, int chapter2, int verse2);
+
 }  // namespace sarnovax
 
 #endif

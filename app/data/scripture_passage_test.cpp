@@ -94,5 +94,24 @@ TEST(ScripturePassage, StoredReferencesAreWrittenUnderTheirStoredBookName) {
         EXPECT_EQ(FormatReference(c.book, c.c1, c.v1, c.c2, c.v2), c.written) << c.written;
 }
 
+TEST(ScripturePassage, AReferenceBeyondItsBookIsNamed) {
+    const struct {
+        const char* book;
+        int c1, v1, c2, v2;
+        const char* warning;
+    } cases[] = {
+        {"Romans", 8, 28, 8, 39, ""},
+        {"Rom.", 17, 0, 0, 0, "Romans has 16 chapters: there is no chapter 17."},
+        {"Romans", 8, 0, 17, 0, "Romans has 16 chapters: there is no chapter 17."},
+        {"Romans", 8, 40, 0, 0, "Romans 8 has 39 verses: there is no verse 40."},
+        {"Jude", 2, 0, 0, 0, "Jude has 1 chapter: there is no chapter 2."},
+        {"Jude", 1, 25, 0, 0, ""},
+        {"Romans", 0, 0, 0, 0, ""},
+        {"Hezekiah", 99, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReferenceWarning(c.book, c.c1, c.v1, c.c2, c.v2), c.warning) << c.book << " " << c.c1;
+}
+
 }  // namespace
 }  // namespace sarnovax

@@ -2,7 +2,7 @@
 // error text, default button and the answer handed back.
 #include "standard_messages.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_driver.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"

@@ -3,7 +3,7 @@
 // messages answered by the test.
 #include "table_service.h"
 
-#include "fake_driver_test.h"
+#include "fake_driver_test_support.h"
 #include "standard_messages.h"
 #include "tsrun_expr.h"
 

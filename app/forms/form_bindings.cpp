@@ -2,7 +2,7 @@
 // lookup browses, the sermon browse and the sermon form's child lists) find
 // them by the names their member tables give.
 #include "forms/simple_forms.h"
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 namespace sarnovax {
 

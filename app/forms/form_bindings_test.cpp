@@ -4,7 +4,7 @@
 #include "browse/browse_members.h"
 #include "forms/form_member.h"
 #include "forms/simple_forms.h"
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 #include <gtest/gtest.h>
 

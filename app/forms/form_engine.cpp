@@ -4,8 +4,8 @@
 #include "data/link_snapshot.h"
 #include "data/table_service.h"
 #include "forms/record_fields.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
 
 namespace sarnovax {
 
@@ -95,6 +95,7 @@ void FormEngine::CancelPressed() {
 void FormEngine::Completed() {
     if ((localRequest_ == kRequestInsert || localRequest_ == kRequestChange) && RequiredFieldMissing())
         return;
+    if (localRequest_ == kRequestInsert || localRequest_ == kRequestChange) WarnAboutReference();
     if (localRequest_ == kRequestInsert)
         SaveInsert();
     else if (localRequest_ == kRequestChange)

@@ -136,6 +136,7 @@ private:
     void CheckLookupForSave(const LookupRule& rule);
     // A record whose listing field is blank is never listed: refused.
     bool RequiredFieldMissing();
+    void WarnAboutReference();
 
     const FormMember& member_;
     FormWindow& window_;

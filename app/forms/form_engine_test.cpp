@@ -4,9 +4,9 @@
 // changed), deletes through the guarded delete, and the field behaviours.
 #include "forms/form_engine.h"
 
-#include "data/memory_tables_test.h"
+#include "data/memory_tables_test_support.h"
 #include "forms/record_fields.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_picture.h"
 #include "tsrun_window.h"
 

@@ -13,9 +13,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "data/scripture_passage.h"
 #include "data/standard_messages.h"
 #include "forms/record_fields.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
@@ -166,6 +167,24 @@ bool FormEngine::RequiredFieldMissing() {
     ShowWarning(42, member_.listingName);
     window_.FocusField(member_.listingField);
     return true;
+}
+
+// Users' references may predate the book table or count chapters another
+// way: a chapter or verse the book does not have is shown, and saved as typed.
+void FormEngine::WarnAboutReference() {
+    if (member_.referenceFields == nullptr) return;
+    const char* const* f = member_.referenceFields;
+    const std::optional<RecordField> book = FindRecordField(f[0]);
+    if (!book) return;
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (const std::optional<RecordField> n = FindRecordField(f[i + 1])) numbers[i] = NumberValue(*n);
+    std::string name(book->data, book->layout->size);
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string warning = ReferenceWarning(name, numbers[0], numbers[1], numbers[2], numbers[3]);
+    if (warning.empty()) return;
+    const std::string text = warning + " The reference is saved as typed.";
+    Tes_MessageBox(text.c_str(), "Check the Reference", TES_ICON_EXCLAMATION, TES_BUTTON_OK, TES_BUTTON_OK);
 }
 
 }  // namespace sarnovax

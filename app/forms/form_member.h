@@ -46,6 +46,9 @@ struct FormMember {
     // message that refuses it blank; null: none.
     const char* listingField = nullptr;
     const char* listingName = nullptr;
+    // A Bible reference (book, chapter, verse, last chapter, last verse):
+    // one its book cannot hold is saved after a warning; null: none.
+    const char* const* referenceFields = nullptr;
 };
 
 // The members: UpdateOccassions, UpdateMiscBook, EditOldTest, EditNewTest,

@@ -35,6 +35,10 @@ const std::array kVerseOldTestRanges = {RangeEndRule{"VOT:CHAPTER2", "VOT:CHAPTE
 const std::array kVerseNewTestRanges = {RangeEndRule{"VNT:CHAPTER2", "VNT:CHAPTER"},
                                         RangeEndRule{"VNT:VERSE2", "VNT:VERSE"}};
 
+// A reference's book, chapter, verse, last chapter and last verse.
+constexpr const char* kVotReference[] = {"VOT:BOOK", "VOT:CHAPTER", "VOT:VERSE", "VOT:CHAPTER2", "VOT:VERSE2"};
+constexpr const char* kVntReference[] = {"VNT:BOOK", "VNT:CHAPTER", "VNT:VERSE", "VNT:CHAPTER2", "VNT:VERSE2"};
+
 const FormMember kMembers[] = {
     {"UpdateOccassions", Occassion, "Adding a Occassion Record", "Changing a Occassion Record",
      &occKeyOccassion, "OCC:Key_Occassion", kOccassionTables, {}, nullptr, {}, "OCC:OCCASSION",
@@ -53,10 +57,10 @@ const FormMember kMembers[] = {
      nullptr, kUsedBooksTables, kUsedBooksLookups, nullptr, kUsedBooksRanges},
     {"UpdateVerseOldTest", VerseOldTest, "Adding a VerseOldTest Record",
      "Changing a VerseOldTest Record", nullptr, nullptr, kVerseOldTestTables,
-     kVerseOldTestLookups, nullptr, kVerseOldTestRanges},
+     kVerseOldTestLookups, nullptr, kVerseOldTestRanges, nullptr, nullptr, kVotReference},
     {"UpdateVerseNewTest", VerseNewTest, "Adding a VerseNewTest Record",
      "Changing a VerseNewTest Record", nullptr, nullptr, kVerseNewTestTables,
-     kVerseNewTestLookups, nullptr, kVerseNewTestRanges},
+     kVerseNewTestLookups, nullptr, kVerseNewTestRanges, nullptr, nullptr, kVntReference},
     {"Updatesermon", Sermon, "Record Will Be Added", "Record Will Be Changed", &serKeyTitle,
      "SER:KeyTitle", kSermonTables, kSermonLookups, "SER:DATE", {}, "SER:TITLE", "Title"},
 };

@@ -4,7 +4,7 @@
 
 #include "data/referential_integrity.h"
 #include "data/standard_messages.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 

@@ -9,8 +9,9 @@
 
 #include "data/standard_messages.h"
 #include "forms/record_fields.h"
+#include "common/program_files.h"
+#include "common/window_geometry.h"
 #include "tsrun_picture.h"
-#include "shell/window_geometry.h"
 
 namespace sarnovax {
 struct TsrunFormWindow::Shadow {
@@ -65,13 +66,13 @@ void TsrunFormWindow::Open(const char* iniSection, const char* title) {
         }
     }
     LoadNumbers();
-    RestoreWindowGeometry(kFormIniFile, iniSection);
+    RestoreWindowGeometry(kIniFile, iniSection);
     if (title != nullptr) Tes_SetPropS(window_, 0, TES_PROP_TEXT, title);
 }
 
 void TsrunFormWindow::Close(const char* iniSection) {
     if (window_ == 0) return;
-    SaveWindowGeometry(kFormIniFile, iniSection);
+    SaveWindowGeometry(kIniFile, iniSection);
     Tes_CLOSEwindow(window_);
     window_ = 0;
 }

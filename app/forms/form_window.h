@@ -47,8 +47,6 @@ struct FormWindowLayout {
     std::span<const LookupButtonBinding> lookupButtons;
 };
 
-constexpr const char* kFormIniFile = "SARNOVAX.INI";
-
 class TsrunFormWindow final : public FormWindow {
 public:
     explicit TsrunFormWindow(const FormWindowLayout& layout);

@@ -9,9 +9,9 @@
 #include "forms/simple_forms.h"
 #include "shell/data_folder.h"
 #include "shell/main_frame.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"

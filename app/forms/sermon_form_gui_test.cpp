@@ -12,8 +12,8 @@
 #include "data/table_service.h"
 #include "forms/record_fields.h"
 #include "list_control.h"
-#include "shell/process_state.h"
-#include "test_hooks.h"
+#include "common/process_state.h"
+#include "window_test_support.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 

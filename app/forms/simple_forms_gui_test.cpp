@@ -4,11 +4,11 @@
 // range ends and the lookup of its book; UpdateMiscBook's resource type.
 #include "forms/simple_forms.h"
 
-#include "data/memory_tables_test.h"
+#include "data/memory_tables_test_support.h"
 #include "forms/record_fields.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
-#include "test_hooks.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QMessageBox>

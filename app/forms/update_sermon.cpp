@@ -19,9 +19,9 @@
 #include "forms/form_controls.h"
 #include "forms/form_window.h"
 #include "forms/simple_forms.h"
-#include "shell/main_frame.h"
-#include "shell/procedure_table.h"
-#include "shell/process_state.h"
+#include "common/procedure_table.h"
+#include "common/process_state.h"
+#include "common/program_files.h"
 #include "tsrun_desktop.h"
 #include "tsrun_file_statements.h"
 

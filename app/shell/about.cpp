@@ -3,8 +3,8 @@
 
 #include "shell/about_contact.h"
 #include "shell/main_frame.h"
-#include "shell/process_state.h"
-#include "shell/window_geometry.h"
+#include "common/process_state.h"
+#include "common/window_geometry.h"
 
 #include "tsrun_window.h"
 

@@ -5,9 +5,9 @@
 #include "shell/command_line.h"
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"
 

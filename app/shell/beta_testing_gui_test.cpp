@@ -1,13 +1,13 @@
 // The tester registration form on the offscreen platform: the details it
 // loads, stores and prints, and the events of its Print button.
 #include "shell/beta_testing.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 #include "data/catalogue_tables.h"
 
-#include "fake_driver_test.h"
+#include "fake_driver_test_support.h"
 #include "file_forwarding.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"
 

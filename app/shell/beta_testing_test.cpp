@@ -3,7 +3,7 @@
 #include "shell/beta_testing.h"
 
 #include "shell/main_frame.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 #include "tsrun_settings.h"
 

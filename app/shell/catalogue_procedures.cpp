@@ -9,9 +9,9 @@
 #include "shell/backup_procedures.h"
 #include "shell/beta_testing.h"
 #include "shell/choose_data_folder.h"
+#include "common/procedure_table.h"
 #include "shell/export_procedure.h"
 #include "shell/sermon_list_report.h"
-#include "shell/procedure_table.h"
 
 namespace sarnovax {
 

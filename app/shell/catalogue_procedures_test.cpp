@@ -5,7 +5,7 @@
 #include "browse/browse_members.h"
 #include "forms/simple_forms.h"
 #include "shell/catalogue_procedures.h"
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include "shell/export_procedure.h"
 #include "shell/data_folder.h"
 #include "shell/main_frame.h"
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 #include "data/standard_messages.h"
 #include "data/table_service.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"
 

@@ -24,7 +24,7 @@
 #include "data/table_service.h"
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 namespace t = tsrun::test;

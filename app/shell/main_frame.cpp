@@ -11,9 +11,9 @@
 #include "shell/command_line.h"
 #include "shell/find_command.h"
 #include "shell/main_menu.h"
-#include "shell/process_state.h"
-#include "shell/procedure_table.h"
-#include "shell/window_geometry.h"
+#include "common/process_state.h"
+#include "common/procedure_table.h"
+#include "common/window_geometry.h"
 
 #include "tsrun_window.h"
 
@@ -21,8 +21,6 @@
 #include <vector>
 
 namespace sarnovax {
-
-const char* const kIniFile = "SARNOVAX.INI";
 
 namespace {
 

@@ -3,9 +3,10 @@
 #ifndef SARNOVAX_MAIN_FRAME_H
 #define SARNOVAX_MAIN_FRAME_H
 
+#include "common/program_files.h"  // kIniFile, for the shell's procedures
+
 namespace sarnovax {
 
-extern const char* const kIniFile;  // "SARNOVAX.INI"
 
 void Main();
 

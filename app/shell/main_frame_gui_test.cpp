@@ -3,10 +3,10 @@
 // kept in SARNOVAX.INI between runs.
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
-#include "shell/procedure_table.h"
-#include "shell/window_geometry.h"
+#include "common/procedure_table.h"
+#include "common/window_geometry.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"
 

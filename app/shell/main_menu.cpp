@@ -1,7 +1,7 @@
 // The menu tree of the frame "MAIN$APPFRAME".
 #include "shell/main_menu.h"
 
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 namespace sarnovax {
 namespace {

@@ -5,7 +5,7 @@
 #include "shell/registration_report.h"
 
 #include "shell/about_contact.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "shell/report_preview.h"
 
 #include "data/catalogue_tables.h"

@@ -1,17 +1,17 @@
 // The registration report on the offscreen platform: the walk over a real
 // sermon table, the preview of its pages with navigation, zoom, facing pages
 // and the jump window, and the printed result as a PDF file.
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "shell/registration_report.h"
 #include "shell/report_preview.h"
 
 #include "data/catalogue_tables.h"
 #include "data/table_service.h"
 
-#include "fake_driver_test.h"
+#include "fake_driver_test_support.h"
 #include "file_forwarding.h"
 #include "report_images.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 

@@ -4,7 +4,7 @@
 #include "shell/registration_report.h"
 
 #include "shell/about_contact.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 #include "report_layout.h"
 

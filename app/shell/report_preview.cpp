@@ -2,7 +2,7 @@
 // navigation rules live in PreviewState.
 #include "shell/report_preview.h"
 
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "shell/report_preview_state.h"
 
 #include "tsrun_window.h"

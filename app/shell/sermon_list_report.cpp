@@ -2,7 +2,7 @@
 #include "shell/sermon_list_report.h"
 
 #include "shell/report_preview.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"

@@ -7,7 +7,7 @@
 #include "data/table_service.h"
 #include "shell/data_folder.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 

@@ -8,7 +8,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
 #include "shell/process_state.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QAction>

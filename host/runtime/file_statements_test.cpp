@@ -4,7 +4,7 @@
 // ROLLBACK over several FILEs, with undo and retries.
 #include "tsrun_file_statements.h"
 
-#include "fake_driver_test.h"
+#include "fake_driver_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Characters beyond Windows-1252 are refused where they are typed or
 // pasted, with a message that names them; the entry keeps what it had.
 #include "ansi_input.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "text_control.h"
 #include "tsrun_window.h"
 

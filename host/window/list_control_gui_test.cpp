@@ -2,7 +2,7 @@
 // it is given, laid out by its format, and turns keys, wheel and scroll bar
 // into requests for the procedure instead of scrolling by itself.
 #include "list_control.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QApplication>

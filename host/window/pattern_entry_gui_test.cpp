@@ -1,7 +1,7 @@
 // Entries with a pattern picture ("(###)###-####"): the user types only the
 // digits, the fixed characters stay in place, and the bound field receives
 // the edited form; a cleared entry stores blanks.
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QApplication>

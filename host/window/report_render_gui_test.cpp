@@ -2,7 +2,7 @@
 // per inch with the texts where the layout put them, the pages written to a
 // PDF file, and printing without a printer going to a PDF file.
 #include "report_images.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_report.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // back with CR LF line breaks when the control is left, Enter starting a new
 // line instead of pressing the default button, the character limit, and the
 // validation pass storing what the control shows.
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // own status bar, fixed texts, stored images that answer clicks, entries
 // limited by their pictures, and control fonts and tips set at run time.
 #include "report_images.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QAction>

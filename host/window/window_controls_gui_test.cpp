@@ -2,7 +2,7 @@
 // check boxes, spin boxes, progress bars, images, group boxes, entries with
 // pictures; focus, hide/unhide, enable/disable, properties, timers and the
 // default button.
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_picture.h"
 #include "tsrun_window.h"
 

@@ -3,7 +3,7 @@
 // popups and the fatal report.
 #include "list_control.h"
 #include "window_object.h"
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 // frame and the open menu as one PNG. Exit status 0 on success.
 #include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
-#include "test_hooks.h"
+#include "window_test_support.h"
 #include "tsrun_window.h"
 
 #include <QAction>

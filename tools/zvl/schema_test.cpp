@@ -6,7 +6,7 @@
 
 #include "declaration.h"
 #include "table_handle.h"
-#include "test_table.h"
+#include "declaration_test_support.h"
 
 namespace zvl::tool {
 namespace {

@@ -4,8 +4,8 @@
 // finds their windows by name and controls by field or text, acts on the
 // real widgets as a user would, and waits (pumping the event loop, with a
 // bounded timeout) for windows to open or close and for values to change.
-#ifndef TSRUN_TEST_HOOKS_H
-#define TSRUN_TEST_HOOKS_H
+#ifndef TSRUN_WINDOW_TEST_SUPPORT_H
+#define TSRUN_WINDOW_TEST_SUPPORT_H
 
 #include "tsrun_window.h"
 

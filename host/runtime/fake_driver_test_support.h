@@ -3,8 +3,8 @@
 // strings it took and the string stack depth it saw) and answers as told per
 // declaration and operation (error code, strings taken, string pushed,
 // result value, a number of busy answers before the scripted one).
-#ifndef TSRUN_FAKE_DRIVER_TEST_H
-#define TSRUN_FAKE_DRIVER_TEST_H
+#ifndef TSRUN_FAKE_DRIVER_TEST_SUPPORT_H
+#define TSRUN_FAKE_DRIVER_TEST_SUPPORT_H
 
 #include "tsrun_file_statements.h"
 

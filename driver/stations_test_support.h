@@ -6,8 +6,8 @@
 // a forked child shares its parent's open file descriptions, and with them
 // their byte-range locks, so a child forked with a file open would not be
 // another program as far as locks go.
-#ifndef ZVL_OPS_LOCK_STATIONS_H
-#define ZVL_OPS_LOCK_STATIONS_H
+#ifndef ZVL_STATIONS_TEST_SUPPORT_H
+#define ZVL_STATIONS_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 #include <poll.h>

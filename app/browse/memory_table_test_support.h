@@ -6,8 +6,8 @@
 // carry the record number and the key image, so a token still finds its
 // place after its record was deleted. It counts reads and can fail the Nth
 // read with an error other than end of data.
-#ifndef SARNOVAX_MEMORY_TABLE_TEST_H
-#define SARNOVAX_MEMORY_TABLE_TEST_H
+#ifndef SARNOVAX_MEMORY_TABLE_TEST_SUPPORT_H
+#define SARNOVAX_MEMORY_TABLE_TEST_SUPPORT_H
 
 #include <algorithm>
 #include <cstring>

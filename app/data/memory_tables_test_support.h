@@ -11,8 +11,8 @@
 // change check of the next read; a PUT of a record whose version moved since
 // then fails with 89. Faults are scripted per table and operation: the codes
 // of the next calls, in order (0 lets a call through).
-#ifndef SARNOVAX_MEMORY_TABLES_TEST_H
-#define SARNOVAX_MEMORY_TABLES_TEST_H
+#ifndef SARNOVAX_MEMORY_TABLES_TEST_SUPPORT_H
+#define SARNOVAX_MEMORY_TABLES_TEST_SUPPORT_H
 
 #include "catalogue_tables.h"
 #include "standard_messages.h"

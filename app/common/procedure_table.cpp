@@ -1,5 +1,5 @@
 // Registry of the catalogue's procedures and their start on a thread.
-#include "shell/procedure_table.h"
+#include "common/procedure_table.h"
 
 #include "tsrun_window.h"
 

@@ -1,5 +1,5 @@
 // The geometry rules over a window and a store kept in memory.
-#include "shell/window_geometry.h"
+#include "common/window_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The geometry rules and their binding to the window and INI services.
-#include "shell/window_geometry.h"
+#include "common/window_geometry.h"
 
 #include "tsrun_settings.h"
 #include "tsrun_window.h"

@@ -1,5 +1,5 @@
-// Test hooks: finding and driving the real widgets (see test_hooks.h).
-#include "test_hooks.h"
+// Test hooks: finding and driving the real widgets (see window_test_support.h).
+#include "window_test_support.h"
 
 #include <QMouseEvent>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 // Process-wide state and the start-up initialisers.
-#include "shell/process_state.h"
+#include "common/process_state.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // Test support: field list streams and declaration blocks built in memory,
 // as the 4GL compiler would lay them down in a program's static data.
-#ifndef ZVL_TEST_TABLE_H
-#define ZVL_TEST_TABLE_H
+#ifndef ZVL_DECLARATION_TEST_SUPPORT_H
+#define ZVL_DECLARATION_TEST_SUPPORT_H
 
 #include <cstring>
 #include <deque>
