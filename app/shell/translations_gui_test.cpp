@@ -7,7 +7,7 @@
 #include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
-#include "shell/process_state.h"
+#include "common/process_state.h"
 #include "window_test_support.h"
 #include "tsrun_window.h"
 
