@@ -3,6 +3,7 @@
 // FILE, EMPTY and PACK.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "build_key.h"
@@ -317,7 +318,16 @@ TEST(WideBuilds, ABuildInSeveralBatchesAndOneStoppedByACrashBothComplete) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectCompleteWideKey(path));
     ASSERT_GT(total, 100);
-    for (int64_t k : {total / 4, total / 2, total * 3 / 4}) {
+    // The first and last writes and some between (whole leaves being
+    // linked, the commits of the merge, the final count); ZVL_TEST_SEEDS
+    // set: after every write of the build.
+    std::vector<int64_t> points = {1, 2, total - 1, total};
+    for (int64_t i = 1; i < 12; ++i) points.push_back(total * i / 12);
+    if (std::getenv("ZVL_TEST_SEEDS") != nullptr) {
+        points.clear();
+        for (int64_t k = 1; k <= total; ++k) points.push_back(k);
+    }
+    for (int64_t k : points) {
         SCOPED_TRACE("crash after write " + std::to_string(k) + " of " + std::to_string(total));
         std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);
         test::Station crashing([&](const test::Channel&) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -55,13 +56,18 @@ std::string WriteSchema(const std::string& dataFile, const std::string& schemaFi
     return out.good() ? "" : "The file " + schemaFile + " cannot be written.";
 }
 
-// The member value of a compact JSON record line, "" when it has none.
-std::string MemberOf(const std::string& line, const char* name) {
-    JsonValue v;
-    std::string error;
-    if (!zvl::tool::ParseJson(line, v, error)) return "";
-    const JsonValue* m = v.Find(name);
-    return m && m->isString() ? m->string() : "";
+// A text member of a record line as the tool's JSON writer wrote it, still
+// escaped ("" when the line has none). Lines of one writer escape equal
+// titles equally, so the escaped text serves as the key that links a
+// sermon's records, without decoding every line.
+std::string RawMember(const std::string& line, const char* name) {
+    const std::string lead = std::string("\"") + name + "\":\"";
+    size_t at = line.find(lead);
+    if (at == std::string::npos) return "";
+    at += lead.size();
+    size_t end = at;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    return line.substr(at, end - at);
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -108,7 +114,8 @@ std::string Timestamp() {
 
 }  // namespace
 
-std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary) {
+std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary,
+                            ExportParts parts) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return "The folder " + target + " cannot be made: " + ec.message() + ".";
@@ -123,29 +130,37 @@ std::string ExportCatalogue(const std::string& folder, const std::string& target
         const std::string jsonl = (fs::path(target) / ("." + stem + ".jsonl")).string();
         records[t.id] = jsonl;
         if (std::string error = WriteSchema(dataFile, schema); !error.empty()) return error;
-        ToolRun run = RunZvlTool({"export", "--schema", schema, dataFile}, csv);
-        if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
-        run = RunZvlTool({"export", "--json", "--schema", schema, dataFile}, jsonl);
+        if (parts.csv) {
+            ToolRun run = RunZvlTool({"export", "--schema", schema, dataFile}, csv);
+            if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
+            written.push_back(csv);
+        }
+        if (parts.json) {
+            ToolRun run = RunZvlTool({"export", "--json", "--schema", schema, dataFile}, jsonl);
+            if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
+        }
         fs::remove(schema, ec);
-        if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
-        written.push_back(csv);
+    }
+    if (!parts.json) {
+        if (summary) summary->files = written;
+        return "";
     }
     auto linesOf = [&](TableId id) {
         auto it = records.find(id);
         return it == records.end() ? std::vector<std::string>{} : Lines(it->second);
     };
     // Each nested part grouped by the title of the sermon it belongs to.
-    std::map<const Part*, std::map<std::string, std::vector<std::string>>> nested;
+    std::map<const Part*, std::unordered_map<std::string, std::vector<std::string>>> nested;
     for (const Part& p : kParts)
         if (p.titleField)
-            for (std::string& line : linesOf(p.table)) nested[&p][MemberOf(line, p.titleField)].push_back(std::move(line));
+            for (std::string& line : linesOf(p.table)) nested[&p][RawMember(line, p.titleField)].push_back(std::move(line));
     std::string out = "{\"catalogue\":\"Sarnovax\",\"exported\":";
     zvl::tool::AppendJsonString(out, Timestamp());
     out += ",\"sermons\":[";
     size_t sermons = 0;
     for (const std::string& line : linesOf(TableId::Sermon)) {
         if (line.size() < 2 || line.back() != '}') continue;
-        const std::string title = MemberOf(line, "SER:TITLE");
+        const std::string title = RawMember(line, "SER:TITLE");
         if (sermons++) out += ",\n";
         out.append(line, 0, line.size() - 1);
         for (const Part& p : kParts) {

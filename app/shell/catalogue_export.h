@@ -27,7 +27,15 @@ struct ExportSummary {
     size_t sermons = 0;
 };
 
-std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary);
+// What to write: both, unless one is turned off (the benchmark times the
+// JSON document alone).
+struct ExportParts {
+    bool json = true;
+    bool csv = true;
+};
+
+std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary,
+                            ExportParts parts = {});
 
 }  // namespace sarnovax
 

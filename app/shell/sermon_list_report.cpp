@@ -108,7 +108,7 @@ TesReportItem Var(int32_t x, int32_t y, int32_t w, char* v, uint32_t n, uint32_t
 }
 
 struct SermonListReport {
-    TesReportItem header[3];
+    TesReportItem header[2];
     TesReportItem detail[4];
     TesReportItem footer[1];
     TesReportBand bands[3];
@@ -120,29 +120,24 @@ struct SermonListReport {
         header[0].text = "Sermon List";
         header[0].fontPoints = 16;
         header[0].fontStyle = TES_FONT_BOLD;
-        header[1] = Var(2500, 60, 4000, line.heading, sizeof line.heading);
+        header[1] = Var(2500, 80, 4000, line.heading, sizeof line.heading);
+        header[1].height = 160;
         header[1].align = TES_ALIGN_RIGHT;
-        header[2] = TesReportItem{};
-        header[2].x = 0;
-        header[2].y = 330;
-        header[2].width = 6500;
-        header[2].height = 10;
-        header[2].text = "";
         detail[0] = Var(0, 0, 1000, line.date, sizeof line.date);
         detail[1] = Var(1050, 0, 3500, line.title, sizeof line.title, TES_FONT_BOLD);
         detail[2] = Var(4600, 0, 1900, line.occasion, sizeof line.occasion);
         detail[3] = Var(1050, 105, 5450, line.references, sizeof line.references, TES_FONT_ITALIC);
         footer[0] = Var(0, 0, 6500, line.page, sizeof line.page);
         footer[0].align = TES_ALIGN_CENTER;
-        bands[0] = {TES_BAND_HEADER, 1000, 500, 6500, 400, header, 3};
+        bands[0] = {TES_BAND_HEADER, 1000, 500, 6500, 350, header, 2};
         bands[1] = {TES_BAND_DETAIL, 0, 0, 0, 215, detail, 4};
         bands[2] = {TES_BAND_FOOTER, 1000, 10300, 6500, 200, footer, 1};
         decl.name = "PRINTSERMONLIST$REPORT";
         decl.unitsPerInch = 1000;
         decl.detailX = 1000;
-        decl.detailY = 700;
+        decl.detailY = 950;
         decl.detailWidth = 6500;
-        decl.detailHeight = 9500;
+        decl.detailHeight = 9300;
         decl.fontFace = "Arial";
         decl.fontPoints = 8;
         decl.bands = bands;

@@ -355,215 +355,254 @@ bool WindowRecord::addControl(const TesControlDecl& d) {
     return true;
 }
 
+// Each control kind has its maker; a kind without one makes no control. A
+// maker marked for the content area needs the window's content widget (the
+// frame has none: only its menus are made).
 QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
-    const int field = d.field;
+    struct Maker {
+        QWidget* (WindowRecord::*make)(const TesControlDecl&, ControlRecord&, QWidget* parent);
+        bool onContent;
+    };
+    static const std::map<int, Maker> makers = {
+        {TES_CTL_PROMPT, {&WindowRecord::makePrompt, true}},
+        {TES_CTL_ENTRY, {&WindowRecord::makeEntry, true}},
+        {TES_CTL_BUTTON, {&WindowRecord::makeButton, true}},
+        {TES_CTL_SHEET, {&WindowRecord::makeSheet, true}},
+        {TES_CTL_TAB, {&WindowRecord::makeTab, false}},
+        {TES_CTL_LIST, {&WindowRecord::makeList, true}},
+        {TES_CTL_TEXT, {&WindowRecord::makeText, true}},
+        {TES_CTL_SPIN, {&WindowRecord::makeSpin, true}},
+        {TES_CTL_OPTION, {&WindowRecord::makeOption, true}},
+        {TES_CTL_RADIO, {&WindowRecord::makeRadio, true}},
+        {TES_CTL_CHECK, {&WindowRecord::makeCheck, true}},
+        {TES_CTL_IMAGE, {&WindowRecord::makeImage, true}},
+        {TES_CTL_STRING, {&WindowRecord::makeString, true}},
+        {TES_CTL_GROUP, {&WindowRecord::makeGroup, true}},
+        {TES_CTL_PROGRESS, {&WindowRecord::makeProgress, true}},
+        {TES_CTL_MENU, {&WindowRecord::makeMenu, false}},
+        {TES_CTL_ITEM, {&WindowRecord::makeMenuItem, false}},
+        {TES_CTL_SEPARATOR, {&WindowRecord::makeMenuItem, false}},
+    };
+    auto it = makers.find(d.kind);
+    if (it == makers.end()) return nullptr;
     QWidget* parent = main_ ? nullptr : content_.data();
-    switch (d.kind) {
-    case TES_CTL_PROMPT: {
-        if (!parent) return nullptr;
-        return new QLabel(translated(c.text), parent);
+    if (it->second.onContent && !parent) return nullptr;
+    return (this->*it->second.make)(d, c, parent);
+}
+
+QWidget* WindowRecord::makePrompt(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    return new QLabel(translated(c.text), parent);
+}
+
+QWidget* WindowRecord::makeEntry(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(d.flags & TES_CF_READONLY);
+    guardAnsiInput(e);
+    if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
+    if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
+    connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
+        if (userLeft(e)) postText(TES_EV_ACCEPTED, field, e->text(), 0);
+    });
+    return e;
+}
+
+QWidget* WindowRecord::makeButton(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* b = new QPushButton(translated(c.text), parent);
+    b->setAutoDefault(false);
+    if (d.flags & TES_CF_DEFAULT) b->setDefault(true);
+    int standard = d.standard;
+    connect(b, &QPushButton::clicked, this, [this, field, standard] {
+        if (standard != TES_STD_NONE)
+            host_->runStandard(standard, this);
+        else
+            post(TES_EV_ACCEPTED, field);
+    });
+    return b;
+}
+
+QWidget* WindowRecord::makeSheet(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* tabs = new QTabBar(panel);
+    tabs->setObjectName(QString::fromStdString(name_) + "$TABS" + QString::number(field));
+    tabs->setFocusPolicy(Qt::TabFocus);
+    tabs->move(0, 0);
+    c.tabs = tabs;
+    connect(tabs, &QTabBar::currentChanged, this, [this, field](int index) { onTabChanged(field, index); });
+    return panel;
+}
+
+QWidget* WindowRecord::makeTab(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    ControlRecord* sheet = control(d.parent);
+    if (!sheet || !sheet->tabs) return nullptr;
+    QSignalBlocker block(sheet->tabs);
+    c.tabIndex = sheet->tabs->addTab(translated(c.text));
+    sheet->tabs->setTabData(c.tabIndex, c.text);  // what procedures see
+    if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
+    sheet->tabs->resize(sheet->tabs->sizeHint());
+    return nullptr;
+}
+
+QWidget* WindowRecord::makeList(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    ListFormat format;
+    parseListFormat(d.format ? d.format : "", format);
+    auto* list = new ListControl(format, units_, parent);
+    list->setScrollBarShown((d.flags & TES_CF_VSCROLL) != 0);
+    connect(list, &ListControl::request, this, [this, field](int ev, int value, int key, int ch) {
+        post(ev, field, value, key, ch);
+    });
+    list->view()->installEventFilter(this);
+    return list;
+}
+
+QWidget* WindowRecord::makeText(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* t = new TextControl(d.format ? std::atoi(d.format) : 0, parent);
+    t->setReadOnly(d.flags & TES_CF_READONLY);
+    connect(t, &TextControl::editingFinished, this, [this, field, t] {
+        if (userLeft(t)) postText(TES_EV_ACCEPTED, field, t->value(), 0);
+    });
+    return t;
+}
+
+QWidget* WindowRecord::makeSpin(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* s = new QSpinBox(parent);
+    int low = 0, high = 999999;
+    parseRange(d.format, low, high);
+    s->setRange(low, high);
+    connect(s, &QSpinBox::editingFinished, this, [this, field, s] {
+        if (userLeft(s)) postText(TES_EV_ACCEPTED, field, QString::number(s->value()), s->value());
+    });
+    return s;
+}
+
+QWidget* WindowRecord::makeOption(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* box = new QGroupBox(translated(c.text), parent);
+    box->setFlat(c.text.isEmpty());
+    c.group = new QButtonGroup(box);
+    QButtonGroup* group = c.group;
+    connect(group, &QButtonGroup::idClicked, this, [this, field, group](int id) {
+        QAbstractButton* b = group->button(id);
+        postText(TES_EV_ACCEPTED, field, b ? declaredText(b).remove('&') : QString(), id);
+    });
+    return box;
+}
+
+QWidget* WindowRecord::makeRadio(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    auto* r = new QRadioButton(translated(c.text), parent);
+    r->setProperty(kDeclaredText, c.text);
+    if (ControlRecord* option = control(d.parent); option && option->group) {
+        c.radioNumber = static_cast<int>(option->group->buttons().size()) + 1;
+        option->group->addButton(r, c.radioNumber);
     }
-    case TES_CTL_ENTRY: {
-        if (!parent) return nullptr;
-        auto* e = new QLineEdit(parent);
-        e->setReadOnly(d.flags & TES_CF_READONLY);
-        guardAnsiInput(e);
-        if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
-        if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
-        connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
-            if (userLeft(e)) postText(TES_EV_ACCEPTED, field, e->text(), 0);
-        });
-        return e;
+    return r;
+}
+
+QWidget* WindowRecord::makeCheck(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    auto* b = new QCheckBox(translated(c.text), parent);
+    connect(b, &QCheckBox::clicked, this, [this, field](bool on) {
+        postText(TES_EV_ACCEPTED, field, on ? "1" : "0", on ? 1 : 0);
+    });
+    return b;
+}
+
+QWidget* WindowRecord::makeImage(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    QWidget* w = nullptr;
+    if (d.flags & TES_CF_VSCROLL) {
+        auto* area = new QScrollArea(parent);
+        c.image = new QLabel;
+        area->setWidget(c.image);
+        area->setAlignment(Qt::AlignCenter);
+        w = area;
+    } else {
+        c.image = new QLabel(parent);
+        c.image->setAlignment(Qt::AlignCenter);
+        if (d.width > 0 && d.height > 0)
+            c.imageSize = QSize(units_.toPixelsX(d.width), units_.toPixelsY(d.height));
+        w = c.image;
     }
-    case TES_CTL_BUTTON: {
-        if (!parent) return nullptr;
-        auto* b = new QPushButton(translated(c.text), parent);
-        b->setAutoDefault(false);
-        if (d.flags & TES_CF_DEFAULT) b->setDefault(true);
-        int standard = d.standard;
-        connect(b, &QPushButton::clicked, this, [this, field, standard] {
-            if (standard != TES_STD_NONE)
-                host_->runStandard(standard, this);
-            else
-                post(TES_EV_ACCEPTED, field);
-        });
-        return b;
-    }
-    case TES_CTL_SHEET: {
-        if (!parent) return nullptr;
-        auto* panel = new QFrame(parent);
-        panel->setFrameShape(QFrame::StyledPanel);
-        auto* tabs = new QTabBar(panel);
-        tabs->setObjectName(QString::fromStdString(name_) + "$TABS" + QString::number(field));
-        tabs->setFocusPolicy(Qt::TabFocus);
-        tabs->move(0, 0);
-        c.tabs = tabs;
-        connect(tabs, &QTabBar::currentChanged, this, [this, field](int index) { onTabChanged(field, index); });
-        return panel;
-    }
-    case TES_CTL_TAB: {
-        ControlRecord* sheet = control(d.parent);
-        if (!sheet || !sheet->tabs) return nullptr;
-        QSignalBlocker block(sheet->tabs);
-        c.tabIndex = sheet->tabs->addTab(translated(c.text));
-        sheet->tabs->setTabData(c.tabIndex, c.text);  // what procedures see
-        if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
-        sheet->tabs->resize(sheet->tabs->sizeHint());
+    c.image->setObjectName(QString::fromStdString(name_) + "$IMAGE" + QString::number(field));
+    c.image->installEventFilter(this);
+    loadImage(c);
+    return w;
+}
+
+QWidget* WindowRecord::makeString(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    auto* l = new QLabel(c.text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QString align = qs(d.format).trimmed().toUpper();
+    if (align == "C") l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (align == "R") l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QWidget* WindowRecord::makeGroup(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    auto* g = new QGroupBox(translated(c.text), parent);
+    g->lower();
+    return g;
+}
+
+QWidget* WindowRecord::makeProgress(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    auto* p = new QProgressBar(parent);
+    int low = 0, high = 100;
+    parseRange(d.format, low, high);
+    p->setRange(low, high);
+    p->setValue(low);
+    return p;
+}
+
+QWidget* WindowRecord::makeMenu(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    QMainWindow* bar = menuWindow();
+    if (!bar) return nullptr;
+    QMenu* menu = nullptr;
+    if (d.parent == 0) {
+        menu = bar->menuBar()->addMenu(translated(c.text));
+    } else if (ControlRecord* up = control(d.parent); up && up->menu) {
+        menu = up->menu->addMenu(translated(c.text));
+    } else {
         return nullptr;
     }
-    case TES_CTL_LIST: {
-        if (!parent) return nullptr;
-        ListFormat format;
-        parseListFormat(d.format ? d.format : "", format);
-        auto* list = new ListControl(format, units_, parent);
-        list->setScrollBarShown((d.flags & TES_CF_VSCROLL) != 0);
-        connect(list, &ListControl::request, this, [this, field](int ev, int value, int key, int ch) {
-            post(ev, field, value, key, ch);
-        });
-        list->view()->installEventFilter(this);
-        return list;
-    }
-    case TES_CTL_TEXT: {
-        if (!parent) return nullptr;
-        auto* t = new TextControl(d.format ? std::atoi(d.format) : 0, parent);
-        t->setReadOnly(d.flags & TES_CF_READONLY);
-        connect(t, &TextControl::editingFinished, this, [this, field, t] {
-            if (userLeft(t)) postText(TES_EV_ACCEPTED, field, t->value(), 0);
-        });
-        return t;
-    }
-    case TES_CTL_SPIN: {
-        if (!parent) return nullptr;
-        auto* s = new QSpinBox(parent);
-        int low = 0, high = 999999;
-        parseRange(d.format, low, high);
-        s->setRange(low, high);
-        connect(s, &QSpinBox::editingFinished, this, [this, field, s] {
-            if (userLeft(s)) postText(TES_EV_ACCEPTED, field, QString::number(s->value()), s->value());
-        });
-        return s;
-    }
-    case TES_CTL_OPTION: {
-        if (!parent) return nullptr;
-        auto* box = new QGroupBox(translated(c.text), parent);
-        box->setFlat(c.text.isEmpty());
-        c.group = new QButtonGroup(box);
-        QButtonGroup* group = c.group;
-        connect(group, &QButtonGroup::idClicked, this, [this, field, group](int id) {
-            QAbstractButton* b = group->button(id);
-            postText(TES_EV_ACCEPTED, field, b ? declaredText(b).remove('&') : QString(), id);
-        });
-        return box;
-    }
-    case TES_CTL_RADIO: {
-        if (!parent) return nullptr;
-        auto* r = new QRadioButton(translated(c.text), parent);
-        r->setProperty(kDeclaredText, c.text);
-        if (ControlRecord* option = control(d.parent); option && option->group) {
-            c.radioNumber = static_cast<int>(option->group->buttons().size()) + 1;
-            option->group->addButton(r, c.radioNumber);
-        }
-        return r;
-    }
-    case TES_CTL_CHECK: {
-        if (!parent) return nullptr;
-        auto* b = new QCheckBox(translated(c.text), parent);
-        connect(b, &QCheckBox::clicked, this, [this, field](bool on) {
-            postText(TES_EV_ACCEPTED, field, on ? "1" : "0", on ? 1 : 0);
-        });
-        return b;
-    }
-    case TES_CTL_IMAGE: {
-        if (!parent) return nullptr;
-        QWidget* w = nullptr;
-        if (d.flags & TES_CF_VSCROLL) {
-            auto* area = new QScrollArea(parent);
-            c.image = new QLabel;
-            area->setWidget(c.image);
-            area->setAlignment(Qt::AlignCenter);
-            w = area;
-        } else {
-            c.image = new QLabel(parent);
-            c.image->setAlignment(Qt::AlignCenter);
-            if (d.width > 0 && d.height > 0)
-                c.imageSize = QSize(units_.toPixelsX(d.width), units_.toPixelsY(d.height));
-            w = c.image;
-        }
-        c.image->setObjectName(QString::fromStdString(name_) + "$IMAGE" + QString::number(field));
-        c.image->installEventFilter(this);
-        loadImage(c);
-        return w;
-    }
-    case TES_CTL_STRING: {
-        if (!parent) return nullptr;
-        auto* l = new QLabel(c.text, parent);
-        l->setTextFormat(Qt::PlainText);
-        QString align = qs(d.format).trimmed().toUpper();
-        if (align == "C") l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        if (align == "R") l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    }
-    case TES_CTL_GROUP: {
-        if (!parent) return nullptr;
-        auto* g = new QGroupBox(translated(c.text), parent);
-        g->lower();
-        return g;
-    }
-    case TES_CTL_PROGRESS: {
-        if (!parent) return nullptr;
-        auto* p = new QProgressBar(parent);
-        int low = 0, high = 100;
-        parseRange(d.format, low, high);
-        p->setRange(low, high);
-        p->setValue(low);
-        return p;
-    }
-    case TES_CTL_MENU: {
-        QMainWindow* bar = menuWindow();
-        if (!bar) return nullptr;
-        QMenu* menu = nullptr;
-        if (d.parent == 0) {
-            menu = bar->menuBar()->addMenu(translated(c.text));
-        } else if (ControlRecord* up = control(d.parent); up && up->menu) {
-            menu = up->menu->addMenu(translated(c.text));
-        } else {
-            return nullptr;
-        }
-        menu->setObjectName(QString::fromStdString(name_) + "$MENU" + QString::number(field));
-        menu->menuAction()->setStatusTip(c.tip);
-        menu->setToolTipsVisible(false);
-        c.menu = menu;
-        c.action = menu->menuAction();
-        if (d.flags & TES_CF_WINDOWLIST)
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { refreshWindowList(menu); });
+    menu->setObjectName(QString::fromStdString(name_) + "$MENU" + QString::number(field));
+    menu->menuAction()->setStatusTip(c.tip);
+    menu->setToolTipsVisible(false);
+    c.menu = menu;
+    c.action = menu->menuAction();
+    if (d.flags & TES_CF_WINDOWLIST)
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { refreshWindowList(menu); });
+    return nullptr;
+}
+
+QWidget* WindowRecord::makeMenuItem(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
+    const int field = d.field;
+    ControlRecord* up = control(d.parent);
+    QMenuBar* menuBar = d.parent == 0 && menuWindow() ? menuWindow()->menuBar() : nullptr;
+    if (!menuBar && (!up || !up->menu)) return nullptr;
+    if (d.kind == TES_CTL_SEPARATOR) {
+        c.action = menuBar ? menuBar->addSeparator() : up->menu->addSeparator();
         return nullptr;
     }
-    case TES_CTL_ITEM:
-    case TES_CTL_SEPARATOR: {
-        ControlRecord* up = control(d.parent);
-        QMenuBar* menuBar = d.parent == 0 && menuWindow() ? menuWindow()->menuBar() : nullptr;
-        if (!menuBar && (!up || !up->menu)) return nullptr;
-        if (d.kind == TES_CTL_SEPARATOR) {
-            c.action = menuBar ? menuBar->addSeparator() : up->menu->addSeparator();
-            return nullptr;
-        }
-        QAction* a = menuBar ? menuBar->addAction(translated(c.text)) : up->menu->addAction(translated(c.text));
-        a->setStatusTip(c.tip);
-        a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
-        if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
-        int standard = d.standard;
-        connect(a, &QAction::triggered, this, [this, field, standard] {
-            if (standard != TES_STD_NONE)
-                host_->runStandard(standard, this);
-            else
-                post(TES_EV_ACCEPTED, field);
-        });
-        c.action = a;
-        return nullptr;
-    }
-    default:
-        return nullptr;
-    }
+    QAction* a = menuBar ? menuBar->addAction(translated(c.text)) : up->menu->addAction(translated(c.text));
+    a->setStatusTip(c.tip);
+    a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
+    if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
+    int standard = d.standard;
+    connect(a, &QAction::triggered, this, [this, field, standard] {
+        if (standard != TES_STD_NONE)
+            host_->runStandard(standard, this);
+        else
+            post(TES_EV_ACCEPTED, field);
+    });
+    c.action = a;
+    return nullptr;
 }
 
 void WindowRecord::loadImage(ControlRecord& c) {

@@ -114,6 +114,41 @@ protected:
 
 private:
     QWidget* makeWidget(const TesControlDecl& d, ControlRecord& c);
+    // One setter per property (the tables in setProperty); a control's
+    // setter runs only for a field that names a control.
+    void setWindowTitleProperty(int field, int property, const QString& value);
+    void setWindowMaximizedProperty(int field, int property, const QString& value);
+    void setWindowPlacementProperty(int field, int property, const QString& value);
+    void setStatusZoneProperty(int field, int property, const QString& value);
+    void setTimerProperty(int field, int property, const QString& value);
+    void setFontProperty(int field, int property, const QString& value);
+    void setControlTextProperty(int field, int property, const QString& value);
+    void setValueProperty(int field, int property, const QString& value);
+    void setListProperty(int field, int property, const QString& value);
+    void setEnabledProperty(int field, int property, const QString& value);
+    void setHiddenProperty(int field, int property, const QString& value);
+    void setDefaultProperty(int field, int property, const QString& value);
+    void setTipProperty(int field, int property, const QString& value);
+    void setControlGeometryProperty(int field, int property, const QString& value);
+    // One maker per control kind (the table in makeWidget); parent is the
+    // window's content widget, null on the frame.
+    QWidget* makePrompt(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeEntry(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeButton(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeSheet(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeTab(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeList(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeText(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeSpin(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeOption(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeRadio(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeCheck(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeImage(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeString(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeGroup(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeProgress(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeMenu(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
+    QWidget* makeMenuItem(const TesControlDecl& d, ControlRecord& c, QWidget* parent);
     void placeWidget(QWidget* w, const TesControlDecl& d);
     // The declared status bar zones: the first stretches, the rest keep their width.
     void addStatusZones(QStatusBar* bar, const TesWindowDecl& decl, const QString& name);

@@ -21,6 +21,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <map>
+
 namespace tsrun {
 namespace {
 
@@ -131,132 +133,147 @@ QString WindowRecord::value(int field) const {
     return {};
 }
 
+// Setting a property is one setter per property, in two tables: the
+// window's own properties (field 0; a status zone by its number) and a
+// control's. A property without a setter in its table changes nothing.
 void WindowRecord::setProperty(int field, int prop, const QString& v) {
-    if (field == 0 || prop == TES_PROP_STATUS) {
-        switch (prop) {
-        case TES_PROP_TEXT:
-            if (top_) {
-                top_->setWindowTitle(translated(v));
-                top_->setProperty(kDeclaredText, v);
-            }
-            return;
-        case TES_PROP_MAXIMIZED:
-            setMaximized(toBool(v));
-            return;
-        case TES_PROP_XPOS:
-        case TES_PROP_YPOS:
-        case TES_PROP_WIDTH:
-        case TES_PROP_HEIGHT: {
-            QRect r = placement();
-            int n = toInt(v);
-            if (prop == TES_PROP_XPOS) r.moveLeft(n);
-            if (prop == TES_PROP_YPOS) r.moveTop(n);
-            if (prop == TES_PROP_WIDTH) r.setWidth(n);
-            if (prop == TES_PROP_HEIGHT) r.setHeight(n);
-            setPlacement(r);
-            return;
-        }
-        case TES_PROP_STATUS: {
-            WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
-            if (!frame) return;
-            if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
-                if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
-            return;
-        }
-        case TES_PROP_TIMER: {
-            timerPeriod_ = std::max(0, toInt(v));
-            if (!timer_) {
-                timer_ = new QTimer(this);
-                connect(timer_, &QTimer::timeout, this, [this] { post(TES_EV_TIMER, 0); });
-            }
-            if (timerPeriod_ > 0)
-                timer_->start(timerPeriod_ * 10);
-            else
-                timer_->stop();
-            return;
-        }
-        case TES_PROP_FONT:
-            setFont(0, v);
-            return;
-        default:
-            return;
-        }
+    using Setter = void (WindowRecord::*)(int field, int prop, const QString& value);
+    static const std::map<int, Setter> windowSetters = {
+        {TES_PROP_TEXT, &WindowRecord::setWindowTitleProperty},
+        {TES_PROP_MAXIMIZED, &WindowRecord::setWindowMaximizedProperty},
+        {TES_PROP_XPOS, &WindowRecord::setWindowPlacementProperty},
+        {TES_PROP_YPOS, &WindowRecord::setWindowPlacementProperty},
+        {TES_PROP_WIDTH, &WindowRecord::setWindowPlacementProperty},
+        {TES_PROP_HEIGHT, &WindowRecord::setWindowPlacementProperty},
+        {TES_PROP_STATUS, &WindowRecord::setStatusZoneProperty},
+        {TES_PROP_TIMER, &WindowRecord::setTimerProperty},
+        {TES_PROP_FONT, &WindowRecord::setFontProperty},
+    };
+    static const std::map<int, Setter> controlSetters = {
+        {TES_PROP_TEXT, &WindowRecord::setControlTextProperty},
+        {TES_PROP_VALUE, &WindowRecord::setValueProperty},
+        {TES_PROP_SELECTED, &WindowRecord::setValueProperty},
+        {TES_PROP_THUMB, &WindowRecord::setListProperty},
+        {TES_PROP_VSCROLL, &WindowRecord::setListProperty},
+        {TES_PROP_COLUMNS, &WindowRecord::setListProperty},
+        {TES_PROP_ENABLED, &WindowRecord::setEnabledProperty},
+        {TES_PROP_HIDDEN, &WindowRecord::setHiddenProperty},
+        {TES_PROP_DEFAULT, &WindowRecord::setDefaultProperty},
+        {TES_PROP_FONT, &WindowRecord::setFontProperty},
+        {TES_PROP_TIP, &WindowRecord::setTipProperty},
+        {TES_PROP_XPOS, &WindowRecord::setControlGeometryProperty},
+        {TES_PROP_YPOS, &WindowRecord::setControlGeometryProperty},
+        {TES_PROP_WIDTH, &WindowRecord::setControlGeometryProperty},
+        {TES_PROP_HEIGHT, &WindowRecord::setControlGeometryProperty},
+    };
+    const bool ofWindow = field == 0 || prop == TES_PROP_STATUS;
+    if (!ofWindow && !control(field)) return;
+    const auto& setters = ofWindow ? windowSetters : controlSetters;
+    if (auto it = setters.find(prop); it != setters.end()) (this->*it->second)(field, prop, v);
+}
+
+void WindowRecord::setWindowTitleProperty(int, int, const QString& v) {
+    if (!top_) return;
+    top_->setWindowTitle(translated(v));
+    top_->setProperty(kDeclaredText, v);
+}
+
+void WindowRecord::setWindowMaximizedProperty(int, int, const QString& v) { setMaximized(toBool(v)); }
+
+void WindowRecord::setWindowPlacementProperty(int, int prop, const QString& v) {
+    QRect r = placement();
+    int n = toInt(v);
+    if (prop == TES_PROP_XPOS) r.moveLeft(n);
+    if (prop == TES_PROP_YPOS) r.moveTop(n);
+    if (prop == TES_PROP_WIDTH) r.setWidth(n);
+    if (prop == TES_PROP_HEIGHT) r.setHeight(n);
+    setPlacement(r);
+}
+
+void WindowRecord::setStatusZoneProperty(int field, int, const QString& v) {
+    WindowRecord* frame = main_ || !statusZones_.empty() ? this : host_->frame();
+    if (!frame) return;
+    if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
+        if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
+}
+
+void WindowRecord::setTimerProperty(int, int, const QString& v) {
+    timerPeriod_ = std::max(0, toInt(v));
+    if (!timer_) {
+        timer_ = new QTimer(this);
+        connect(timer_, &QTimer::timeout, this, [this] { post(TES_EV_TIMER, 0); });
     }
+    if (timerPeriod_ > 0)
+        timer_->start(timerPeriod_ * 10);
+    else
+        timer_->stop();
+}
+
+// Field 0: the window's font, which its controls take; else one control's.
+void WindowRecord::setFontProperty(int field, int, const QString& v) { setFont(field, v); }
+
+void WindowRecord::setControlTextProperty(int field, int, const QString& v) {
     ControlRecord* c = control(field);
-    if (!c) return;
     QWidget* w = c->widget;
-    switch (prop) {
-    case TES_PROP_TEXT:
-        c->text = v;
-        if (c->kind == TES_CTL_TAB) {
-            if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) {
-                sheet->tabs->setTabText(c->tabIndex, translated(v));
-                sheet->tabs->setTabData(c->tabIndex, v);
-            }
-        } else if (c->action) {
-            c->action->setText(translated(v));
-        } else if (c->kind == TES_CTL_IMAGE) {
-            loadImage(*c);
-        } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            l->setText(v);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            b->setText(translated(v));
-            b->setProperty(kDeclaredText, v);
-        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-            g->setTitle(translated(v));
-        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            e->setText(v);
-        } else if (auto* t = qobject_cast<TextControl*>(w)) {
-            t->setValue(v);
+    c->text = v;
+    if (c->kind == TES_CTL_TAB) {
+        if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) {
+            sheet->tabs->setTabText(c->tabIndex, translated(v));
+            sheet->tabs->setTabData(c->tabIndex, v);
         }
-        return;
-    case TES_PROP_VALUE:
-    case TES_PROP_SELECTED:
-        setValue(field, v);
-        return;
-    case TES_PROP_THUMB:
-        if (auto* l = qobject_cast<ListControl*>(w)) l->setThumb(toInt(v));
-        return;
-    case TES_PROP_VSCROLL:
-        if (auto* l = qobject_cast<ListControl*>(w)) l->setScrollBarShown(toBool(v));
-        return;
-    case TES_PROP_COLUMNS:
-        if (auto* l = qobject_cast<ListControl*>(w)) l->setColumnWidthsText(v.toStdString());
-        return;
-    case TES_PROP_ENABLED:
-        setEnabledControl(field, toBool(v));
-        return;
-    case TES_PROP_HIDDEN:
-        setHiddenControl(field, toBool(v));
-        return;
-    case TES_PROP_DEFAULT:
-        if (auto* b = qobject_cast<QPushButton*>(w)) b->setDefault(toBool(v));
-        return;
-    case TES_PROP_FONT:
-        setFont(field, v);
-        return;
-    case TES_PROP_TIP:
-        c->tip = v;
-        if (c->action) c->action->setStatusTip(v);
-        if (w) w->setToolTip(v);
-        return;
-    case TES_PROP_XPOS:
-    case TES_PROP_YPOS:
-    case TES_PROP_WIDTH:
-    case TES_PROP_HEIGHT:
-        if (w) {
-            QRect g = w->geometry();
-            int n = toInt(v);
-            if (prop == TES_PROP_XPOS) g.moveLeft(units_.toPixelsX(n));
-            if (prop == TES_PROP_YPOS) g.moveTop(units_.toPixelsY(n));
-            if (prop == TES_PROP_WIDTH) g.setWidth(units_.toPixelsX(n));
-            if (prop == TES_PROP_HEIGHT) g.setHeight(units_.toPixelsY(n));
-            w->setGeometry(g);
-        }
-        return;
-    default:
-        return;
+    } else if (c->action) {
+        c->action->setText(translated(v));
+    } else if (c->kind == TES_CTL_IMAGE) {
+        loadImage(*c);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(v);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(translated(v));
+        b->setProperty(kDeclaredText, v);
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(translated(v));
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(v);
+    } else if (auto* t = qobject_cast<TextControl*>(w)) {
+        t->setValue(v);
     }
+}
+
+void WindowRecord::setValueProperty(int field, int, const QString& v) { setValue(field, v); }
+
+void WindowRecord::setListProperty(int field, int prop, const QString& v) {
+    auto* l = qobject_cast<ListControl*>(control(field)->widget);
+    if (!l) return;
+    if (prop == TES_PROP_THUMB) l->setThumb(toInt(v));
+    if (prop == TES_PROP_VSCROLL) l->setScrollBarShown(toBool(v));
+    if (prop == TES_PROP_COLUMNS) l->setColumnWidthsText(v.toStdString());
+}
+
+void WindowRecord::setEnabledProperty(int field, int, const QString& v) { setEnabledControl(field, toBool(v)); }
+
+void WindowRecord::setHiddenProperty(int field, int, const QString& v) { setHiddenControl(field, toBool(v)); }
+
+void WindowRecord::setDefaultProperty(int field, int, const QString& v) {
+    if (auto* b = qobject_cast<QPushButton*>(control(field)->widget)) b->setDefault(toBool(v));
+}
+
+void WindowRecord::setTipProperty(int field, int, const QString& v) {
+    ControlRecord* c = control(field);
+    c->tip = v;
+    if (c->action) c->action->setStatusTip(v);
+    if (c->widget) c->widget->setToolTip(v);
+}
+
+void WindowRecord::setControlGeometryProperty(int field, int prop, const QString& v) {
+    QWidget* w = control(field)->widget;
+    if (!w) return;
+    QRect g = w->geometry();
+    int n = toInt(v);
+    if (prop == TES_PROP_XPOS) g.moveLeft(units_.toPixelsX(n));
+    if (prop == TES_PROP_YPOS) g.moveTop(units_.toPixelsY(n));
+    if (prop == TES_PROP_WIDTH) g.setWidth(units_.toPixelsX(n));
+    if (prop == TES_PROP_HEIGHT) g.setHeight(units_.toPixelsY(n));
+    w->setGeometry(g);
 }
 
 QString WindowRecord::property(int field, int prop) const {
