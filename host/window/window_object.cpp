@@ -14,6 +14,7 @@
 #include "tsrun_picture.h"
 #include "window_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QAction>
@@ -263,6 +264,7 @@ void WindowRecord::destroy() {
 
 void WindowRecord::show() {
     arrangeKeyboard();
+    rememberLayout();
     applyVisibility();
     if (flags_ & TES_WF_MAXIMIZE)
         top_->showMaximized();
@@ -414,6 +416,9 @@ QWidget* WindowRecord::makeSheet(const TesControlDecl& d, ControlRecord& c, QWid
     auto* tabs = new QTabBar(panel);
     tabs->setObjectName(QString::fromStdString(name_) + "$TABS" + QString::number(field));
     tabs->setFocusPolicy(Qt::TabFocus);
+    // More tabs than the sheet is wide: scroll arrows, whole tab texts.
+    tabs->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
     tabs->move(0, 0);
     c.tabs = tabs;
     connect(tabs, &QTabBar::currentChanged, this, [this, field](int index) { onTabChanged(field, index); });
@@ -426,7 +431,9 @@ QWidget* WindowRecord::makeTab(const TesControlDecl& d, ControlRecord& c, QWidge
     QSignalBlocker block(sheet->tabs);
     c.tabIndex = sheet->tabs->addTab(c.text);
     if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
-    sheet->tabs->resize(sheet->tabs->sizeHint());
+    const QSize hint = sheet->tabs->sizeHint();
+    const int room = sheet->widget ? sheet->widget->width() : 0;
+    sheet->tabs->resize(room > 0 ? std::min(hint.width(), room) : hint.width(), hint.height());
     return nullptr;
 }
 
@@ -774,6 +781,7 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
         if (watched == top_ || watched == content_) rememberNormal();
+        if (watched == content_ && event->type() == QEvent::Resize) applyAnchors();
         break;
     case QEvent::WindowActivate:
         if (watched == top_ && !sub_ && consumeActivation()) post(TES_EV_GAINFOCUS, 0);
