@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver.h"
 #include "table_entries.h"
@@ -29,9 +30,27 @@ MemoInfo* BinaryMemo(Call& call) {
     return m != nullptr && (m->flags & kMemoBinary) ? m : nullptr;
 }
 
+// A property number: its leading digits, as atoi reads them (blanks and a
+// sign before them), within the string's length.
 int64_t ParseNumber(const TesTemp& t) {
     if (t.address == nullptr) return 0;
-    return std::strtoll(t.address, nullptr, 10);
+    const std::string text(t.address, t.length);
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// A property value: made of its digit characters only, every other one
+// skipped ("1,0" is 10); a number too large for any value stops growing
+// at a bound no value reaches.
+uint64_t ParseDigits(const TesTemp& t) {
+    constexpr uint64_t kBound = uint64_t{1} << 60;
+    uint64_t value = 0;
+    for (uint32_t i = 0; t.address != nullptr && i < t.length; ++i) {
+        const char c = t.address[i];
+        if (c < '0' || c > '9') continue;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > kBound) value = kBound;
+    }
+    return value;
 }
 
 int32_t Resize(MemoInfo& m, uint64_t bytes) {
@@ -104,11 +123,15 @@ int32_t HandleBlobSize(Call& call) {
 int32_t HandleBlobSetProperty(Call& call) {
     MemoInfo* m = BinaryMemo(call);
     if (m == nullptr) return ZVL_ERR_NOT_SUPPORTED;
-    const int64_t value = ParseNumber(call.strings[0]);
+    const uint64_t value = ParseDigits(call.strings[0]);
     const int64_t property = ParseNumber(call.strings[1]);
-    if (property == kPropertySize) return value < 0 ? ZVL_ERR_NO_MEMORY : Resize(*m, static_cast<uint64_t>(value));
+    if (property == kPropertySize) return Resize(*m, value);
     if (property != kPropertyHandle) return 0;
     if (value == 0) {
+        FreeBlob(*m);
+        return 0;
+    }
+    if (value > UINT32_MAX) {  // no such block
         FreeBlob(*m);
         return 0;
     }

@@ -244,11 +244,14 @@ int32_t HandleAdd(Call& call) {
     return error;
 }
 
-// APPEND leaves the new record's number but no current record.
+// APPEND adds without key entries. Like ADD it makes the new record's
+// number the current one and ends a hold, but it leaves the state's
+// current-record bit as it was.
 int32_t HandleAppend(Call& call) {
     TableHandle& h = *call.handle;
+    const uint32_t current = h.state & kStateCurrent;
     const int32_t error = AddRecord(h, true);
-    h.state &= ~kStateCurrent;
+    h.state = (h.state & ~kStateCurrent) | current;
     return error;
 }
 
@@ -258,11 +261,16 @@ int32_t HandlePutPointer(Call& call) {
     TableHandle& h = *call.handle;
     const int32_t pointer = NumberArgument(call, 0);
     const uint32_t keepMemoFlag = h.openFlags & kMemosNotLoaded;
+    const uint32_t current = h.state & kStateCurrent;
     ForgetCurrent(h);
     h.openFlags |= keepMemoFlag;
     if (pointer <= 0) return ZVL_ERR_NO_RECORD;
     IdImage(static_cast<uint32_t>(pointer), h.currentId);
-    return PutRecord(h);
+    const int32_t error = PutRecord(h);
+    // A successful PUTPOINTER leaves the current-record bit as it was (a
+    // failed one clears it, by its access row).
+    if (error == 0) h.state = (h.state & ~kStateCurrent) | current;
+    return error;
 }
 
 int32_t HandleDelete(Call& call) { return DeleteRecord(*call.handle); }

@@ -116,7 +116,9 @@ TEST_F(Write, AppendLeavesKeysForARebuild) {
         ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
         numbers[i] = IdNumber(f.table().handle()->currentId);
     }
-    EXPECT_EQ(f.Run(ZVL_OP_POINTER), 33);  // APPEND leaves no current record
+    // APPEND leaves the current-record bit as the ADD set it, on the new number.
+    EXPECT_EQ(f.Run(ZVL_OP_POINTER), 0);
+    EXPECT_EQ(f.result(), static_cast<intptr_t>(numbers[2]));
     EXPECT_EQ(Count(ZVL_OP_RECORDS), 4);
     EXPECT_EQ(Count(ZVL_OP_KEYRECORDS, f.Key(0)), 1);
     EXPECT_EQ(KeyCount(0).buildFrom, numbers[0]);
@@ -226,6 +228,44 @@ TEST_F(Write, BlobValues) {
     // A number that names no binary memo.
     EXPECT_EQ(f.Run(ZVL_OP_BLOBSIZE, 1), 80);
     EXPECT_EQ(f.Run(ZVL_OP_BLOBSIZE, 3), 80);
+    // The value is read from its digits only; the property as atoi reads it.
+    for (const auto& [value, property, size] : std::vector<std::tuple<std::string, std::string, intptr_t>>{
+             {"1,0", "31929", 10}, {" 2x5 ", "31929", 25}, {"7", "31929abc", 7}, {"", "31929", 0}, {"9", "3192", 0}}) {
+        SCOPED_TRACE(value + " / " + property);
+        ASSERT_EQ(SetProperty("0", "31894"), 0);
+        ASSERT_EQ(SetProperty(value, property), 0);
+        EXPECT_EQ(Count(ZVL_OP_BLOBSIZE, 2), size);
+    }
+}
+
+// PUTPOINTER that succeeds, like APPEND, leaves the current-record bit as it
+// was: after a read, POINTER, POSITION and PUT still work, on the record
+// the operation made current by number (PUTPOINTER's pointer, APPEND's new
+// record).
+TEST_F(Write, PutPointerAndAppendKeepTheCurrentRecord) {
+    Set("a", "g");
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    const intptr_t first = Count(ZVL_OP_POINTER);
+    Set("b", "g");
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, first), 0);
+    Set("b2", "h");
+    EXPECT_EQ(f.Run(ZVL_OP_PUTPOINTER, first + 1), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_POINTER), 0);
+    EXPECT_EQ(f.result(), first + 1);
+    EXPECT_EQ(f.Run(ZVL_OP_POSITION), 0);
+    File::PopResult();
+    Set("a2", "g");
+    EXPECT_EQ(f.Run(ZVL_OP_PUT), 0);  // record first + 1 again
+    Set("c", "g");
+    ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_POINTER), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_POSITION), 0);
+    File::PopResult();
+    // A PUTPOINTER that fails leaves no current record.
+    EXPECT_EQ(f.Run(ZVL_OP_PUTPOINTER, 999), ZVL_ERR_NO_RECORD);
+    EXPECT_EQ(f.Run(ZVL_OP_POINTER), ZVL_ERR_NO_RECORD);
+    EXPECT_EQ(Titles(0), (std::vector<std::string>{"a", "a2"}));
 }
 
 TEST_F(Write, AMemoValueTooLongToStoreIsRefusedBeforeAnythingIsWritten) {

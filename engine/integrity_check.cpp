@@ -107,13 +107,37 @@ private:
             return;
         }
         const FileHeader& h = f_->header;  // the logged state when a log is pending
-        if (h.changeCount == 0) return;    // no tree was ever committed
+        Reserved(raw);
+        if (h.changeCount < 0) Problem("header: the change count " + std::to_string(h.changeCount) + " is negative");
+        if (h.changeCount == 0 && NeverCommitted(h)) return;  // a file whose first commit never happened
         Regions(h);
         if (!Pages(h)) return;
         TreeReport tree = CheckTree(f_);
         for (std::string& p : tree.problems) Problem(std::move(p));
         report_.entries = tree.entries;
         report_.depth = tree.depth;
+    }
+
+    // The header's unused bytes (18-19, 32-35) are written as zero.
+    void Reserved(const uint8_t* raw) {
+        if (raw[18] != 0 || raw[19] != 0 || raw[32] != 0 || raw[33] != 0 || raw[34] != 0 || raw[35] != 0)
+            Problem("header: its reserved bytes are not zero");
+    }
+
+    // A change count of 0 says no commit ever happened: then nothing else
+    // in the header may say otherwise. True when it agrees; otherwise each
+    // disagreement is a problem and the file is walked as a committed one.
+    bool NeverCommitted(const FileHeader& h) {
+        std::vector<std::string> lies;
+        if (DataEnd(h) != kHeaderSize || h.regionEnd[0] != 0) lies.push_back("its regions hold pages");
+        if (h.rootPage != 0 && h.rootPage != -1) lies.push_back("it names root page " + std::to_string(h.rootPage));
+        for (uint8_t b : h.lastId)
+            if (b != 0) {
+                lies.push_back("its id counter has been used");
+                break;
+            }
+        for (const std::string& lie : lies) Problem("header: the change count is 0 (never committed), but " + lie);
+        return lies.empty();
     }
 
     void Regions(const FileHeader& h) {

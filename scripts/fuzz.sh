@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCH=OFF \
   -DZV_GUI=OFF > build/fuzz/configure.log 2>&1 || { cat build/fuzz/configure.log; exit 1; }
 cmake --build build/fuzz -j "$(nproc)" --target fuzz_targets
-mapfile -t targets < <(find build/fuzz/engine -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
+mapfile -t targets < <(find build/fuzz/engine build/fuzz/tools -maxdepth 2 -type f -name '*_fuzz' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets"
   exit 0

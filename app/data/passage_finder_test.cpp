@@ -24,34 +24,16 @@
 namespace sarnovax {
 namespace {
 
-namespace fs = std::filesystem;
-
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return 1;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
-
 using namespace test_catalogue;
 
 class PassageFinder : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("sarnovax-passage-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        SetMessageSeam(&kSeam);
         for (TableId t : kPassageTables) AcquireTable(t);
         StoreTestCatalogue();
     }
     void TearDown() override {
         for (TableId t : kPassageTables) ReleaseTable(t);
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        fs::remove_all(dir_);
     }
     static std::vector<std::string> Titles(const SermonHits& r) {
         std::vector<std::string> out;
@@ -64,7 +46,7 @@ protected:
         return FindByPassage(p.passage);
     }
 
-    fs::path home_, dir_;
+    ScratchFolder folder_{"sarnovax-passage"};
 };
 
 TEST_F(PassageFinder, FindsExactlyTheSermonsWhoseReferencesOverlap) {

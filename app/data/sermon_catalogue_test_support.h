@@ -14,17 +14,54 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"
+#include "data/standard_messages.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_picture.h"
 
 namespace sarnovax::test_catalogue {
+
+// A standard message or a halt fails the test: the catalogues here are sound.
+inline int32_t FailOnMessage(const StandardMessage& m) {
+    ADD_FAILURE() << "message " << m.id << ": " << m.text;
+    return 1;
+}
+inline void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
+inline const MessageSeam kFailOnMessages = {&FailOnMessage, &FailOnHalt};
+
+// A scratch folder of this process, the current directory while it lives,
+// with messages failing the test; removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name)
+        : home_(std::filesystem::current_path()),
+          dir_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        SetMessageSeam(&kFailOnMessages);
+    }
+    ~ScratchFolder() {
+        SetMessageSeam(nullptr);
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return dir_; }
+
+private:
+    std::filesystem::path home_, dir_;
+};
 
 inline void SetText(char* field, size_t size, const std::string& text) {
     std::memset(field, ' ', size);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/bible_canon.h"
+#include "data/sermon_catalogue_test_support.h"
 #include "data/standard_messages.h"
 #include "data/table_service.h"
 #include "tsrun_file_statements.h"
@@ -19,30 +20,8 @@
 namespace sarnovax {
 namespace {
 
-namespace fs = std::filesystem;
-
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return 1;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
-
 class TestamentBooks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("sarnovax-testament-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        SetMessageSeam(&kSeam);
-    }
-    void TearDown() override {
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
     // The book names of a table in its key order.
     static std::vector<std::string> Books(TableId id) {
         const CatalogueTable& t = Table(id);
@@ -55,7 +34,7 @@ protected:
         return names;
     }
 
-    fs::path home_, dir_;
+    test_catalogue::ScratchFolder folder_{"sarnovax-testament"};
 };
 
 TEST_F(TestamentBooks, NewTablesHoldTheBooksOfTheirTestament) {

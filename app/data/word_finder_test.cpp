@@ -19,42 +19,27 @@
 namespace sarnovax {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace test_catalogue;
 using Titles = std::vector<std::string>;
-
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return 1;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
 
 class WordFinder : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("sarnovax-words-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        SetMessageSeam(&kSeam);
+        folder_ = new ScratchFolder("sarnovax-words");
         for (TableId t : kWordTables) AcquireTable(t);
         StoreTestCatalogue();
         StoreTestTexts();
     }
     static void TearDownTestSuite() {
         for (TableId t : kWordTables) ReleaseTable(t);
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        fs::remove_all(dir_);
+        delete folder_;
     }
     static Titles Find(const char* query) {
         Titles out;
         for (const SermonHit& h : FindByWords(query).hits) out.push_back(h.title);
         return out;
     }
-    static inline fs::path home_, dir_;
+    static inline ScratchFolder* folder_ = nullptr;
 };
 
 TEST_F(WordFinder, QueryTermsAreWordsAndQuotedPhrasesFolded) {

@@ -30,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_catalogue;
 
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return 1;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
-
 struct Outcome {
     int status = -1;
     std::string out, err;
@@ -51,14 +44,12 @@ std::string Quoted(const std::string& s) {
 class FindCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("sarnovax-find-cmd-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        folder_ = new ScratchFolder("sarnovax-find-cmd");
+        dir_ = folder_->Path();
         fs::create_directories(dir_ / "catalogue");
         fs::create_directories(dir_ / "config");
         setenv("SARNOVAX_CONFIG_DIR", (dir_ / "config").c_str(), 1);
         fs::current_path(dir_ / "catalogue");
-        SetMessageSeam(&kSeam);
         // Open for reading and writing all along, as a running catalogue.
         for (const CatalogueTable& t : CatalogueTables()) AcquireTable(t.id);
         StoreTestCatalogue();
@@ -66,9 +57,7 @@ protected:
     }
     static void TearDownTestSuite() {
         for (const CatalogueTable& t : CatalogueTables()) ReleaseTable(t.id);
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        fs::remove_all(dir_);
+        delete folder_;
     }
     static Outcome Program(const std::string& arguments) {
         const char* program = SARNOVAX_PROGRAM_PATH;
@@ -88,7 +77,8 @@ protected:
         return r;
     }
     static std::string Data() { return "--data " + Quoted((dir_ / "catalogue").string()); }
-    static inline fs::path home_, dir_;
+    static inline ScratchFolder* folder_ = nullptr;
+    static inline fs::path dir_;
 };
 
 TEST_F(FindCommand, FindPassagePrintsOneLinePerSermonBesideARunningCatalogue) {

@@ -11,7 +11,9 @@ constexpr size_t kFirstBlock = size_t(1) << 16;
 // The bytes that make a field need quotes: , " CR LF.
 struct QuoteTable {
     bool needs[256] = {};
-    constexpr QuoteTable() { needs[','] = needs['"'] = needs['\r'] = needs['\n'] = true; }
+    constexpr QuoteTable() {
+        for (unsigned char c : {',', '"', '\r', '\n'}) needs[c] = true;
+    }
 };
 constexpr QuoteTable kQuote;
 

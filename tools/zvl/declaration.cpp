@@ -10,6 +10,8 @@
 //           | group: list (member offsets relative to the group) | nothing
 #include "declaration.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "table_handle.h"
@@ -76,7 +78,11 @@ ZvlString OwnedDeclaration::Keep(const std::string& s) {
 OwnedDeclaration::OwnedDeclaration(const TableSchema& schema, const std::string& name,
                                    const std::string& owner, bool allowCreate) {
     fieldList_ = FieldListStream(schema);
-    record_.assign(schema.recordLength == 0 ? 1 : schema.recordLength, 0);
+    // The buffer covers the furthest field as well: an overlay may reach
+    // past the record length, and nothing that reads it may run off the end.
+    uint64_t bufferLength = std::max<uint64_t>(schema.recordLength, 1);
+    for (const FieldSchema& f : schema.fields) bufferLength = std::max<uint64_t>(bufferLength, uint64_t(f.offset) + f.size);
+    record_.assign(static_cast<size_t>(bufferLength), 0);
     decl_.name = Keep(name);
     if (!owner.empty()) {
         owner_ = owner;

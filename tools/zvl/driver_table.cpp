@@ -1,8 +1,10 @@
 // File statements of one table through ZARVELIN.
 #include "driver_table.h"
 
+#include "commit.h"
 #include "engine_guard.h"
 #include "errors.h"
+#include "table_handle.h"
 #include "tsrun_driver.h"
 #include "zarvelin.h"
 
@@ -44,10 +46,18 @@ DriverResult Run(int32_t operation, ZvlDeclaration* declaration, std::initialize
 DriverTable::DriverTable(const TableSchema& schema, const TableName& name, const std::string& owner, bool allowCreate)
     : schema_(schema), name_(name), declaration_(schema_, name_.driverName(), owner, allowCreate) {}
 
-// After a fault the driver's state for the file is not to be trusted: the
-// table is left for the process's end to close.
+// After a fault the table is still closed, so that the driver lets go of
+// what it holds for it; but first whatever the interrupted call left
+// uncommitted is given up, so the CLOSE writes nothing. A fault of the CLOSE
+// itself is let pass: the command has already said why it stopped.
 DriverTable::~DriverTable() {
-    if (open_ && !damaged_) Call(ZVL_OP_CLOSE);
+    if (!open_) return;
+    if (damaged_) {
+        const TableHandle* h = HandleOf(declaration_.get());
+        if (h != nullptr && h->file != nullptr) AbandonChanges(h->file);
+    }
+    std::string fault;
+    Run(ZVL_OP_CLOSE, declaration_.get(), {}, {}, &fault);
 }
 
 std::string DamageMessage(const std::string& file, const std::string& engineText) {

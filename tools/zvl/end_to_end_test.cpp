@@ -620,5 +620,48 @@ TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
     EXPECT_NE(unreadable.err.find("input/output error reading " + file_), std::string::npos) << unreadable.err;
 }
 
+// An owner password with letters beyond ASCII: zvl takes ZVL_OWNER as
+// UTF-8 and hands the driver its Windows-1252 form, which is what a program
+// of the catalogue passes, so each opens what the other enciphered. A
+// character Windows-1252 lacks is refused.
+TEST_F(EndToEnd, ANonAsciiOwnerPasswordOpensTheFileInZvlAndInAProgram) {
+    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f Gott";    // "Grüß Gott"
+    const std::string win1252 = "Gr\xfc\xdf Gott";
+    TableSchema schema;
+    TableName name;
+    std::string error;
+    std::istringstream none;
+    ASSERT_TRUE(LoadSchemaFile(schema_, none, schema, error)) << error;
+    ASSERT_TRUE(ParseTableName(table_, name, error)) << error;
+    const std::string owner = "ZVL_OWNER=" + utf8;
+    Result r = test::RunZvl({"create", table_, schema_}, "", {owner});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = test::RunZvl({"import", table_, Write("in.csv", SampleCsv())}, "", {owner});
+    ASSERT_EQ(r.status, 0) << r.err;
+    {
+        DriverTable program(schema, name, win1252, false);
+        ASSERT_EQ(program.Call(ZVL_OP_OPEN, {static_cast<intptr_t>(kModeReadWrite | kShareDenyNone)}).code, 0);
+        EXPECT_EQ(program.Call(ZVL_OP_RECORDS).value, 3);
+        uint8_t* record = program.declaration().record();
+        std::memset(record, ' ', program.declaration().recordLength());
+        const int32_t id = 77;
+        std::memcpy(record, &id, 4);
+        std::memset(program.declaration().memo(0)->buffer, ' ', 4000);
+        ASSERT_EQ(program.Call(ZVL_OP_ADD).code, 0);
+    }
+    {
+        DriverTable utf8Bytes(schema, name, utf8, false);
+        EXPECT_EQ(utf8Bytes.Call(ZVL_OP_OPEN, {static_cast<intptr_t>(kModeReadOnly | kShareDenyNone)}).code,
+                  ZVL_ERR_NOT_A_DATA_FILE)
+            << "the UTF-8 bytes are another password";
+    }
+    r = test::RunZvl({"count", table_}, "", {owner});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "4\n");
+    r = test::RunZvl({"count", table_}, "", {"ZVL_OWNER=Gr\xe2\x82\xac\xe2\x80\x8b"});  // a zero-width space
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("owner password"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace zvl::tool

@@ -1,6 +1,8 @@
 // Owner password from the environment or from the terminal without echo.
 #include "password.h"
 
+#include "text_encoding.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,6 +80,28 @@ bool ReadPasswordFromTerminal(int inFd, int outFd, const char* prompt, OwnerPass
     return true;
 }
 
+namespace {
+
+// The terminal and the environment speak UTF-8; an owner password is the
+// Windows-1252 text a program of the catalogue hands the driver, so that a
+// password set by zvl opens the file there too. A character the set lacks
+// is refused rather than replaced.
+bool InFileCharacters(OwnerPassword& password, std::string& error) {
+    std::string converted, why;
+    const bool ok = Utf8ToWin1252(password.value(), converted, why);
+    if (ok) {
+        password.Set(std::move(converted));
+    } else {
+        password.Clear();
+        error = "the owner password cannot be used: " + why;
+    }
+    volatile char* p = converted.data();
+    for (size_t i = 0; i < converted.size(); ++i) p[i] = 0;
+    return ok;
+}
+
+}  // namespace
+
 bool ObtainOwnerPassword(bool askOwner, OwnerPassword& out, std::string& error) {
     out.Clear();
     if (askOwner) {
@@ -88,9 +112,12 @@ bool ObtainOwnerPassword(bool askOwner, OwnerPassword& out, std::string& error) 
         }
         const bool ok = ReadPasswordFromTerminal(fd, fd, "Owner password: ", out, error);
         ::close(fd);
-        return ok;
+        return ok && InFileCharacters(out, error);
     }
-    if (const char* env = std::getenv("ZVL_OWNER")) out.Set(env);
+    if (const char* env = std::getenv("ZVL_OWNER")) {
+        out.Set(env);
+        return InFileCharacters(out, error);
+    }
     return true;
 }
 

@@ -34,7 +34,9 @@ private:
 bool ReadPasswordFromTerminal(int inFd, int outFd, const char* prompt, OwnerPassword& out, std::string& error);
 
 // The password a command runs with: asked on /dev/tty when askOwner is
-// set, otherwise ZVL_OWNER when it is set, otherwise none.
+// set, otherwise ZVL_OWNER when it is set, otherwise none. Both are taken
+// as UTF-8 and converted to Windows-1252, the characters programs hand the
+// driver; one the set lacks fails with error.
 bool ObtainOwnerPassword(bool askOwner, OwnerPassword& out, std::string& error);
 
 }  // namespace zvl::tool

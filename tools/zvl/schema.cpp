@@ -439,7 +439,8 @@ bool SchemaFromJson(const JsonValue& json, TableSchema& out, std::string& error)
     }
     if (recordLengthGiven) {
         for (const FieldSchema& f : s.fields) {
-            if (uint64_t(f.offset) + f.size > recordLength) {
+            // An overlay may reach past the record, as the driver allows.
+            if (!f.overlay && uint64_t(f.offset) + f.size > recordLength) {
                 error = "field \"" + f.name + "\" ends at byte " + std::to_string(uint64_t(f.offset) + f.size) +
                         ", past the record length " + std::to_string(recordLength);
                 return false;

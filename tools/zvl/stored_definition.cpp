@@ -145,8 +145,11 @@ bool SchemaFromDefinition(const uint8_t* stream, uint32_t length, TableSchema& o
         if (laid.fields[i].size != s.fields[i].size || laid.fields[i].overlay != s.fields[i].overlay)
             return r.Bad("the layout of field \"" + s.fields[i].name + "\" does not add up"), fail();
     }
+    // A field that overlays others may reach past the record: the driver
+    // stores such a declaration (it only reinterprets the bytes), and the
+    // tool's record buffer covers the furthest field (declaration.h).
     for (const FieldSchema& f : s.fields) {
-        if (uint64_t(f.offset) + f.size > s.recordLength)
+        if (!f.overlay && uint64_t(f.offset) + f.size > s.recordLength)
             return r.Bad("field \"" + f.name + "\" reaches past the record"), fail();
     }
     for (uint32_t i = 0; i < memoCount; ++i) {

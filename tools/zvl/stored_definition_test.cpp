@@ -78,6 +78,23 @@ TEST(StoredDefinition, ReadsBackTheSchemaItWasWrittenFrom) {
     EXPECT_EQ(filler.Find("components")->items()[1].Find("field")->string(), "T:C");
 }
 
+// The driver stores a declaration whose overlaying text field reaches past
+// the record; its stored definition reads back as that table.
+TEST(StoredDefinition, AcceptsAnOverlayThatReachesPastTheRecord) {
+    const Stored st = Store(R"({"record_length": 8, "fields": [
+        {"name": "O:CODE", "type": "string", "offset": 0, "size": 8},
+        {"name": "O:WIDE", "type": "string", "offset": 0, "size": 20}]})");
+    TableSchema back;
+    std::string error;
+    ASSERT_TRUE(SchemaFromDefinition(st.bytes.data(), static_cast<uint32_t>(st.bytes.size()), back, error)) << error;
+    ASSERT_EQ(back.fields.size(), 2u);
+    EXPECT_TRUE(back.fields[1].overlay);
+    EXPECT_EQ(back.recordLength, 8u);
+    OwnedDeclaration d(back, "t\\!T", "", false);
+    EXPECT_EQ(d.recordLength(), 8u);
+    d.record()[19] = 'x';  // the buffer covers the overlay's last byte
+}
+
 TEST(StoredDefinition, RefusesDamagedStreamsWithoutReadingPastThem) {
     const Stored st = Store(kTable);
     // Every shorter stream ends early somewhere.
@@ -100,7 +117,11 @@ TEST(StoredDefinition, RefusesDamagedStreamsWithoutReadingPastThem) {
             ++refused;
             continue;
         }
-        for (const FieldSchema& f : s.fields) EXPECT_LE(uint64_t(f.offset) + f.size, s.recordLength);
+        for (const FieldSchema& f : s.fields) {
+            if (!f.overlay) {
+                EXPECT_LE(uint64_t(f.offset) + f.size, s.recordLength);
+            }
+        }
         for (const KeySchema& k : s.keys) {
             for (const KeyComponentSchema& c : k.components) EXPECT_LT(size_t(c.field), s.fields.size());
         }

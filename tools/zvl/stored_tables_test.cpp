@@ -104,13 +104,14 @@ protected:
         rmdir(dir_.c_str());
     }
     // One leaf holding every entry, as its root.
-    void WriteFile(const std::map<std::string, std::string>& entries) {
+    void WriteFile(const std::map<std::string, std::string>& entries, uint8_t lastId = 0x11) {
         std::vector<EntryPtr> list;
         for (const auto& [k, v] : entries) list.push_back(test::E(k, v));
         test::FileBuilder b;
         const int cls = static_cast<int>(test::ImageOf(list, 0).size() / kUnitSize);
         b.Regions({{cls, {0, cls}}});
         b.header.rootPage = 0;
+        b.header.lastId[3] = lastId;  // by default the ids up to record 17 were handed out
         b.Page(0, list);
         b.Write(path_);
     }
@@ -189,6 +190,14 @@ TEST_F(Stored, CheckListsEveryPlantedFault) {
                    t + "record 16, memo 1: chunk 1 where chunk 0 was due\n" +
                    t + "memo chunks of record 64, which does not exist\n" +
                    path_ + ": 9 faults\n");
+}
+
+// A header whose id counter is below a stored record number lies.
+TEST_F(Stored, CheckFindsARecordAboveTheIdCounter) {
+    WriteFile(SoundEntries(), 0x10);
+    std::string out, err;
+    EXPECT_EQ(Run(RunCheck, "check", path_, out, err), kExitFailed);
+    EXPECT_EQ(out, path_ + ": table SERMONS: record 17 lies above the file's last id 16\n" + path_ + ": 1 fault\n");
 }
 
 TEST_F(Stored, CheckReportsDamageItCannotReadAndFilesItCannotOpen) {

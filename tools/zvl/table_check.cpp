@@ -102,6 +102,10 @@ private:
                 return;
             }
             const uint32_t number = IdNumber(key.data() + 5);
+            // Ids come from the header's counter: one above it was never handed out.
+            if (number > IdNumber(f_->header.lastId))
+                Fault("record " + std::to_string(number) + " lies above the file's last id " +
+                      std::to_string(IdNumber(f_->header.lastId)));
             if (payload.size() != h_.recordLength) {
                 Fault("record " + std::to_string(number) + " is " + std::to_string(payload.size()) +
                       " bytes, the table's records " + std::to_string(h_.recordLength));

@@ -9,7 +9,8 @@
 // value; every record has its entry in every maintained key, except where
 // the key leaves blank values out or the key's build-from number says that
 // the entries from that record on are still to be built; every key's count
-// entry equals its entries; memo chunks belong to existing records and
+// entry equals its entries; no record number lies above the header's id
+// counter; memo chunks belong to existing records and
 // declared memos and are numbered from 0 without gaps.
 //
 // The file must be open under an access bracket. Pages the engine cannot
