@@ -159,10 +159,11 @@ std::atomic<FileSystem*> current{nullptr};
 
 }  // namespace
 
-// Never destroyed: a data file still open when the process ends is closed by
-// the registry's destructor, which may run after this function's statics.
+// Never destroyed: data files a program leaves open at exit are closed by
+// the registry's destructors, which may run after a function-local static
+// made later than the registry would already be gone.
 FileSystem& DefaultFileSystem() {
-    static PosixFileSystem* posix = new PosixFileSystem;
+    static PosixFileSystem* const posix = new PosixFileSystem;
     return *posix;
 }
 
