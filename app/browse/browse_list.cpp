@@ -76,6 +76,50 @@ void BrowseList::OpenView(bool atKeyValue) {
     else Tes_VIEW_SET(view_);
     Tes_VIEW_SetFilter(view_, member_.child != nullptr ? member_.child->filter : "");
     Tes_VIEW_OPEN(view_);
+    if (order.memoryKey != nullptr) LoadMemoryOrder();
+}
+
+// Reads the whole range once in record order and sorts the positions by the
+// order's sort bytes (ties in record order). The table's current record and
+// its buffer are read back afterwards, so a following locate still finds the
+// record the list stood on.
+void BrowseList::LoadMemoryOrder() {
+    memoryTokens_.clear();
+    memoryAt_ = -1;
+    memoryFresh_ = true;
+    const std::string current = Token();
+    std::vector<std::pair<std::string, std::string>> sorted;
+    int32_t code;
+    while ((code = Tes_VIEW_NEXT(view_)) == 0) sorted.emplace_back(Order().memoryKey(), Token());
+    if (ReadFailed(code)) return;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    memoryTokens_.reserve(sorted.size());
+    for (auto& entry : sorted) memoryTokens_.push_back(std::move(entry.second));
+    if (!current.empty()) Tes_VIEW_REGET(view_, current.data(), static_cast<uint32_t>(current.size()));
+    else ClearRecord(member_.table);
+}
+
+int32_t BrowseList::ReadMemoryAt(long index) {
+    if (index < 0 || index >= static_cast<long>(memoryTokens_.size())) return 33;
+    const std::string& token = memoryTokens_[static_cast<size_t>(index)];
+    const int32_t code = Tes_VIEW_REGET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    if (code != 0) return code;
+    memoryAt_ = index;
+    memoryFresh_ = false;
+    return 0;
+}
+
+int32_t BrowseList::ReadNext() {
+    if (Order().memoryKey == nullptr) return Tes_VIEW_NEXT(view_);
+    return ReadMemoryAt(memoryAt_ < 0 ? 0 : memoryFresh_ ? memoryAt_ : memoryAt_ + 1);
+}
+
+int32_t BrowseList::ReadPrevious() {
+    if (Order().memoryKey == nullptr) return Tes_VIEW_PREVIOUS(view_);
+    return ReadMemoryAt(memoryAt_ < 0 ? static_cast<long>(memoryTokens_.size()) - 1
+                        : memoryFresh_ ? memoryAt_
+                                       : memoryAt_ - 1);
 }
 
 void BrowseList::ResetView() { OpenView(false); }
@@ -89,7 +133,14 @@ std::string BrowseList::Token() {
 }
 
 void BrowseList::ResetTo(const std::string& token) {
-    Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    if (Order().memoryKey == nullptr) {
+        Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+        return;
+    }
+    // A record no longer in the range: the reads continue from the start.
+    auto found = std::find(memoryTokens_.begin(), memoryTokens_.end(), token);
+    memoryAt_ = found == memoryTokens_.end() ? -1 : static_cast<long>(found - memoryTokens_.begin());
+    memoryFresh_ = true;
 }
 
 BrowseRow BrowseList::BuildRow() {

@@ -774,5 +774,83 @@ TEST_F(ChildList, TheFilterKeepsTheSermonsChildrenAndASermonChangeRebuilds) {
     EXPECT_EQ(browse.ContextMenuText(), "&Insert|~&Change|~&Delete");
 }
 
+// ---- Testament books: the alphabetical key and the Bible order kept in memory
+
+class OldTestBooks : public BrowseFixture {
+protected:
+    void Add(const char* name) {
+        SetText(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook, name);
+        table.AddBuffer();
+    }
+    MemoryTable table{TableId::OldTest};
+    FakeList list;
+    FakeOwner owner;
+};
+
+TEST_F(OldTestBooks, TheBibleOrderTabListsTheBooksInCanonicalOrderAndScrollsOverPages) {
+    // Stored out of order, in the spellings users typed; "Apocrypha" names no book.
+    for (const char* b : {"Psalms", "genesis", "Malachi", "Exod.", "Apocrypha", "Ruth", "Isaiah",
+                          "Lev", "Job", "Numbers", "Deuteronomy", "Jonah"})
+        Add(b);
+    owner.sheet = "Bible Order";
+    BrowseList browse(kUpdateOldTest, list, owner);
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 1);
+    EXPECT_EQ(Shown(browse), (Names{"genesis", "Exod.", "Lev", "Numbers", "Deuteronomy"}));
+    browse.OnScroll(ScrollRequest::PageDown);
+    EXPECT_EQ(Shown(browse), (Names{"Ruth", "Job", "Psalms", "Isaiah", "Jonah"}));
+    browse.OnScroll(ScrollRequest::PageDown);  // ran out: the last page
+    EXPECT_EQ(Shown(browse), (Names{"Psalms", "Isaiah", "Jonah", "Malachi", "Apocrypha"}));
+    EXPECT_EQ(list.thumb, 100);
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse).front(), "genesis");
+    browse.OnScroll(ScrollRequest::Bottom);
+    EXPECT_EQ(Shown(browse).back(), "Apocrypha");
+    // One row up from the top of the page moves the page back by one.
+    list.selected = 1;
+    browse.OnNewSelection(false);
+    browse.OnScroll(ScrollRequest::RowUp);
+    EXPECT_EQ(Shown(browse), (Names{"Job", "Psalms", "Isaiah", "Jonah", "Malachi"}));
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+
+    // The alphabetical tab starts at the selected book, and back again.
+    owner.sheet = "Old Testament";
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 2);
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+    EXPECT_EQ(Shown(browse), (Names{"Job", "Jonah", "Lev", "Malachi", "Numbers"}));
+    owner.sheet = "Bible Order";
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 1);
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+}
+
+TEST_F(OldTestBooks, ASavedBookIsShownAtItsPlaceInTheBibleOrder) {
+    for (const char* b : {"Genesis", "Exodus", "Leviticus", "Ruth", "Job", "Psalms", "Isaiah"}) Add(b);
+    owner.sheet = "Bible Order";
+    BrowseList browse(kUpdateOldTest, list, owner);
+    browse.RefreshList();
+    owner.form = [&] {
+        SetText(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook, "Joshua");
+        table.AddBuffer();
+        CallResponse = kResponseCompleted;
+    };
+    browse.Insert();
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Joshua");
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse), (Names{"Genesis", "Exodus", "Leviticus", "Joshua", "Ruth"}));
+
+    // A delete rebuilds the page without the book.
+    list.selected = 2;
+    browse.OnNewSelection(false);
+    owner.form = [&] {
+        table.Remove(table.Current());
+        CallResponse = kResponseCompleted;
+    };
+    browse.Delete();
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse), (Names{"Genesis", "Leviticus", "Joshua", "Ruth", "Job"}));
+}
+
 }  // namespace
 }  // namespace sarnovax

@@ -4,6 +4,9 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
+#include "data/bible_canon.h"
 #include "data/sermon_document.h"
 #include "common/program_files.h"
 
@@ -19,12 +22,29 @@ constexpr SortOrderDef kMiscBookOrders[] = {
     {"Author", &misKeyAuthor, "MIS:AUTHOR", true, false},
     {nullptr, nullptr, nullptr, false, false}};
 
+// Bible order of a book name: the canonical place of the book it names, then
+// the name itself (upper case); names that name no book (or several) last.
+std::string CanonKey(const char* name, size_t size) {
+    std::string text(name, size);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const int book = BookOfName(text);
+    char place[12];
+    std::snprintf(place, sizeof place, "%03d", book >= 0 ? book : 999);
+    std::string key(place);
+    for (char c : text) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return key;
+}
+
 constexpr const char* kOldTestColumns[] = {"OLD:OLDTESTBOOK"};
 constexpr SortOrderDef kOldTestOrders[] = {
+    {"Bible Order", nullptr, nullptr, false, false,
+     [] { return CanonKey(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook); }},
     {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true, false}};
 
 constexpr const char* kNewTestColumns[] = {"NEW:NEWTESTBOOK"};
 constexpr SortOrderDef kNewTestOrders[] = {
+    {"Bible Order", nullptr, nullptr, false, false,
+     [] { return CanonKey(newTestRecord.newTestBook, sizeof newTestRecord.newTestBook); }},
     {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true, false}};
 
 constexpr const char* kSermonColumns[] = {"SER:TITLE", "SER:DATE", "SER:OCCASION",

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "data/catalogue_tables.h"
 
@@ -22,6 +23,11 @@ struct SortOrderDef {
     // A typed locator: an entry of the window bound to keyField itself, which
     // every window refresh empties again (browse_locator.cpp).
     bool locator;
+    // An order kept in memory instead of a key (key and keyField nullptr):
+    // the sort bytes of the record in the buffer. The list reads every
+    // record of its range once when the view opens, sorts their positions by
+    // these bytes and then reads them one by one in that order.
+    std::string (*memoryKey)() = nullptr;
 };
 
 // A child list shows only the children of the sermon on display: those whose
