@@ -35,6 +35,25 @@ std::string CanonKey(const char* name, size_t size) {
     return key;
 }
 
+// Bible order of a reference in the buffer: its book, then first chapter and
+// verse, then last chapter and verse.
+std::string ReferenceKey(const VerseRecord& r) {
+    std::string key = CanonKey(r.book, sizeof r.book);
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "|%05d%05d%05d%05d",
+                  static_cast<int>(PackedValue(r.chapter, sizeof r.chapter)),
+                  static_cast<int>(PackedValue(r.verse, sizeof r.verse)),
+                  static_cast<int>(PackedValue(r.chapter2, sizeof r.chapter2)),
+                  static_cast<int>(PackedValue(r.verse2, sizeof r.verse2)));
+    // The numbers come before the name's spelling: "Rom. 8" and "Romans 9"
+    // keep their chapter order.
+    return key.substr(0, 3) + numbers + key.substr(3);
+}
+constexpr SortOrderDef kVotBibleOrder = {"", nullptr, nullptr, false, false,
+                                         [] { return ReferenceKey(verseOldTestRecord); }};
+constexpr SortOrderDef kVntBibleOrder = {"", nullptr, nullptr, false, false,
+                                         [] { return ReferenceKey(verseNewTestRecord); }};
+
 constexpr const char* kOldTestColumns[] = {"OLD:OLDTESTBOOK"};
 constexpr SortOrderDef kOldTestOrders[] = {
     {"Bible Order", nullptr, nullptr, false, false,
@@ -105,9 +124,11 @@ const BrowseMember kCommentsList = {"Comments", TableId::Comments, kCommentsColu
 const BrowseMember kUsedBooksList = {"UsedBooks", TableId::UsedBooks, kUsedBooksColumns,
                                      kUsedBooksOrders, &kUsedBooksRange, "&Change", false, "UpdateUsedBooks", nullptr};
 const BrowseMember kVerseOldTestList = {"VerseOldTest", TableId::VerseOldTest, kVotColumns,
-                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr};
+                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr,
+                                        nullptr, &kVotBibleOrder};
 const BrowseMember kVerseNewTestList = {"VerseNewTest", TableId::VerseNewTest, kVntColumns,
-                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr};
+                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr,
+                                        nullptr, &kVntBibleOrder};
 
 const FieldLayout* FindField(TableId table, const char* label) {
     if (label == nullptr) return nullptr;

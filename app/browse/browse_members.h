@@ -54,6 +54,9 @@ struct BrowseMember {
     // When set, the context menu offers "Open Document", which runs this
     // with the selected record in the buffer.
     void (*openDocument)() = nullptr;
+    // When set, the context menu offers "Sort by Bible order", which switches
+    // the list to this order (kept in memory) and back ("Sort as Entered").
+    const SortOrderDef* bibleOrder = nullptr;
 };
 
 extern const BrowseMember kBrowseOccassions;
