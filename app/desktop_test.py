@@ -60,11 +60,15 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                         XDG_RUNTIME_DIR=scratch, QT_QPA_PLATFORM="xcb")
         self.env.pop("WAYLAND_DISPLAY", None)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
+        self.wm_log = os.path.join(scratch, "openbox.log")
+        with open(self.wm_log, "w") as log:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
         self.processes.append(wm)
-        self.wait(lambda: self._run(["xdotool", "getactivewindow"], check=False) is not None
-                  or self._wm_running(), "openbox did not start")
+        self.wait(lambda: self._wm_running() or wm.poll() is not None, "openbox did not start", timeout=90)
+        if wm.poll() is not None:
+            with open(self.wm_log) as log:
+                raise Failure(f"openbox ended with status {wm.returncode}: {log.read().strip()}")
 
     def _wm_running(self):
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
@@ -274,7 +278,7 @@ def occasion_every_way(d, c):
     lookup = d.wait_window("Browse Occasions")
     d.click(lookup, *lookup_rows(d, lookup, 2))  # Easter
     d.settle(lookup)
-    d.key("alt+s")
+    d.key("alt+l")
     d.wait_gone("Browse Occasions")
     d.wait_window("Record Will Be Added")
     d.key("Return")

@@ -228,10 +228,19 @@ int main() {
     row("engine", engine);
     row("sqlite", sqlite);
     row("lmdb", lmdb);
-    std::printf("%-10s %14.2f %14.2f %14.2f\n", "vs sqlite", engine.insert / sqlite.insert, engine.find / sqlite.find,
-                engine.walk / sqlite.walk);
-    std::printf("%-10s %14.2f %14.2f %14.2f\n\n", "vs lmdb", engine.insert / lmdb.insert, engine.find / lmdb.find,
-                engine.walk / lmdb.walk);
+    // Time ratios ours/theirs, as the other benchmarks print them (a rate
+    // ratio inverted): lower is better.
+    std::printf("%-10s %14.2f %14.2f %14.2f   (time ours/theirs)\n", "vs sqlite", sqlite.insert / engine.insert,
+                sqlite.find / engine.find, sqlite.walk / engine.walk);
+    std::printf("%-10s %14.2f %14.2f %14.2f   (time ours/theirs)\n\n", "vs lmdb", lmdb.insert / engine.insert,
+                lmdb.find / engine.find, lmdb.walk / engine.walk);
+    auto figure = [&](const char* what, double Rates::*rate) {
+        bench::Figure(std::string("in memory: 1 M ") + what, 1.0 / (engine.*rate) * 1e6, 1.0 / (sqlite.*rate) * 1e6,
+                      1.0 / (lmdb.*rate) * 1e6, "us");
+    };
+    figure("inserts", &Rates::insert);
+    figure("finds", &Rates::find);
+    figure("walk steps", &Rates::walk);
     PageCodec();
     return 0;
 }

@@ -5,9 +5,13 @@
 //   - BUILDKEY of a text key over N records, against CREATE INDEX;
 //   - BUILD of every key over N records in a process of its own: the peak
 //     resident memory it adds, which should stay near one batch (about a
-//     megabyte of entries) plus 40 dirty pages, whatever N is.
+//     megabyte of entries) plus the stream budget of dirty pages, whatever
+//     N is.
 // SQLite runs with synchronous FULL and a rollback journal, as the driver
 // flushes at every commit. Ratios ours/SQLite are what to compare.
+//
+// The stream runs first, so the peak resident memory printed with it is the
+// stream's own (SQLite's runs come after it).
 //
 // Usage: bench_build [records] [directory] [part]   (defaults 1000000,
 // /var/tmp, all; part "stream", "buildkey" or "build" runs that one alone)
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "commit.h"
 #include "build_key.h"
 #include "driver.h"
 #include "engine.h"
@@ -235,6 +240,7 @@ void FlushFloor(const char* whose, int64_t commits, const std::string& dir, doub
 }
 
 void Ratio(const char* what, double ours, double theirs) {
+    bench::Figure(what, ours, theirs, 0, "s");
     std::printf("%-40s ours %8.3f s  sqlite %8.3f s  ratio %.2f\n", what, ours, theirs, ours / theirs);
 }
 
@@ -242,6 +248,7 @@ void Ratio(const char* what, double ours, double theirs) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--build-in-own-process") == 0) return BuildInOwnProcess(argv[2]);
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string base = argc > 2 ? argv[2] : "/var/tmp";
     char pattern[512];
@@ -288,7 +295,7 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     Ratio("BUILDKEY of a text key / CREATE INDEX", built, sqliteIndex);
-    // The key's file commits whenever 40 pages are dirty; its leaves split
+    // The key's file commits at the stream budget of dirty pages; its leaves split
     // at 4 kB, so the commits grow with the key's size.
     FlushFloor("the build's", buildCommits, dir, sqliteIndex);
     std::printf("  the build's writes and flushes of its data file, clocked: %.2f s of its %.2f s, %.2f x SQLite's "

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "commit.h"
 #include "engine.h"
 #include "file_system.h"
 #include "file_system_fault.h"
@@ -240,6 +241,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     std::string dir;
     if (argc > 1) {
         dir = argv[1];
@@ -267,6 +269,9 @@ int main(int argc, char** argv) {
     Row("vs LMDB", oursCommit * 1e3, lmdbCommit * 1e3, "ms");
     std::printf("  ours: %.1f flushes per commit; latency = %.2f fsyncs = %.2f x (flushes x fsync) [target <= 1.5]\n",
                 flushes, oursCommit / fsync4k, oursCommit / (flushes * fsync4k));
+    bench::Figure("engine: one-entry durable commit (SQLite WAL)", oursCommit * 1e3, liteWal * 1e3, lmdbCommit * 1e3, "ms");
+    bench::Figure("engine: one-entry commit; SQLite column = flushes x 4 kB fsync", oursCommit * 1e3,
+                  flushes * fsync4k * 1e3, 0, "ms");
 
     // 2. bulk load in one commit
     const std::vector<Key> bulk = RandomKeys(kBulk, 11);
@@ -312,6 +317,7 @@ int main(int argc, char** argv) {
     std::printf("2. bulk load of %d random 16-byte keys with %d-byte values, one commit\n", kBulk, kValueSize);
     Row("vs SQLite (WAL)", oursBulk, liteBulk, "s ");
     Row("vs LMDB", oursBulk, lmdbBulk, "s ");
+    bench::Figure("engine: bulk load 1 M entries, one commit", oursBulk, liteBulk, lmdbBulk, "s");
 
     // 3. random finds after reopening
     std::mt19937 pick(3);
@@ -383,9 +389,12 @@ int main(int argc, char** argv) {
     Row("one bracket / one read transaction, vs SQLite", oursFindOne, liteFindOne, "s ");
     Row("a bracket per find / autocommit, vs SQLite", oursFindEach, liteFindEach, "s ");
     Row("one bracket vs LMDB (one read txn)", oursFindOne, lmdbFind, "s ");
-    std::printf("  ours: tree depth %u below the root, %.2f page reads per find (clean-page cache of at most %u pages),"
+    bench::Figure("engine: 200 k random finds after reopen", oursFindOne, liteFindOne, lmdbFind, "s");
+    bench::Figure("engine: 200 k finds, a bracket each (autocommit)", oursFindEach, liteFindEach, 0, "s");
+    std::printf("  ours: tree depth %u below the root, %.2f page reads per find (cache budget %.0f MiB),"
                 " %.1f us per find\n",
-                depth, static_cast<double>(readsPerFind) / kFinds, zvl::kMaxCleanPages, oursFindOne / kFinds * 1e6);
+                depth, static_cast<double>(readsPerFind) / kFinds, double(zvl::CacheBudget()) / (1 << 20),
+                oursFindOne / kFinds * 1e6);
 
     // 4. full ordered walk
     double oursWalk, liteWalk, lmdbWalk;
@@ -440,6 +449,7 @@ int main(int argc, char** argv) {
     std::printf("4. full ordered walk of %d entries\n", kBulk);
     Row("vs SQLite", oursWalk, liteWalk, "s ");
     Row("vs LMDB", oursWalk, lmdbWalk, "s ");
+    bench::Figure("engine: ordered walk of 1 M entries", oursWalk, liteWalk, lmdbWalk, "s");
     std::printf("  ours: %lld page reads, %.2f us per page read and parsed, %.0f entries per leaf\n",
                 static_cast<long long>(readsPerWalk), oursWalk / static_cast<double>(readsPerWalk) * 1e6,
                 static_cast<double>(kBulk) / static_cast<double>(readsPerWalk));

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
+#include "commit.h"
 #include "data_file.h"
 #include "table_handle.h"
 #include "declaration_test_support.h"
@@ -145,7 +147,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-void Report(const char* what, double ours, double lite, int n) {
+void Report(const std::string& pass, const char* what, double ours, double lite, int n) {
+    bench::Figure("driver " + pass + ": " + what, ours, lite, 0, "s");
     std::printf("%-34s ours %8.3f s  sqlite %8.3f s  (%7.1f us/op vs %7.1f)  ratio %.2f\n", what, ours, lite,
                 ours * 1e6 / n, lite * 1e6 / n, lite > 0 ? ours / lite : 0.0);
 }
@@ -192,7 +195,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         if (sqlite3_step(insert) != SQLITE_DONE) std::exit(1);
         sqlite3_reset(insert);
     }
-    Report(streamed ? "add" : "add, one durable write each", oursAdd, Seconds(t), n);
+    Report(tag, streamed ? "add" : "add, one durable write each", oursAdd, Seconds(t), n);
     showCommits("  add");
 
     const char* orders[] = {"title", "date", "occasion", "theme"};
@@ -210,7 +213,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         const double l = Seconds(t);
         sqlite3_finalize(scan);
         if (seen != liteSeen) std::fprintf(stderr, "scan %s differs\n", orders[k]);
-        Report((std::string("read all in ") + orders[k] + " order").c_str(), o, l, n);
+        Report(tag, (std::string("read all in ") + orders[k] + " order").c_str(), o, l, n);
     }
 
     std::vector<int> picks;
@@ -228,7 +231,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         if (sqlite3_step(get) != SQLITE_ROW) std::exit(1);
         sqlite3_reset(get);
     }
-    Report("random read by title", oursGet, Seconds(t), n);
+    Report(tag, "random read by title", oursGet, Seconds(t), n);
 
     // The same record again and again: every page it needs stays cached, so
     // what is left is the cost of one operation's access bracket (lock,
@@ -243,7 +246,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         if (sqlite3_step(same) != SQLITE_ROW) std::exit(1);
         sqlite3_reset(same);
     }
-    Report("re-read one cached record", oursSame, Seconds(t), n);
+    Report(tag, "re-read one cached record", oursSame, Seconds(t), n);
     sqlite3_finalize(same);
 
     t = Clock::now();
@@ -262,7 +265,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         if (sqlite3_step(update) != SQLITE_DONE) std::exit(1);
         sqlite3_reset(update);
     }
-    Report("put changing an indexed field", oursPut, Seconds(t), changes);
+    Report(tag, "put changing an indexed field", oursPut, Seconds(t), changes);
     showCommits("  put");
 
     t = Clock::now();
@@ -280,7 +283,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
         sqlite3_reset(erase);
     }
     if (streamed) lite.Exec("COMMIT");
-    Report(streamed ? "delete, then FLUSH / COMMIT" : "delete", oursDelete, Seconds(t), changes);
+    Report(tag, streamed ? "delete, then FLUSH / COMMIT" : "delete", oursDelete, Seconds(t), changes);
     showCommits("  delete");
     // Space: both files on disk after the whole workload, ours closed (a
     // close cuts off what lies beyond the data, such as the last log).
@@ -300,6 +303,7 @@ void Pass(const std::string& dir, const std::vector<Row>& rows, bool streamed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::WarnOfCommitChecks(zvl::CommitChecksBuiltIn());
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string base = argc > 2 ? argv[2] : "/var/tmp";
     const std::string only = argc > 3 ? argv[3] : "";

@@ -8,6 +8,7 @@
 //     takes its open event and closes it, 100 times; the mean per window.
 //     Target: under 20 ms.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "bench_util.h"
 #include "shell/main_frame.h"
 #include "common/process_state.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     double median = runs[runs.size() / 2];
     std::printf("startup: process start to idle frame: median %.1f ms (min %.1f, max %.1f, %zu runs; target 500 ms)\n",
                 median * 1e3, runs.front() * 1e3, runs.back() * 1e3, runs.size());
+    bench::Figure("catalogue: process start to idle frame (median)", median * 1e3, 0, 0, "ms");
 
     sarnovax::ClearLinkSnapshots();
     t::startGui();
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
     if (!t::waitUntil([] { return windowSeconds.load() >= 0; }, 60000)) return 1;
     std::printf("windows: open + open event + close of an empty child window: %.2f ms each (100 windows; target 20 ms)\n",
                 windowSeconds.load() * 1e3 / 100);
+    bench::Figure("catalogue: open and close of a child window", windowSeconds.load() * 1e3 / 100, 0, 0, "ms");
     t::closeEverything();
     std::filesystem::remove_all(config);
     return 0;

@@ -1,10 +1,13 @@
-// Timing helpers shared by the benchmarks: a monotonic stopwatch and a
-// rate printer. Benchmarks print absolute rates and, where a reference
-// engine ran the same work in the same process, the ratio to it.
+// Timing helpers shared by the benchmarks: a monotonic stopwatch, the
+// process's peak resident memory, and Figure, the one line per measurement
+// that bench/run_all.sh gathers into its table. Benchmarks print times and,
+// where a reference engine ran the same work in the same run, the time ratio
+// ours/theirs (lower is better; 1.0 is parity).
 #ifndef ZVL_BENCH_UTIL_H
 #define ZVL_BENCH_UTIL_H
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +28,28 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
 };
+
+// Peak resident memory of this process so far, in MiB.
+inline double PeakResidentMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// One measurement as run_all.sh reads it: "@ what|ours|sqlite|lmdb|unit|peak",
+// a figure that was not measured as 0, peak the resident MiB of the process
+// so far (the measurement's own when it runs first or in a process of its own).
+inline void Figure(const std::string& what, double ours, double sqlite, double lmdb, const char* unit) {
+    std::printf("@ %s|%.6g|%.6g|%.6g|%s|%.0f\n", what.c_str(), ours, sqlite, lmdb, unit, PeakResidentMiB());
+}
+
+// A benchmark of a build with the test-only commit checks says so first:
+// its figures then include their cost (bench/run_all.sh builds without).
+inline void WarnOfCommitChecks(bool builtIn) {
+    if (builtIn)
+        std::printf("note: built with the test-only commit checks (a test build); bench/run_all.sh measures a build "
+                    "without them\n");
+}
 
 inline void PrintRate(const char* what, double count, double seconds) {
     std::printf("%-34s %12.0f per second  (%.3f s)\n", what, count / seconds, seconds);

@@ -63,6 +63,18 @@ CREATE INDEX keydate ON sermon(date);
 EOF
 
 now() { date +%s.%N; }
+# Peak resident memory of a command in MiB into the file $1 (0 without GNU time).
+peak() {
+    local file=$1
+    shift
+    if [[ -x /usr/bin/time ]]; then
+        /usr/bin/time -o "$file" -f %M "$@"
+    else
+        echo 0 > "$file"
+        "$@"
+    fi
+}
+mib() { awk '{ printf "%.0f", $1 / 1024 }' "$1"; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -75,11 +87,11 @@ tb=$(now)
 
 t0=$(now)
 "$zvl" create sermon.dat!sermon sermon.json > /dev/null
-"$zvl" import --stream sermon.dat!sermon sermons.csv 2> zvl_import.log
+peak import.peak "$zvl" import --stream sermon.dat!sermon sermons.csv 2> zvl_import.log
 t1=$(now)
 sqlite3 sermon.db < sqlite_import.sql
 t2=$(now)
-"$zvl" export --stream sermon.dat!sermon > zvl_export.csv 2> /dev/null
+peak export.peak "$zvl" export --stream sermon.dat!sermon > zvl_export.csv 2> /dev/null
 t3=$(now)
 sqlite3 -csv -header sermon.db "SELECT * FROM sermon ORDER BY rowid" > sqlite_export.csv
 t4=$(now)
@@ -96,3 +108,7 @@ echo "records: $n (data file $(stat -c %s sermon.dat) bytes, sqlite3 database $(
 printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "import (create + import --stream)" "$zi" "$si" "$(ratio "$zi" "$si")"
 printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "export --stream (CSV)" "$ze" "$se" "$(ratio "$ze" "$se")"
 printf "%-34s %8s s   sqlite3 %8s s   ratio %s\n" "(import --transaction, for reference)" "$zt" "$si" "$(ratio "$zt" "$si")"
+# The lines bench/run_all.sh gathers: what|ours|sqlite|lmdb|unit|peak MiB.
+echo "@ zvl import --stream of $n records (create + import) / sqlite3 .import|$zi|$si|0|s|$(mib import.peak)"
+echo "@ zvl export --stream (CSV) / sqlite3 -csv|$ze|$se|0|s|$(mib export.peak)"
+echo "@ zvl import --transaction, one commit / sqlite3 .import|$zt|$si|0|s|0"

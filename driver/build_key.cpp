@@ -323,8 +323,8 @@ bool KeyRangeEmpty(const BuildContext& c) {
     return !SameIndex(FindNextEntry(c.key->keyFile, search.get()), prefix);
 }
 
-// Step 5.4: entries into the key's file one after another, flushing at 40
-// dirty pages with `unbuilt` as the build-from number (the first record
+// Step 5.4: entries into the key's file one after another, flushing at the
+// stream budget (StreamCommitDue) with `unbuilt` as the build-from number (the first record
 // whose entries may not all be in yet).
 //
 // A stream that starts while the key has no entry and brings its entries in
@@ -520,7 +520,7 @@ int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
 
 }  // namespace
 
-bool BuildCommitDue(const DataFile& file) { return file.dirtyPageCount >= kStreamDirtyPageLimit; }
+bool BuildCommitDue(const DataFile& file) { return StreamCommitDue(&file); }
 
 bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count) {
     if (key.keyFile == nullptr || (key.keyFile == h.file && !FileUsable(h))) return false;

@@ -9,8 +9,10 @@
 //                     key entries; each batch is sorted in memory and then
 //                     moved into the key's file in key order (entries in order
 //                     into whole new leaves, engine leaf_append.h), which is
-//                     committed whenever BuildCommitDue says so, so memory
-//                     stays bounded whatever the size of the table.
+//                     committed whenever BuildCommitDue says so (its dirty
+//                     pages reach the stream budget, memory_budget.h), so
+//                     memory stays near one batch plus the budget whatever
+//                     the size of the table.
 //   SetComponents     a runtime index's components from a text such as
 //                     "-SER:DATE,SER:TITLE".
 //   FreeRuntimeIndex  drops a runtime index's private file (detach, EMPTY).

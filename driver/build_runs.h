@@ -2,9 +2,9 @@
 //
 // A batch sorted in memory is written out as a run; once every batch has
 // been read, the runs are merged, so that the key's file receives all the
-// entries in one pass in key order: its leaves fill one after another and a
-// commit every 40 dirty pages covers 40 full pages. Moving each batch into
-// the key by itself would scatter every later batch over all the key's
+// entries in one pass in key order, as whole new leaves one after another
+// (engine leaf_append.h): every commit writes full pages. Moving each batch
+// into the key by itself would scatter every later batch over all the key's
 // leaves, and the commits would grow with the square of the table.
 //
 // At most kMaxOpenRuns runs are open at once. A table of more batches than

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "data_file.h"
+#include "memory_budget.h"
 #include "stations_test_support.h"
 #include "table_handle.h"
 
@@ -488,6 +489,7 @@ std::string Fields(const Rec& r) {
 }
 
 [[noreturn]] void Victim(const std::string& dir, const std::string& path, const Channel& c) {
+    SetStreamBudget(40 * kBudgetPageBytes);  // the old 40 pages: commits inside its streams
     File f(path);
     Declare(f);
     const int32_t opened = f.Run(ZVL_OP_OPEN, 0x42);
@@ -505,7 +507,7 @@ std::string Fields(const Rec& r) {
         c.Send(step);
         const uint32_t dice = rng() % 100;
         if (own.size() >= 3 && dice >= 80) {
-            // A stream: its ADDs are committed whenever 40 pages are dirty, and at FLUSH.
+            // A stream: its ADDs are committed whenever 40 pages are dirty (the budget above), and at FLUSH.
             line("S");
             if (f.Run(ZVL_OP_STREAM) != 0) _exit(7);
             for (int i = 20 + static_cast<int>(rng() % 280); i > 0; --i) {

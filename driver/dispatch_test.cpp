@@ -387,41 +387,41 @@ TEST_F(Dispatch, KeyNumberIgnoresAKeyOfAnotherDeclaration) {
 // ---- End-of-operation flush ----------------------------------------------------
 
 int commits;
-uint32_t dirty;
+bool due;
 int32_t commitError;
 
 struct FlushCase {
     uint32_t state;
-    uint32_t dirtyPages;
+    bool streamCommitDue;  // what the engine's stream budget says
     int32_t handlerError;
     bool committed;
     int32_t callError;
 };
 
 TEST_F(Dispatch, TheFlushCommitsUnlessAStreamOrATransactionDefersIt) {
-    BindFlushServices({[](TableHandle&) { return dirty; },
+    BindFlushServices({[](TableHandle&) { return due; },
                        [](TableHandle&) { ++commits; return commitError; }});
     static int32_t handlerError;
     Replace(ZVL_OP_HOLD, [](zvl::Call&) { return handlerError; });
     const FlushCase cases[] = {
-        {kStateOpen, 0, 0, true, 0},
-        {kStateOpen | kStateStream, 39, 0, false, 0},
-        {kStateOpen | kStateStream, 40, 0, true, 0},
-        {kStateOpen | kStateLogout, 100, 0, false, 0},
-        {kStateOpen | kStateLogout | kStateStream, 100, 0, false, 0},
-        {kStateOpen, 0, 33, true, 33},  // after a failed handler too
+        {kStateOpen, false, 0, true, 0},
+        {kStateOpen | kStateStream, false, 0, false, 0},
+        {kStateOpen | kStateStream, true, 0, true, 0},
+        {kStateOpen | kStateLogout, true, 0, false, 0},
+        {kStateOpen | kStateLogout | kStateStream, true, 0, false, 0},
+        {kStateOpen, false, 33, true, 33},  // after a failed handler too
     };
     for (int32_t err : {0, 112}) {
         for (const FlushCase& c : cases) {
             Opened(c.state);
             table.handle()->openFlags = kAttached;
             commits = 0;
-            dirty = c.dirtyPages;
+            due = c.streamCommitDue;
             commitError = err;
             handlerError = c.handlerError;
             Tes_clearerror();
             Call(ZVL_OP_HOLD);
-            EXPECT_EQ(commits, c.committed ? 1 : 0) << std::hex << c.state << " " << c.dirtyPages;
+            EXPECT_EQ(commits, c.committed ? 1 : 0) << std::hex << c.state << " " << c.streamCommitDue;
             // A commit error becomes the call's error only after a success.
             const int32_t expected = c.handlerError != 0 ? c.handlerError
                                                          : (c.committed ? err : 0);

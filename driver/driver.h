@@ -59,6 +59,17 @@
  *             empties that BLOB value; BLOB operations on a memo number that
  *             names no binary memo fail with 80; a key argument that is not
  *             one of the table's keys fails a SET with 33 and a read with 35.
+ *   Budgets:  a stream, a key build and PACK commit when their file's dirty
+ *             pages reach the stream budget (32 MiB, 4 KiB a page; it used
+ *             to be 40 pages), and the clean pages of all open files share
+ *             the cache budget (64 MiB, at least 100 pages a file; it used
+ *             to be 99 pages a file): a deliberate change of counts sized
+ *             for machines of a few megabytes, which no stored file and no
+ *             other station relies on. SEND "STREAMBUDGET=163840" and
+ *             "CACHE=0" (or ZVL_STREAMBUDGET / ZVL_CACHE) restore the old
+ *             counts (engine/memory_budget.h). EMPTY still commits once, at
+ *             its end: a commit inside it would leave a half-emptied table
+ *             to a crash, with nothing to complete it.
  */
 #ifndef ZVL_DRIVER_H
 #define ZVL_DRIVER_H
@@ -133,12 +144,12 @@ using MessageHandler = int32_t (*)(Call& call, const char* message);
 MessageHandler SendMessageHandler();
 
 // End-of-operation flush. After every handler, an attached handle whose
-// file is in no transaction, and not streaming with fewer than
-// kStreamDirtyPageLimit dirty pages, has its data file committed and put back
-// into read mode. The engine binds these services when it attaches files.
-constexpr uint32_t kStreamDirtyPageLimit = 40;
+// file is in no transaction, and not streaming short of the stream budget
+// (StreamCommitDue, memory_budget.h: 32 MiB of dirty pages by default, 40
+// pages before), has its data file committed and put back into read mode.
+// The engine binds these services when it attaches files.
 struct FlushServices {
-    uint32_t (*dirtyPages)(TableHandle& handle);
+    bool (*streamCommitDue)(TableHandle& handle);
     int32_t (*commitAndEnterReadMode)(TableHandle& handle);  // 0 or an OS error
 };
 void BindFlushServices(const FlushServices& services);

@@ -366,7 +366,7 @@ TEST(WideBuilds, ADuplicateInALaterBatchLeavesTheValueWithTheEarlierRecord) {
     ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
     const int records = 2 * static_cast<int>(BuildBatchSize(1000)) + 10;
-    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);  // a commit every 40 pages, not one per record
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);  // commits at the stream budget, not one per record
     for (int i = 0; i < records; ++i) {
         const int code = i == records - 1 ? 5 : i;  // the last one repeats record 5's code
         f.SetText(0, 1000, "code" + std::to_string(100000 + code));

@@ -24,7 +24,7 @@
 namespace zvl {
 namespace {
 
-uint32_t DirtyPages(TableHandle& h) { return h.file == nullptr ? 0 : h.file->dirtyPageCount; }
+bool HandleStreamCommitDue(TableHandle& h) { return h.file != nullptr && StreamCommitDue(h.file); }
 
 int32_t CommitAndEnterReadMode(TableHandle& h) {
     if (!FileUsable(h)) return 0;
@@ -33,7 +33,7 @@ int32_t CommitAndEnterReadMode(TableHandle& h) {
     return error;
 }
 
-void BindEngineFlush() { BindFlushServices(FlushServices{DirtyPages, CommitAndEnterReadMode}); }
+void BindEngineFlush() { BindFlushServices(FlushServices{HandleStreamCommitDue, CommitAndEnterReadMode}); }
 
 void WriteDefinitionChunks(TableHandle& h, const DefinitionBytes& stream) {
     for (uint32_t c = 0; c < stream.ChunkCount(); ++c) {

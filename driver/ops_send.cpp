@@ -1,7 +1,9 @@
 // Driver messages of SEND other than "REGISTER" (which the dispatcher
 // answers): "TCF=" names the transaction control file, "PNM=" enumerates
-// the tables of the FILE's data file, anything else is answered with
-// "SEND arg not recognised". SEND never sets an error of its own.
+// the tables of the FILE's data file, "CACHE=" and "STREAMBUDGET=" set or
+// show the process's memory budgets (memory_budget.h), anything else is
+// answered with "SEND arg not recognised". SEND never sets an error of its
+// own.
 //
 //   message contains   effect                                     reply
 //   "TCF=" anywhere    the text after it (to the end) becomes     empty
@@ -11,6 +13,15 @@
 //                                                                 byte order ("" = first),
 //                                                                 empty when none or when
 //                                                                 the FILE is closed
+//   "CACHE=n" at the   the clean pages of all open files may      the budget in force,
+//   start              hold n bytes (0: the old cache of 99       in decimal bytes
+//                      pages per file, idle rule)
+//   "STREAMBUDGET=n"   a stream or key build commits once its     the budget in force,
+//   at the start       dirty pages reach n bytes (4 KiB each;     in decimal bytes
+//                      163840: the old 40 pages)
+//     n is decimal with an optional K, M or G (binary multiples); an empty n
+//     changes nothing and shows the budget; any other n changes nothing and
+//     is answered "SEND arg not recognised"
 //   "STREAMLOST"       -                                          how many changes answered
 //   (the whole text)                                              0 the failed commit of the
 //                                                                 FILE's last stream gave up,
@@ -49,6 +60,22 @@ void NextTableName(TableHandle& h, const char* after, std::string* out) {
     out->assign(reinterpret_cast<const char*>(next->bytes()) + 1, next->keyLength - 1);
 }
 
+// A budget message: the text after its name is empty (show), a byte count
+// (set, then show) or neither (not recognised).
+void Budget(const char* text, uint64_t (*get)(), void (*set)(uint64_t), std::string* reply) {
+    uint64_t bytes = 0;
+    if (*text != '\0') {
+        if (!ParseByteCount(text, &bytes)) {
+            *reply = kNotRecognised;
+            return;
+        }
+        set(bytes);
+    }
+    *reply = std::to_string(get());
+}
+
+bool StartsWith(const char* message, const char* prefix) { return std::strncmp(message, prefix, std::strlen(prefix)) == 0; }
+
 }  // namespace
 
 int32_t HandleDriverMessage(Call& call, const char* message) {
@@ -63,6 +90,10 @@ int32_t HandleDriverMessage(Call& call, const char* message) {
         if (open && FileUsable(h)) NextTableName(h, pnm + 4, &reply);
     } else if (std::strcmp(message, kStreamLost) == 0) {
         reply = StreamLostText(h);
+    } else if (StartsWith(message, "CACHE=")) {
+        Budget(message + 6, CacheBudget, SetCacheBudget, &reply);
+    } else if (StartsWith(message, "STREAMBUDGET=")) {
+        Budget(message + 13, StreamBudget, SetStreamBudget, &reply);
     } else {
         reply = kNotRecognised;
     }

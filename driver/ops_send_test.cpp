@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
+#include "memory_budget_test_support.h"
 #include "stations_test_support.h"
 
 namespace zvl {
@@ -51,6 +52,43 @@ TEST(DriverMessages, AnyOtherTextIsNotRecognised) {
         SCOPED_TRACE(m);
         EXPECT_EQ(Send(f, m), "SEND arg not recognised");
         EXPECT_EQ(Tes_ERRCODE(), 0);
+    }
+}
+
+TEST(DriverMessages, CacheAndStreamBudgetSetAndShowTheProcesssBudgets) {
+    test::ScopedBudgets restored(CacheBudget(), StreamBudget());
+    TempDir dir;
+    File f(dir.File("A"));
+    test::DeclareLedger(f);
+    struct Case {
+        const char* message;
+        const char* reply;
+        uint64_t cache, stream;  // the budgets afterwards
+    };
+    const Case cases[] = {
+        {"CACHE=", "67108864", kDefaultCacheBudget, kDefaultStreamBudget},  // shows, changes nothing
+        {"STREAMBUDGET=", "33554432", kDefaultCacheBudget, kDefaultStreamBudget},
+        {"CACHE=1048576", "1048576", 1 << 20, kDefaultStreamBudget},
+        {"CACHE=128M", "134217728", 128 << 20, kDefaultStreamBudget},
+        {"STREAMBUDGET=163840", "163840", 128 << 20, 163840},
+        {"STREAMBUDGET=2g", "2147483648", 128 << 20, uint64_t{2} << 30},
+        {"CACHE=0", "0", 0, uint64_t{2} << 30},
+        // Not a byte count: nothing changes.
+        {"CACHE=-1", "SEND arg not recognised", 0, uint64_t{2} << 30},
+        {"CACHE=12 M", "SEND arg not recognised", 0, uint64_t{2} << 30},
+        {"STREAMBUDGET=99999999999999999999", "SEND arg not recognised", 0, uint64_t{2} << 30},
+        {"STREAMBUDGET=4T", "SEND arg not recognised", 0, uint64_t{2} << 30},
+        {"cache=1", "SEND arg not recognised", 0, uint64_t{2} << 30},  // the names are upper case
+        {"x CACHE=1", "SEND arg not recognised", 0, uint64_t{2} << 30},  // and begin the message
+    };
+    SetCacheBudget(kDefaultCacheBudget);
+    SetStreamBudget(kDefaultStreamBudget);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Send(f, c.message), c.reply);
+        EXPECT_EQ(Tes_ERRCODE(), 0);
+        EXPECT_EQ(CacheBudget(), c.cache);
+        EXPECT_EQ(StreamBudget(), c.stream);
     }
 }
 

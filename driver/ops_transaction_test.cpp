@@ -1,9 +1,10 @@
 // Transactions over three data files through the driver: ROLLBACK leaves
 // none of the changes, COMMIT makes all of them durable together, and a crash
 // at any write of the COMMIT leaves all three files old or all three new for
-// the next program that opens them. STREAM: commits whenever 40 pages are
-// dirty and at FLUSH, and a crash in the middle leaves a prefix of the adds
-// that ends at a commit.
+// the next program that opens them. STREAM: commits whenever its dirty
+// pages reach the stream budget and at FLUSH (at the old 40 pages exactly
+// as before), and a crash in the middle leaves a prefix of the adds that
+// ends at a commit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "file_system_fault.h"
+#include "memory_budget_test_support.h"
 #include "stations_test_support.h"
 
 namespace zvl {
@@ -167,15 +169,23 @@ TEST(DriverTransactions, ACrashAtAnyWriteOfTheCommitLeavesAllOldOrAllNew) {
 }
 
 constexpr int kStreamAdds = 5000;
+constexpr uint32_t kOldStreamPages = 40;
 
-void StreamAdds(File& f, std::vector<int>* commitsAt) {
+// The stream's ADDs, at the stream budget in force. With forcedAt, the
+// budget is left out of it: the test itself FLUSHes and restarts the stream
+// whenever that many pages are dirty after an ADD.
+void StreamAdds(File& f, std::vector<int>* commitsAt, uint32_t forcedAt = 0) {
     DataFile* file = f.table().handle()->file;
     ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
     int32_t changeCount = file->header.changeCount;
     for (int i = 1; i <= kStreamAdds; ++i) {
         test::SetLedger(f, "s" + std::to_string(100000 + i), i);
         ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
-        ASSERT_LT(file->dirtyPageCount, kStreamDirtyPageLimit);
+        if (forcedAt != 0 && file->dirtyPageCount >= forcedAt) {
+            ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+            ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+        }
+        ASSERT_LT(file->dirtyPageCount, StreamPageLimit());
         if (file->header.changeCount != changeCount) {
             // A commit ran: it left nothing dirty.
             ASSERT_EQ(file->header.changeCount, changeCount + 1);
@@ -190,23 +200,54 @@ void StreamAdds(File& f, std::vector<int>* commitsAt) {
     EXPECT_FALSE(f.table().handle()->state & kStateStream);
 }
 
-TEST(DriverStream, CommitsWhenFortyPagesAreDirtyAndAtFlush) {
+// The commits of kStreamAdds streamed ADDs into a fresh ledger: after the
+// given SEND messages, or (forcedAt) at that many dirty pages by the test's
+// own FLUSHes under a budget too large to be reached.
+std::vector<int> StreamCommits(const std::vector<std::string>& messages, uint32_t forcedAt = 0) {
+    test::ScopedBudgets restored(CacheBudget(), StreamBudget());
     TempDir dir;
     const std::string path = dir.File("S");
     test::MakeLedger(path, 0);
     File f(path);
     test::DeclareLedger(f);
-    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    for (const std::string& m : messages) {
+        EXPECT_EQ(f.RunWithString(ZVL_OP_SEND, m), 0);
+        uint64_t bytes = 0;
+        EXPECT_TRUE(ParseByteCount(m.substr(m.find('=') + 1).c_str(), &bytes)) << m;
+        EXPECT_EQ(File::PopResult(), std::to_string(bytes)) << m;  // the budget now in force
+    }
     std::vector<int> commitsAt;
-    ASSERT_NO_FATAL_FAILURE(StreamAdds(f, &commitsAt));
-    EXPECT_GE(commitsAt.size(), 2u);
+    StreamAdds(f, &commitsAt, forcedAt);
     EXPECT_EQ(f.Run(ZVL_OP_RECORDS), 0);
     EXPECT_EQ(f.result(), kStreamAdds);
-    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    EXPECT_EQ(f.Run(ZVL_OP_CLOSE), 0);
     test::ExpectIntact(path + ".ZVL");
+    return commitsAt;
+}
+
+TEST(DriverStream, CommitsAtTheStreamBudgetAndAtFlush) {
+    // A budget of n x 4 KiB commits after exactly the ADDs after which n
+    // pages are dirty: at 163840 bytes, 40 pages, as the old rule did. With
+    // the old cache too (CACHE=0) the stream commits where the old driver
+    // did: a page kept after a commit keeps its cursors, and an entry at a
+    // page boundary that goes in beside a cursor may land in the other page,
+    // so the cache can move the commits by a few ADDs.
+    for (const char* cache : {"CACHE=0", "CACHE=64M"}) {
+        SCOPED_TRACE(cache);
+        const std::vector<int> old = StreamCommits({cache}, kOldStreamPages);
+        ASSERT_GE(old.size(), 3u);
+        EXPECT_EQ(StreamCommits({cache, "STREAMBUDGET=163840"}), old);
+        const std::vector<int> small = StreamCommits({cache}, 8);
+        EXPECT_GT(small.size(), 3 * old.size());
+        EXPECT_EQ(StreamCommits({cache, "STREAMBUDGET=32K"}), small);
+    }
+    // The default budget holds all 5000 ADDs until FLUSH.
+    EXPECT_TRUE(StreamCommits({"STREAMBUDGET=" + std::to_string(kDefaultStreamBudget)}).empty());
 }
 
 TEST(DriverStream, ACrashInTheMiddleLeavesAPrefixEndingAtACommit) {
+    test::ScopedStreamBudget oldCommits(test::kOldStreamBudget);  // many commits inside the stream
     TempDir dir;
     const std::string path = dir.File("S");
     std::vector<int> commitsAt;

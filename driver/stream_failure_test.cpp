@@ -17,6 +17,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "file_system_fault.h"
+#include "memory_budget_test_support.h"
 #include "os_errors.h"
 #include "stations_test_support.h"
 
@@ -160,6 +161,7 @@ public:
 WithoutSync noSync;
 
 TEST(StreamCommitFailure, LosesNothingUnreportedAndStopsTheStream) {
+    test::ScopedStreamBudget oldCommits(test::kOldStreamBudget);  // commits on the stream's way
     const std::vector<Change> changes = Changes();
     TempDir fixtureDir;
     const std::string fixture = fixtureDir.File("S");

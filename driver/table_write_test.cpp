@@ -432,7 +432,7 @@ TEST(WriteWideKeys, DeletingEveryRecordInKeyOrderEmptiesTheTable) {
     ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
     constexpr int kRecords = 300;
-    // Streams, which commit every 40 dirty pages, keep the test quick.
+    // A stream, which commits at the stream budget, keeps the test quick.
     ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
     for (int i = 0; i < kRecords; ++i) {
         f.SetText(0, 1000, "code" + std::to_string(100000 + (i * 7919) % 100003));

@@ -23,7 +23,23 @@ TransactionPendingCheck transactionPendingCheck = &TransactionRegistered;
 
 // A file whose first commit never reached its header holds only zeros at
 // offset 0 (or nothing at all): it is a new, empty file.
+//
+// Where the file system gives a shared mapping of the file's first page,
+// the header accepted last is recognised there without a read: the mapping
+// shows the disk's bytes as they are now (enciphered, for an enciphered
+// file), so equal bytes mean the same accepted header. Anything else is
+// read and checked as without a mapping.
 bool ReadDiskHeader(DataFile* f, FileHeader* disk) {
+    const uint8_t* view = HeadView(&f->osFile);
+    if (view != nullptr && f->headerAccepted && f->headViewAccepted &&
+        std::memcmp(view, f->acceptedHeadView, kHeaderSize) == 0) {
+        DecodeFileHeader(f->acceptedHeader, disk);
+        return true;
+    }
+    // Copied before the read: should the header change in between, the copy
+    // is older than what is accepted and the next bracket reads again.
+    f->headViewAccepted = 0;
+    if (view != nullptr) std::memcpy(f->acceptedHeadView, view, kHeaderSize);
     uint8_t raw[kHeaderSize];
     bool read = ReadAt(&f->osFile, 0, raw, kHeaderSize) != 0;
     if (!read || std::all_of(raw, raw + kHeaderSize, [](uint8_t b) { return b == 0; })) {
@@ -33,10 +49,14 @@ bool ReadDiskHeader(DataFile* f, FileHeader* disk) {
     }
     DecodeFileHeader(raw, disk);
     static_assert(sizeof f->acceptedHeader == kHeaderSize);
-    if (f->headerAccepted && std::memcmp(raw, f->acceptedHeader, kHeaderSize) == 0) return true;
+    if (f->headerAccepted && std::memcmp(raw, f->acceptedHeader, kHeaderSize) == 0) {
+        f->headViewAccepted = view != nullptr;
+        return true;
+    }
     if (!HasMagic(*disk) || CheckFileHeader(*disk, OsFileLength(&f->osFile)) != 0) return false;
     std::memcpy(f->acceptedHeader, raw, kHeaderSize);
     f->headerAccepted = 1;
+    f->headViewAccepted = view != nullptr;
     return true;
 }
 

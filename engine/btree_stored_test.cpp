@@ -13,6 +13,7 @@
 #include "data_file.h"
 #include "file_header.h"
 #include "integrity_check.h"
+#include "memory_budget_test_support.h"
 #include "page_cache.h"
 #include "page_tree.h"
 #include "regions.h"
@@ -57,6 +58,8 @@ protected:
 
     Entry* Find(const std::string& k) { return FindEntry(&f_, E(k).get()); }
 
+    // The old cache of 99 pages, which this tree of 151 outgrows.
+    test::ScopedBudgets oldCache_{test::kOldCache, StreamBudget()};
     test::TempDir dir_;
     DataFile f_;
 };

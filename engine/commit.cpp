@@ -89,7 +89,7 @@ void WritePage(DataFile* f, CachedPage* page, WriteMode mode) {
         return;  // stays cached and dirty until phase 2 writes it home
     }
     Write(f, home, home, page->image.data(), slot, false);
-    DiscardPage(f, page);
+    MarkWritten(f, page);
 }
 
 int CommitPhase(DataFile* f, int phase) {

@@ -12,7 +12,9 @@
  *             its change epoch (data_file.h): committed at the commit point,
  *             abandoned when it fails before it.
  *   Owns:     nothing beyond the running commit's trace; pages stay the
- *             cache's.
+ *             cache's: a page written home stays cached as a clean page
+ *             (MarkWritten), within the cache budget, instead of being freed
+ *             and read again.
  *   Threads:  none; runs inside the file's access bracket.
  *   Codes:    CommitPhase and CommitDataFile return 0 or the OS error of the
  *             failed write or flush (Windows-compatible numbers). Phase 2
@@ -100,7 +102,9 @@ struct CommitTrace {
 };
 
 // Test builds: record and check (commit_invariants.cpp). Without
-// ZVL_CHECK_INVARIANTS they do nothing.
+// ZVL_CHECK_INVARIANTS they do nothing, and CommitChecksBuiltIn is false
+// (benchmarks say when they measure a build with the checks).
+bool CommitChecksBuiltIn();
 void TraceWrite(DataFile* f, int64_t offset, int64_t home, const uint8_t* image, uint32_t length, bool log);
 void TraceFlush(DataFile* f);
 void BeginTrace(DataFile* f, int phase);

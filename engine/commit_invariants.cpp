@@ -16,6 +16,12 @@
 namespace zvl {
 
 #ifdef ZVL_CHECK_INVARIANTS
+bool CommitChecksBuiltIn() { return true; }
+#else
+bool CommitChecksBuiltIn() { return false; }
+#endif
+
+#ifdef ZVL_CHECK_INVARIANTS
 
 namespace {
 

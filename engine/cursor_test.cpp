@@ -21,6 +21,7 @@
 #include "commit.h"
 #include "data_file.h"
 #include "data_file_open.h"
+#include "memory_budget_test_support.h"
 #include "page_cache.h"
 #include "page_tree.h"
 #include "tree_check.h"
@@ -97,14 +98,27 @@ TEST_F(CursorFile, StaysOnItsEntryAcrossSplitsEvictionsDropCacheAndCommit) {
     ExpectOn(&u, K(100), Payload(100));
     ExpectSound();
 
-    // A commit writes the page home and takes it out of the cache.
+    // A commit writes the page home and keeps it cached, clean: the cursor
+    // stays attached to its entry.
+    CachedPage* const page = u.page;
     ASSERT_EQ(CommitDataFile(&f_), 0);
-    EXPECT_EQ(u.page, nullptr);
+    EXPECT_EQ(u.page, page);
+    EXPECT_FALSE(page->dirty);
     ExpectOn(&u, K(100), Payload(100));
+    {
+        // The old cache frees a written page instead.
+        test::ScopedBudgets old(test::kOldCache, StreamBudget());
+        InsertEntry(&f_, E(K(100) + "a", "beside"));
+        ASSERT_EQ(CommitDataFile(&f_), 0);
+        EXPECT_EQ(u.page, nullptr);
+        ExpectOn(&u, K(100), Payload(100));
+    }
 
-    // Eviction: reading the whole file passes well over 100 clean pages.
+    // Eviction: with a budget of 100 pages' memory, reading the whole file
+    // passes well over it.
+    test::ScopedBudgets small(100 * kBudgetPageBytes, StreamBudget());
     const int32_t attachedTo = u.page->pageNumber;
-    ASSERT_EQ(Keys().size(), 12000u);
+    ASSERT_EQ(Keys().size(), 12001u);
     EXPECT_EQ(FindCachedPage(&f_, attachedTo), nullptr);
     EXPECT_EQ(u.page, nullptr);
     ExpectOn(&u, K(100), Payload(100));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "commit.h"
+#include "memory_budget.h"
 #include "page_tree.h"
 
 namespace zvl {
@@ -14,12 +15,14 @@ namespace zvl {
 DataFile::DataFile() {
     InitSentinel(&sentinel);
     InitOsFile(&osFile);
+    ListDataFile(this);
 }
 
 DataFile::~DataFile() {
     ForgetPageSite(this);
     delete commitTrace;
     DropCache(this);
+    UnlistDataFile(this);
     CloseOsFile(&osFile);
 }
 

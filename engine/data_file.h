@@ -61,6 +61,11 @@ struct DataFile {
     // second length query) at the next bracket.
     uint8_t acceptedHeader[512] = {};
     uint8_t headerAccepted = 0;
+    // The on-disk bytes of that header as the shared mapping of the file's
+    // first page showed them (HeadView, os_file.h): while the mapping shows
+    // them still, the bracket needs no read at all.
+    uint8_t headViewAccepted = 0;
+    uint8_t acceptedHeadView[512] = {};
     PageHash pageHash;
     std::vector<LogMapItem> logMap;  // oldest first; MapLogged scans from the newest
     uint32_t accessTick = 0;
@@ -88,6 +93,10 @@ struct DataFile {
     int32_t abandonError = 0;
     uint32_t openMode = 0;         // the open mode word the file was opened with
     std::vector<uint32_t> heldIds;  // ids locked through LockId and not yet unlocked
+    // Every DataFile of the process, for the cache budget they share
+    // (memory_budget.h): circular, kept by ListDataFile / UnlistDataFile.
+    DataFile* listNext = nullptr;
+    DataFile* listPrev = nullptr;
     // Test builds: the running commit's record of its writes and flushes,
     // checked against the durability invariants (commit.h).
     struct CommitTrace* commitTrace = nullptr;

@@ -48,6 +48,14 @@
  * A tree operation opens the access bracket by itself (taking the lock) and
  * the bracket stays open until EndAccess; a station that never ends its
  * brackets keeps other stations waiting.
+ *
+ * Memory (memory_budget.h): the clean pages of all open files share the
+ * cache budget (64 MiB by default, at least 100 pages a file, least recently
+ * used first; it used to be 99 pages a file, trimmed by an idle rule), pages
+ * a commit wrote stay cached, and StreamCommitDue tells the driver when a
+ * stream or build has gathered its stream budget of dirty pages (32 MiB; it
+ * used to be 40 pages). CACHE=0 and STREAMBUDGET=163840 restore the old
+ * counts. No stored file and no other station depends on either.
  */
 #ifndef ZVL_ENGINE_H
 #define ZVL_ENGINE_H
@@ -61,6 +69,7 @@
 #include "data_file_open.h"  // NextId, SetLastId, LockId, UnlockId, TruncateDataFile, DeleteDataFile
 #include "entry.h"           // Entry, EntryPtr, MakeEntry, CompareKeys
 #include "leaf_append.h"     // LeafAppender
+#include "memory_budget.h"   // CacheBudget, StreamBudget, StreamCommitDue
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
 // For the driver's own files beside a data file (a key build's sorted runs):

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zvl {
@@ -119,7 +122,36 @@ public:
 
     int Unlink(const char* path) override { return unlink(path) == 0 ? 0 : errno; }
 
+    int MapHead(int fd, const void** view) override {
+        struct statfs fs{};
+        if (fstatfs(fd, &fs) != 0) return errno;
+        if (!CoherentlyMapped(fs.f_type)) return ENOTSUP;
+        struct stat st{};
+        if (fstat(fd, &st) != 0) return errno;
+        if (st.st_size < 512) return ENODATA;
+        void* p = mmap(nullptr, kHeadBytes, PROT_READ, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) return errno;
+        *view = p;
+        return 0;
+    }
+
+    void UnmapHead(const void* view) override { munmap(const_cast<void*>(view), kHeadBytes); }
+
 private:
+    // Local file systems whose mappings and reads share one page cache.
+    static bool CoherentlyMapped(long type) {
+        switch (static_cast<unsigned long>(type)) {
+        case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     AccessModes modes_;
 };
 

@@ -55,6 +55,16 @@ public:
     virtual int Unlock(int fd, int64_t offset, int64_t length) = 0;
     virtual int Close(int fd) = 0;
     virtual int Unlink(const char* path) = 0;
+    // A read-only shared mapping of the file's first kHeadBytes, which shows
+    // every Pwrite of any process on this machine at once: 0 and the view,
+    // ENODATA while the file is shorter than its 512-byte header (ask again
+    // later), any other code where no such mapping can be had (a network
+    // file system, whose mappings need not show other machines' writes).
+    // Only the POSIX instance maps; every other one, test seams included,
+    // answers ENOSYS, so that they see every read of the header.
+    static constexpr size_t kHeadBytes = 4096;
+    virtual int MapHead(int fd, const void** view) { return ENOSYS; }
+    virtual void UnmapHead(const void* view) {}
 };
 
 // Passes every call on to another instance: the base of instances that

@@ -37,6 +37,9 @@ void FreeKey(OsFile* f) {
 }
 
 void CloseHandleOnly(OsFile* f) {
+    if (f->head != nullptr) DefaultFileSystem().UnmapHead(f->head);
+    f->head = nullptr;
+    f->headState = 0;
     if (f->handle == -1) return;
     CurrentFileSystem().Close(f->handle);  // a failed close is never reported
     f->handle = -1;
@@ -56,6 +59,8 @@ void InitOsFile(OsFile* f) {
     f->writeError = 0;
     f->handle = -1;
     f->cipherKey = nullptr;
+    f->head = nullptr;
+    f->headState = 0;
     f->readerSlot = static_cast<uint32_t>(static_cast<unsigned long>(clock()) % kReaderSlotCount);
 }
 
@@ -80,6 +85,22 @@ int OpenOsFile(OsFile* f, const char* path, uint32_t mode, const char* password)
         MakeCipherKey(password, f->cipherKey);
     }
     return 0;
+}
+
+const uint8_t* HeadView(OsFile* f) {
+    if (f->handle == -1 || f->headState == 2 || &CurrentFileSystem() != &DefaultFileSystem()) return nullptr;
+    if (f->headState == 0) {
+        const void* view = nullptr;
+        const int e = DefaultFileSystem().MapHead(f->handle, &view);
+        if (e == ENODATA) return nullptr;  // no header yet: asked again next time
+        if (e != 0) {
+            f->headState = 2;
+            return nullptr;
+        }
+        f->head = static_cast<const uint8_t*>(view);
+        f->headState = 1;
+    }
+    return f->head;
 }
 
 int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {

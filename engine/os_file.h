@@ -48,6 +48,9 @@ struct OsFile {
     uint32_t readerSlot = 0;   // reader byte offset from the lock base, kept in 0..1022
     int handle = -1;           // -1 while no file is open
     CipherKey* cipherKey = nullptr;
+    // The shared mapping of the file's first page (HeadView), once made.
+    const uint8_t* head = nullptr;
+    uint8_t headState = 0;     // 0 not yet asked, 1 mapped, 2 not to be had
 };
 
 // Open mode word bits (the 4GL's access and sharing bits, plus create).
@@ -87,6 +90,13 @@ int ReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);  // 1 all 
 // ended first. The buffer's bytes are unspecified unless 0 is returned.
 constexpr int kShortRead = -1;
 int TryReadAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
+// The 512 bytes at offset 0 as they are on disk (enciphered when the file
+// is), seen through a shared mapping of the file's first page; null when the
+// file system cannot give a mapping that shows other processes' writes at
+// once, while the file is shorter than its header, or while a FileSystem
+// other than the POSIX one is current (a test's seam sees every read).
+// Readers hold the bracket's lock, under which nobody writes the header.
+const uint8_t* HeadView(OsFile* f);
 // The buffer holds the same bytes afterwards (it is enciphered in place
 // for the write and deciphered again).
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);

@@ -5,6 +5,7 @@
 
 #include "data_file.h"
 #include "format.h"
+#include "memory_budget.h"
 #include "page_image.h"
 #include "page_tree.h"
 #include "regions.h"
@@ -72,7 +73,16 @@ void Unlink(CachedPage*& head, CachedPage* p) {
 // flagged recent and the oldest of them is remembered, so a trim finds the
 // youngest page it may evict without walking the list (it runs before every
 // fetch). Every change of the clean list goes through these three.
+// What a clean page holds in memory, counted against the cache budget: the
+// page object, its entries (bytes and tree links) and its search index.
+uint32_t PageMemory(const CachedPage* p) {
+    return static_cast<uint32_t>(sizeof(CachedPage) + p->sizeEstimate +
+                                 PageEntryCount(p) * (sizeof(Entry) + sizeof(Entry*)) + p->image.capacity());
+}
+
 void CleanAppend(DataFile* f, CachedPage* p) {
+    p->charged = PageMemory(p);
+    ChargeCleanBytes(p->charged);
     Append(f->cleanHead, p);
     p->recent = 1;
     if (f->cleanCount == 0) {
@@ -88,6 +98,8 @@ void CleanUnlink(DataFile* f, CachedPage* p) {
     CachedPage* younger = p->next;
     Unlink(f->cleanHead, p);
     --f->cleanCount;
+    ChargeCleanBytes(-static_cast<int64_t>(p->charged));
+    p->charged = 0;
     if (!p->recent) return;
     p->recent = 0;
     if (p == f->recentOldest) f->recentOldest = f->cleanCount == 0 ? nullptr : younger;
@@ -111,6 +123,7 @@ void CleanMoveBefore(DataFile* f, CachedPage* p, CachedPage* before) {
 void Touch(DataFile* f, CachedPage* p) {
     ++f->accessTick;
     p->lastUse = f->accessTick;
+    p->processUse = NextProcessUse();
     CleanAppend(f, p);
 }
 
@@ -208,13 +221,21 @@ CachedPage* FetchPage(DataFile* f, int32_t n) {
     return p;
 }
 
+// Whether the trim before a fetch may have anything to do: under the old
+// cache (budget 0) from 20 clean pages on, otherwise only while the clean
+// pages of the process exceed the budget.
+static bool TrimDue(const DataFile* f) {
+    const uint64_t budget = CacheBudget();
+    return budget == 0 ? f->cleanCount >= kMinCleanPages : CleanBytes() > budget;
+}
+
 CachedPage* GetPage(DataFile* f, int32_t n) {
-    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    if (TrimDue(f)) TrimCache(f);
     return FetchPage(f, n);
 }
 
 CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt) {
-    if (f->cleanCount >= kMinCleanPages) TrimCache(f);
+    if (TrimDue(f)) TrimCache(f);
     if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
     if (!hint->dirty) {
         CleanUnlink(f, hint);
@@ -246,6 +267,19 @@ void MarkDirty(DataFile* f, CachedPage* page) {
     Append(f->dirtyHead, page);
     ++f->dirtyPageCount;
     page->dirty = 1;
+}
+
+void MarkWritten(DataFile* f, CachedPage* page) {
+    std::vector<uint8_t>().swap(page->image);
+    if (CacheBudget() == 0) {
+        DiscardPage(f, page);
+        return;
+    }
+    if (!page->dirty) return;
+    Unlink(f->dirtyHead, page);
+    --f->dirtyPageCount;
+    page->dirty = 0;
+    Touch(f, page);
 }
 
 void DiscardPage(DataFile* f, CachedPage* page) {
@@ -285,7 +319,7 @@ void DiscardPage(DataFile* f, CachedPage* page) {
 // Called with at least kMinCleanPages clean pages, so that page exists.
 static CachedPage* YoungestEvictable(const DataFile* f) { return f->recentOldest->prev; }
 
-void TrimCache(DataFile* f) {
+static void TrimByIdleRule(DataFile* f) {
     bool moved = false;
     while (f->cleanCount >= kMinCleanPages) {
         CachedPage* p = f->cleanHead;
@@ -307,6 +341,23 @@ void TrimCache(DataFile* f) {
         }
         DiscardPage(f, p);
     }
+}
+
+// Under a budget: while the clean pages of the process exceed it, the least
+// recently used clean page of any file that holds more than 100 goes (such a
+// page is never one of its file's 19 most recent); only when every file is
+// down to 100 does the fetching file's idle rule trim it further.
+void TrimCache(DataFile* f) {
+    const uint64_t budget = CacheBudget();
+    if (budget != 0) {
+        for (;;) {
+            if (CleanBytes() <= budget) return;
+            DataFile* owner = OldestCleanPageOwner(kMaxCleanPages);
+            if (owner == nullptr) break;
+            DiscardPage(owner, owner->cleanHead);
+        }
+    }
+    TrimByIdleRule(f);
 }
 
 void DropCache(DataFile* f) {

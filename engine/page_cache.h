@@ -4,10 +4,11 @@
  * Contract
  *   Job:      finding or loading a page by number (GetPage), tracking its use
  *             (clean list in least-recently-used order, an access tick), the
- *             dirty list of pages changed since the last commit, evicting
- *             clean pages by the idle rule (TrimCache), dropping everything
- *             (DropCache), and the map that redirects fetches into a pending
- *             log (MapLogged).
+ *             dirty list of pages changed since the last commit, keeping the
+ *             pages a commit wrote as clean ones (MarkWritten), evicting
+ *             clean pages under the process's cache budget and the idle rule
+ *             (TrimCache), dropping everything (DropCache), and the map that
+ *             redirects fetches into a pending log (MapLogged).
  *   Owns:     every CachedPage of the DataFile and, through it, every entry
  *             of those pages; the log map.
  *   Threads:  none; the engine is called one operation at a time.
@@ -23,9 +24,17 @@
  * Eviction only ever takes clean pages, so a change is lost only by an
  * explicit DropCache. At least 19 clean pages always survive a trim, and a
  * page touched by the current operation is among the most recent ones, so a
- * tree operation may hold a few page pointers across fetches. The idle rule
- * judges leaves; interior pages, which every descent passes through, are
- * kept ahead of them and go only at the bound of 100 (see TrimCache).
+ * tree operation may hold a few page pointers across fetches.
+ *
+ * How much stays (memory_budget.h): the clean pages of all the process's
+ * files share the cache budget (64 MiB by default). While they fit, nothing
+ * is evicted. Beyond it, the least recently used clean page of any file
+ * holding more than 100 goes first; once every file is down to 100, the
+ * fetching file's idle rule trims it. The idle rule judges leaves; interior
+ * pages, which every descent passes through, are kept ahead of them and go
+ * only at the bound of 100 (see TrimCache). A budget of 0 is the old cache:
+ * the idle rule alone, at most 99 clean pages per file, and pages written by
+ * a commit leave the cache instead of staying.
  */
 #ifndef ZVL_PAGE_CACHE_H
 #define ZVL_PAGE_CACHE_H
@@ -58,6 +67,8 @@ struct CachedPage {
     uint8_t recent = 0;        // one of the clean pages a trim never evicts
     uint32_t lastUse = 0;      // access tick of the last use
     uint32_t loadedAt = 0;     // access tick when the page object was made
+    uint32_t charged = 0;      // memory counted against the cache budget while clean
+    uint64_t processUse = 0;   // the process-wide use counter at the last use (memory_budget.h)
     CachedPage* next = nullptr;  // clean or dirty list, circular
     CachedPage* prev = nullptr;
     DataFile* file = nullptr;  // owner
@@ -83,6 +94,10 @@ CachedPage* GetPage(DataFile* f, int32_t n);
 // renumbered since (after the trim), saving the hash lookup.
 CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt);
 void MarkDirty(DataFile* f, CachedPage* page);
+// A dirty page the commit has just written: it stays cached as the most
+// recently used clean page (its image freed), or leaves the cache under the
+// old cache (a cache budget of 0, memory_budget.h).
+void MarkWritten(DataFile* f, CachedPage* page);
 void DiscardPage(DataFile* f, CachedPage* page);
 void TrimCache(DataFile* f);
 void DropCache(DataFile* f);

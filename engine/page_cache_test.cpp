@@ -1,13 +1,18 @@
 // The page cache on real files: loading pages (also through a pending-log
-// map), the eviction thresholds and the idle quota, the dirty list that no
-// eviction or use disturbs, and slot checks on what is read.
+// map), the eviction thresholds and the idle quota of the old cache, the
+// cache budget shared by the process's files, pages kept after the commit
+// that wrote them, the dirty list that no eviction or use disturbs, and slot
+// checks on what is read.
 #include "page_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "btree.h"
 #include "btree_test_support.h"
+#include "commit.h"
 #include "data_file.h"
+#include "data_file_open.h"
+#include "memory_budget_test_support.h"
 #include "file_system_fault.h"
 #include "page_tree.h"
 #include "tree_check.h"
@@ -45,6 +50,8 @@ protected:
 
     bool Cached(int i) { return FindCachedPage(&f_, i) != nullptr; }
 
+    // The thresholds of the old cache (a budget of 0) unless a test sets one.
+    test::ScopedBudgets budgets_{test::kOldCache, StreamBudget()};
     test::TempDir dir_;
     DataFile f_;
 };
@@ -266,6 +273,105 @@ TEST_F(CacheFile, ImagesThatDoNotFitTheirSlotAreRefused) {
     EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 1); }), ErrorText(check::kSlotMismatch));
     EXPECT_EQ(FatalTextOf([&] { GetPage(&f_, 7); }), ErrorText(check::kSlotMismatch));  // in no region
     EXPECT_EQ(KeyOf(FirstEntry(GetPage(&f_, 0)->tree, &f_.sentinel)), "small");
+}
+
+// ---- the cache budget ----
+
+// The memory the clean pages of one file are charged.
+uint64_t Charged(const DataFile* f) {
+    uint64_t bytes = 0;
+    if (const CachedPage* p = f->cleanHead) {
+        do {
+            bytes += p->charged;
+            p = p->next;
+        } while (p != f->cleanHead);
+    }
+    return bytes;
+}
+
+void ExpectCacheSound(const DataFile* f) {
+    for (const std::string& p : CheckCache(f)) ADD_FAILURE() << p;
+}
+
+TEST_F(CacheFile, UnderTheBudgetNothingIsEvictedHoweverIdle) {
+    SetCacheBudget(kDefaultCacheBudget);
+    Build(400);
+    for (int i = 0; i < 400; ++i) GetPage(&f_, i);
+    for (int round = 0; round < 50; ++round) GetPage(&f_, 399);  // the others idle for long
+    EXPECT_EQ(f_.cleanCount, 400u);
+    EXPECT_EQ(Charged(&f_), CleanBytes());
+    ExpectCacheSound(&f_);
+}
+
+TEST_F(CacheFile, OverTheBudgetTheLeastRecentlyUsedOfAnyFileGoesDownToAHundredPerFile) {
+    Build(400);
+    DataFile other;
+    test::OpenForTest(&other, dir_.File("cache.dat"));
+    SetCacheBudget(kDefaultCacheBudget);
+    for (int i = 0; i < 300; ++i) GetPage(&f_, i);
+    for (int i = 0; i < 150; ++i) GetPage(&other, i);
+    const uint64_t perPage = Charged(&f_) / f_.cleanCount;
+    // Room for 350 of these pages: the next 50 fetches of `other` take the
+    // 50 pages used longest ago, all of them f_'s.
+    SetCacheBudget(CleanBytes() - perPage / 2);
+    for (int i = 150; i < 200; ++i) GetPage(&other, i);
+    EXPECT_EQ(f_.cleanCount, 250u);
+    EXPECT_EQ(other.cleanCount, 200u);
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(Cached(i)) << i;
+    EXPECT_TRUE(Cached(50));
+    EXPECT_LE(CleanBytes(), CacheBudget() + perPage);
+    // Far below: each file keeps 100 pages, the ones it used last.
+    SetCacheBudget(1);
+    GetPage(&other, 200);
+    EXPECT_EQ(f_.cleanCount, 100u);
+    for (int i = 200; i < 300; ++i) EXPECT_TRUE(Cached(i)) << i;
+    EXPECT_LE(other.cleanCount, 100u);  // beyond the 100, its own idle rule trims it
+    EXPECT_EQ(Charged(&f_) + Charged(&other), CleanBytes());
+    ExpectCacheSound(&f_);
+    ExpectCacheSound(&other);
+    DropCache(&other);
+    DropCache(&f_);
+    EXPECT_EQ(CleanBytes(), 0u);
+}
+
+// The entries of a page, as text, in key order.
+std::vector<std::string> PageText(DataFile* f, const CachedPage* p) {
+    std::vector<std::string> text{std::to_string(p->level)};
+    for (Entry* e = FirstEntry(p->tree, &f->sentinel); e != nullptr; e = EntryAfterInPage(e, &f->sentinel))
+        text.push_back(KeyOf(e) + "=" + test::PayloadOf(e) + "@" + std::to_string(e->child));
+    return text;
+}
+
+TEST(WrittenPages, StayCachedHoldingWhatIsOnDisk) {
+    test::TempDir dir;
+    const std::string path = dir.File("kept.dat");
+    DataFile f;
+    constexpr uint32_t kMode = kShareDenyNone | kModeReadWrite;
+    ASSERT_EQ(OpenDataFile(&f, path.c_str(), kModeCreate | kMode, nullptr), 0);
+    CloseDataFile(&f);
+    InitDataFile(&f);
+    ASSERT_EQ(OpenDataFile(&f, path.c_str(), kMode, nullptr), 0);
+    // A first commit (pages placed past the data end) and a second that
+    // changes committed pages (through the log) and splits some.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = round; i < 3000; i += 2) InsertEntry(&f, E(PageKey(i), std::string(40, 'a' + round)));
+        const uint32_t dirty = f.dirtyPageCount;
+        const uint32_t clean = f.cleanCount;
+        ASSERT_EQ(CommitDataFile(&f), 0);
+        EXPECT_EQ(f.dirtyPageCount, 0u);
+        EXPECT_EQ(f.cleanCount, clean + dirty);
+        test::ExpectSound(&f);
+    }
+    // Every page kept is what another open reads from the disk.
+    DataFile disk;
+    test::OpenForTest(&disk, path);
+    const CachedPage* p = f.cleanHead;
+    ASSERT_NE(p, nullptr);
+    do {
+        EXPECT_EQ(PageText(&f, p), PageText(&disk, GetPage(&disk, p->pageNumber))) << "page " << p->pageNumber;
+        p = p->next;
+    } while (p != f.cleanHead);
+    CloseDataFile(&f);
 }
 
 // A page that cannot be read names its file and page, in words a user can

@@ -108,6 +108,47 @@ TEST(StationsTest, FourWritersAndTwoReadersShareOneFile) {
         for (int i = 0; i < kPerWriter; ++i) ASSERT_EQ(state.entries.count(WriterKey(w, i)), 1u) << w << " " << i;
 }
 
+// Two stations in one process, each its own open of the file: the header a
+// bracket accepted is recognised through the shared mapping of the first
+// page, and whatever the other station commits changes those bytes, so the
+// next bracket reads it and drops its cache.
+TEST(StationsTest, TheMappedHeaderShowsTheOtherStationsCommitsAtOnce) {
+    TempDir dir;
+    const std::string path = dir.File("mapped.dat");
+    WriteWholeFile(path, "");
+    // An open leaves its bracket open: each is ended before the other opens.
+    Station a(path);
+    ASSERT_EQ(a.openResult, 0);
+    EndAccess(a.get());
+    Station b(path, kSharedReader);
+    ASSERT_EQ(b.openResult, 0);
+    EndAccess(b.get());
+    InsertEntry(a.get(), E("first", "1"));
+    ASSERT_EQ(EndAccess(a.get()), 0);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NE(FindEntry(b.get(), E("first").get()), nullptr);
+        EndAccess(b.get());
+        if (HeadView(&b->osFile) == nullptr) GTEST_SKIP() << "no shared mapping on this file system";
+        EXPECT_TRUE(b->headViewAccepted);
+        const int32_t seen = b->header.changeCount;
+        // Unchanged: the next bracket keeps the cache.
+        ASSERT_NE(FindEntry(b.get(), E("first").get()), nullptr);
+        EXPECT_EQ(b->header.changeCount, seen);
+        EXPECT_GT(b->cleanCount, 0u);
+        EndAccess(b.get());
+        // The other station commits: seen at b's next bracket.
+        const std::string key = "next" + std::to_string(round);
+        LeaveReadMode(a.get());
+        InsertEntry(a.get(), E(key, "2"));
+        ASSERT_EQ(EndAccess(a.get()), 0);
+        ASSERT_NE(FindEntry(b.get(), E(key).get()), nullptr) << round;
+        EXPECT_EQ(b->header.changeCount, seen + 1);
+        EndAccess(b.get());
+    }
+    a.Close();
+    b.Close();
+}
+
 TEST(StationsTest, ADenyWriteStationKeepsWritersOutAndLocksOnlyAroundInPlaceWrites) {
     TempDir dir;
     const std::string path = dir.File("denywrite.dat");

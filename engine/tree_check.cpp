@@ -10,6 +10,7 @@
 
 #include "btree.h"
 #include "data_file.h"
+#include "memory_budget.h"
 #include "page_cache.h"
 #include "page_image.h"
 #include "page_tree.h"
@@ -184,7 +185,9 @@ std::vector<std::string> CheckCache(const DataFile* f) {
         }
     if (hashed != clean + dirty || hashed != f->pageHash.pageCount)
         problems.push_back("hash holds " + std::to_string(hashed) + " pages, lists " + std::to_string(clean + dirty));
-    if (clean > 0 && f->cleanCount >= kMaxCleanPages + 1)
+    // Under the old cache no trim leaves 100 clean pages; under a budget a
+    // file may hold many more (memory_budget.h).
+    if (CacheBudget() == 0 && clean > 0 && f->cleanCount >= kMaxCleanPages + 1)
         problems.push_back("more clean pages than a trim leaves");
     // The recent pages are exactly the youngest ones of the clean list.
     if (clean == f->cleanCount) {

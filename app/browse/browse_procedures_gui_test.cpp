@@ -545,7 +545,7 @@ TEST_F(BrowseProcedures, WindowsCarryTheirDeclaredNamesCaptionsAndSizes) {
         std::vector<QString> shown;
         for (int i = 0; i < tabs->count(); ++i) shown.push_back(tabs->tabText(i));
         EXPECT_EQ(shown, c.tabs);
-        const std::pair<int32_t, const char*> buttons[] = {{c.def.select, "&Select"}, {c.def.insert, "&Insert"},
+        const std::pair<int32_t, const char*> buttons[] = {{c.def.select, "Se&lect"}, {c.def.insert, "&Insert"},
                                                            {c.def.change, c.change},  {c.def.remove, "&Delete"},
                                                            {c.def.close, "Close"},    {c.def.help, "Help"}};
         for (const auto& [field, text] : buttons) EXPECT_EQ(t::property(w, field, TES_PROP_TEXT).toStdString(), text);

@@ -2,6 +2,8 @@
 // finding as the user types.
 #include "browse/find_window.h"
 
+#include "data/search_result.h"
+
 #include <cstring>
 
 #include "data/ansi_text.h"
@@ -70,6 +72,9 @@ void FindWindow::ShowHits(std::vector<SermonHit> hits, const std::string& status
     std::string shown;
     Utf8ToAnsi(statusUtf8, shown);
     Tes_SetPropS(window_, kStatus, TES_PROP_TEXT, shown.c_str());
+    SearchResult found{{}, shown};
+    for (const SermonHit& h : hits) found.titles.push_back(h.title);
+    RememberSearchResult(std::move(found));  // for the printed sermon list
     results_->Show(std::move(hits));
     if (any) Tes_ENABLE(window_, kOpen);
     else Tes_DISABLE(window_, kOpen);

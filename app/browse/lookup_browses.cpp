@@ -25,7 +25,7 @@ struct LookupTexts {
     std::array<const char*, 2> tabs;      // second nullptr: one tab
     std::array<const char*, 2> tabTips;
     const char* listFormat;
-    // "&Select", "&Insert", "&Change", "&Delete", "Close"
+    // "Se&lect", "&Insert", "&Change", "&Delete", "Close"
     std::array<const char*, 5> buttonTips;
     const BrowseMember* member;
 };
@@ -48,7 +48,7 @@ public:
         }
         add(TES_CTL_LIST, FLD_LIST, 0, 8, 20, 192, 124, nullptr, t.listFormat, "Browsing Records",
             TES_CF_VSCROLL);
-        add(TES_CTL_BUTTON, FLD_SELECT, 0, 8, 148, 45, 14, "&Select", nullptr, t.buttonTips[0], 0);
+        add(TES_CTL_BUTTON, FLD_SELECT, 0, 8, 148, 45, 14, "Se&lect", nullptr, t.buttonTips[0], 0);
         add(TES_CTL_BUTTON, FLD_INSERT, 0, 57, 148, 45, 14, "&Insert", nullptr, t.buttonTips[1], 0);
         add(TES_CTL_BUTTON, FLD_CHANGE, 0, 106, 148, 45, 14, "&Change", nullptr, t.buttonTips[2], 0);
         add(TES_CTL_BUTTON, FLD_DELETE, 0, 155, 148, 45, 14, "&Delete", nullptr, t.buttonTips[3], 0);

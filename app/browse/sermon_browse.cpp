@@ -36,12 +36,12 @@ const TesControlDecl kControls[] = {
     {TES_CTL_PROMPT, FLD_THEME_PROMPT, FLD_TAB_THEME, 97, 25, 0, 0, "&Theme:", nullptr, nullptr, 0, 0},
     {TES_CTL_TAB, FLD_TAB_DATE, FLD_SHEET, 0, 0, 0, 0, "By Date", nullptr, "Sort by Date", 0, 0},
     {TES_CTL_ENTRY, FLD_DATE, FLD_TAB_DATE, 167, 23, 0, 0, nullptr, "@d2", nullptr, 0, 0},
-    {TES_CTL_PROMPT, FLD_DATE_PROMPT, FLD_TAB_DATE, 139, 25, 0, 0, "&Date:", nullptr, nullptr, 0, 0},
+    {TES_CTL_PROMPT, FLD_DATE_PROMPT, FLD_TAB_DATE, 139, 25, 0, 0, "Da&te:", nullptr, nullptr, 0, 0},
     {TES_CTL_LIST, FLD_LIST, 0, 8, 40, 342, 104, nullptr,
      "100L|M~Title~@s50@46C|M~Date~@d2@100C|M~Occasion~@s30@100L|M~Theme~@s30@48L|M~File Name~@s12@"
      "40L|M~Disk Number~@n10@",
      "Browsing Records", 0, TES_CF_VSCROLL},
-    {TES_CTL_BUTTON, FLD_SELECT, 0, 152, 148, 45, 14, "&Select", nullptr, "Select a sermon", 0, 0},
+    {TES_CTL_BUTTON, FLD_SELECT, 0, 152, 148, 45, 14, "Se&lect", nullptr, "Select a sermon", 0, 0},
     {TES_CTL_BUTTON, FLD_INSERT, 0, 201, 148, 45, 14, "&Insert", nullptr, "Insert a new sermon", 0, 0},
     {TES_CTL_BUTTON, FLD_CHANGE, 0, 249, 148, 52, 14, "View/&Change", nullptr, "View or change a sermon", 0, 0},
     {TES_CTL_BUTTON, FLD_DELETE, 0, 305, 148, 45, 14, "&Delete", nullptr, "Delete a sermon", 0, 0},
@@ -50,7 +50,7 @@ const TesControlDecl kControls[] = {
     {TES_CTL_BUTTON, FLD_HELP, 0, 304, 174, 45, 14, "Help", nullptr, "Get help", 0, 0},
     {TES_CTL_BUTTON, FLD_FIND_PASSAGE, 0, 176, 174, 75, 14, "Find by P&assage...", nullptr,
      "Find the sermons on a passage of the Bible", 0, 0},
-    {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "&Find...", nullptr,
+    {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "Fi&nd...", nullptr,
      "Find the sermons whose texts hold some words (Ctrl+F)", 0, 0},
 };
 

@@ -49,7 +49,7 @@ constexpr TesControlDecl Ok(int32_t field, int32_t x, int32_t y, const char* tip
     return Button(field, 0, x, y, 45, 14, "OK", tip, TES_STD_NONE, TES_CF_DEFAULT);
 }
 constexpr TesControlDecl Cancel(int32_t field, int32_t x, int32_t y) {
-    return Button(field, 0, x, y, 45, 14, "Cancel", "Exit without saving");
+    return Button(field, 0, x, y, 45, 14, "Cance&l", "Exit without saving");
 }
 constexpr TesControlDecl Help(int32_t field, int32_t x, int32_t y) {
     return Button(field, 0, x, y, 45, 14, "Help", "Get help", TES_STD_HELPINDEX);

@@ -4,9 +4,10 @@
 // sound and to tables that agree: every reference has its sermon.
 #include "shell/backups.h"
 
-#include "data/standard_messages.h"
+#include "data/sermon_catalogue_test_support.h"
 #include "data/table_service.h"
 #include "shell/data_folder.h"
+#include "shell/scratch_folder_test_support.h"
 #include "shell/zvl_program.h"
 
 #include "tsrun_file_statements.h"
@@ -29,17 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return TES_BUTTON_OK;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
 
-void SetText(char* field, size_t size, const std::string& text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text.data(), std::min(size, text.size()));
-}
+using test_catalogue::SetText;
 
 // The other station: sermon and reference added together until told to stop.
 [[noreturn]] void WritingStation(const std::string& folder, int stop) {
@@ -66,25 +58,7 @@ void SetText(char* field, size_t size, const std::string& text) {
     _exit(0);
 }
 
-class Backups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        root_ = fs::temp_directory_path() / ("sarnovax-backups-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "config");
-        setenv("SARNOVAX_CONFIG_DIR", (root_ / "config").c_str(), 1);
-        setenv("ZVL_TCF", (root_ / "zarvelin.tcf").c_str(), 1);
-        SetMessageSeam(&kSeam);
-    }
-    void TearDown() override {
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        unsetenv("ZVL_TCF");
-        fs::remove_all(root_);
-    }
-    fs::path home_, root_;
-};
+using Backups = test_scratch::ScratchFolderTest;
 
 TEST_F(Backups, TakenWhileAStationWritesEachRestoresToSoundAgreeingTables) {
     const fs::path data = root_ / "data";

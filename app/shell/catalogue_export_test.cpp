@@ -3,9 +3,10 @@
 // nested, and the CSV files imported back through zvl into equal records.
 #include "shell/catalogue_export.h"
 
-#include "data/standard_messages.h"
+#include "data/sermon_catalogue_test_support.h"
 #include "data/table_service.h"
 #include "shell/data_folder.h"
+#include "shell/scratch_folder_test_support.h"
 #include "shell/zvl_program.h"
 
 #include "json.h"
@@ -26,22 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return TES_BUTTON_OK;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
 
 // Records are in the program's character set, Windows-1252.
 const char kTitle1252[] = "Caf\xE9 \x93Gr\xFC\xDF Gott\x94 f\xFCr \x80 5";
 const char kTitleUtf8[] = "Café “Grüß Gott” für € 5";
 const char kComment1252[] = "Stra\xDF" "e, \x84Trost\x93 \x96 na\xEFve";
 
-void SetText(char* field, size_t size, const char* text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text, std::min(size, std::strlen(text)));
-}
+using test_catalogue::SetText;
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -65,23 +57,7 @@ std::vector<std::string> Records(TableId id) {
     return out;
 }
 
-class CatalogueExport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        root_ = fs::temp_directory_path() / ("sarnovax-export-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "config");
-        setenv("SARNOVAX_CONFIG_DIR", (root_ / "config").c_str(), 1);
-        SetMessageSeam(&kSeam);
-    }
-    void TearDown() override {
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        fs::remove_all(root_);
-    }
-    fs::path home_, root_;
-};
+using CatalogueExport = test_scratch::ScratchFolderTest;
 
 TEST_F(CatalogueExport, NonAsciiTextGoesOutAsUtf8AndComesBackThroughZvlImportUnchanged) {
     const fs::path a = root_ / "a";

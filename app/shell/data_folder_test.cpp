@@ -2,9 +2,10 @@
 // catalogues in two folders kept apart.
 #include "shell/data_folder.h"
 
-#include "data/standard_messages.h"
+#include "data/sermon_catalogue_test_support.h"
 #include "data/table_service.h"
 #include "shell/main_frame.h"
+#include "shell/scratch_folder_test_support.h"
 
 #include "tsrun_settings.h"
 #include "tsrun_file_statements.h"
@@ -23,32 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int32_t FailOnMessage(const StandardMessage& m) {
-    ADD_FAILURE() << "message " << m.id << ": " << m.text;
-    return TES_BUTTON_OK;
-}
-void FailOnHalt(const char* text) { ADD_FAILURE() << "halt: " << text; }
-const MessageSeam kSeam = {&FailOnMessage, &FailOnHalt};
 
-class DataFolder : public ::testing::Test {
+class DataFolder : public test_scratch::ScratchFolderTest {
 protected:
     void SetUp() override {
-        home_ = fs::current_path();
-        root_ = fs::temp_directory_path() / ("sarnovax-datafolder-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "config");
-        setenv("SARNOVAX_CONFIG_DIR", (root_ / "config").c_str(), 1);
+        ScratchFolderTest::SetUp();
         setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
-        SetMessageSeam(&kSeam);
     }
     void TearDown() override {
-        SetMessageSeam(nullptr);
-        fs::current_path(home_);
-        unsetenv("SARNOVAX_CONFIG_DIR");
         unsetenv("XDG_DATA_HOME");
-        fs::remove_all(root_);
+        ScratchFolderTest::TearDown();
     }
-    fs::path home_, root_;
 };
 
 TEST_F(DataFolder, CommandLineBeatsIniBeatsDefault) {
@@ -104,7 +90,7 @@ TEST_F(DataFolder, EnteringCreatesTheFolderAndTheTitleNamesOnlyAnotherOne) {
 
 void AddSermon(const char* title) {
     ClearRecord(TableId::Sermon);
-    std::memcpy(sermonRecord.title, title, std::strlen(title));
+    test_catalogue::SetText(sermonRecord.title, sizeof sermonRecord.title, title);
     ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << Tes_ERROR();
 }
 

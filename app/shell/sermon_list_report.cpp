@@ -6,6 +6,7 @@
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"
+#include "data/search_result.h"
 #include "data/table_service.h"
 
 #include "tsrun_file_statements.h"
@@ -221,8 +222,27 @@ void PrintSermonList() {
     int32_t localResponse = kResponseCancelled;
     CallRequest = 0;
     CallResponse = 0;
-    const int32_t chosen = Tes_POPUP("Order by &Date|Order by &Title|Order by &Occasion|Order by &Book of the Bible");
-    if (chosen == 0) return;
+    // One popup: the order, for all sermons or (after a search) for those
+    // the last search found.
+    static const char* const kOrders[] = {"by &Date", "by &Title", "by &Occasion", "by &Book of the Bible"};
+    const SearchResult* found = LastSearchResult();
+    std::string items;
+    for (const char* o : kOrders) items += std::string(items.empty() ? "" : "|") + (found ? "All Sermons " : "Order ") + o;
+    if (found) {
+        const std::string count = std::to_string(found->titles.size());
+        for (const char* o : kOrders) items += "|Last Search Result (" + count + ") " + std::string(o);
+    }
+    const int32_t picked = Tes_POPUP(items.c_str());
+    if (picked == 0) return;
+    const int32_t chosen = (picked - 1) % 4 + 1;
+    std::vector<std::string> only;
+    const bool some = picked > 4;
+    if (some) only = found->titles;
+    if (some && only.empty()) {
+        Tes_MessageBox("The last search found no sermons: there is nothing to print.", "Print Sermon List",
+                       TES_ICON_INFORMATION, TES_BUTTON_OK, TES_BUTTON_OK);
+        return;
+    }
     const SermonListOrder order = static_cast<SermonListOrder>(chosen - 1);
     enum { kBar = 1, kLine = 2, kCancel = 3 };
     const TesControlDecl controls[] = {
@@ -244,7 +264,7 @@ void PrintSermonList() {
     Tes_SetPropS(w, 0, TES_PROP_TEXT, "Generating Report");
     Tes_SetPropS(w, kLine, TES_PROP_TEXT, "Reading the sermons...");
     Tes_DISPLAY(w, 0);
-    const std::vector<SermonListEntry> entries = CollectSermonList(order);
+    const std::vector<SermonListEntry> entries = CollectSermonList(order, some ? &only : nullptr);
     TesReport* report = Tes_OPENreport(&SermonListReportDecl());
     bool cancelled = false;
     int shown = -1;

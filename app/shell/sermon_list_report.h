@@ -5,7 +5,9 @@
 // printer, or to a PDF file when there is none.
 //
 // Contract
-//   Job:     CollectSermonList reads the entries (sermon and its Old and New
+//   Job:     the procedure's popup offers the four orders for all sermons
+//            and, after a search (search_result.h), for the last search's
+//            result. CollectSermonList reads the entries (sermon and its Old and New
 //            Testament references, read by title); LaySermonList prints one
 //            detail band per entry into an open report; PrintSermonList is
 //            the Sermons menu's "Print Sermon List..." procedure.

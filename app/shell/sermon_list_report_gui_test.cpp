@@ -3,13 +3,16 @@
 // three pages whose text shows the titles in order.
 #include "shell/sermon_list_report.h"
 
-#include "data/standard_messages.h"
+#include "data/sermon_catalogue_test_support.h"
+#include "data/search_result.h"
 #include "data/table_service.h"
 #include "shell/data_folder.h"
 
 #include "window_test_support.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
+
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -30,17 +33,8 @@ namespace {
 const char* const kPreview = "REPORTPREVIEW$PREVIEWWINDOW";
 enum : int32_t { kPrint = 2 };
 
-void SetText(char* field, size_t size, const std::string& text) {
-    std::memset(field, ' ', size);
-    std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-void SetPacked(uint8_t* bytes, size_t size, int value) {
-    std::memset(bytes, 0, size);
-    for (size_t i = size; i-- > 0 && value > 0; value /= 100) {
-        const int two = value % 100;
-        bytes[i] = static_cast<uint8_t>(((two / 10) << 4) | (two % 10));
-    }
-}
+using test_catalogue::SetPacked;
+using test_catalogue::SetText;
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -165,6 +159,32 @@ TEST_F(SermonListGui, OrdersByDateOccasionAndBook) {
     EXPECT_EQ(byBook[1].references, "Romans 8:1");
     ASSERT_EQ(some.size(), 2u) << "only the titles asked for, in any letter case";
     EXPECT_EQ(some[0].title, "Sermon 003 on grace");
+}
+
+// After a search the list can print just what it found.
+TEST_F(SermonListGui, TheLastSearchResultAlonePrints) {
+    ASSERT_EQ(Tes_START(fillAndSay, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return filled.load(); }, 20000));
+    RememberSearchResult({{"Sermon 090 on grace", "Sermon 004 on grace", "Sermon 050 on grace"}, "3 sermons"});
+    ASSERT_EQ(Tes_START(runList, nullptr, 50000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+    ASSERT_EQ(t::openPopup()->actions().size(), 8);
+    EXPECT_EQ(t::openPopup()->actions()[5]->text(), "Last Search Result (3) by &Title");
+    ASSERT_TRUE(t::choosePopupItem(6));
+    ASSERT_TRUE(t::waitForWindow(kPreview, 20000));
+    TesWindow preview = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(preview));
+    EXPECT_EQ(t::property(preview, 4, TES_PROP_STATUS), "Page 1 of 1");
+    t::click(preview, kPrint);
+    ASSERT_TRUE(t::waitUntil([&] { return fs::exists(pdf_) && fs::file_size(pdf_) > 0; }, 20000));
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 20000));
+    const std::string text = Output("pdftotext -layout '" + pdf_.string() + "' -");
+    const size_t a = text.find("Sermon 004"), b = text.find("Sermon 050"), c = text.find("Sermon 090");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ(text.find("Sermon 001"), std::string::npos);
+    EXPECT_NE(text.find("3 sermons, by title"), std::string::npos);
 }
 
 }  // namespace

@@ -262,18 +262,7 @@ void WindowRecord::destroy() {
 }
 
 void WindowRecord::show() {
-    // Prompts hand the focus to the control that follows them.
-    for (size_t i = 0; i < order_.size(); ++i) {
-        ControlRecord& c = controls_[order_[i]];
-        if (c.kind != TES_CTL_PROMPT || !c.widget) continue;
-        for (size_t j = i + 1; j < order_.size(); ++j) {
-            ControlRecord& next = controls_[order_[j]];
-            if (next.widget && next.kind != TES_CTL_PROMPT && next.kind != TES_CTL_TAB) {
-                static_cast<QLabel*>(c.widget.data())->setBuddy(next.widget);
-                break;
-            }
-        }
-    }
+    arrangeKeyboard();
     applyVisibility();
     if (flags_ & TES_WF_MAXIMIZE)
         top_->showMaximized();

@@ -92,6 +92,9 @@ public:
     void setHiddenControl(int field, bool hidden);
     void selectControl(int field);
     void setAlert(int field, int key);
+    // Access keys that two controls shown together answer, as "window
+    // "Title", tab "Comments": Alt+C on "Change", "Cancel"" (none: empty).
+    std::vector<QString> accessKeyCollisions() const;
     void setUsable(bool usable);
     void setWaitCursor(bool wait);
     void setFont(int field, const QString& description);
@@ -153,6 +156,9 @@ private:
     // The declared status bar zones: the first stretches, the rest keep their width.
     void addStatusZones(QStatusBar* bar, const TesWindowDecl& decl, const QString& name);
     void applyVisibility();
+    // Prompts' buddies and the Tab order, from where the controls are
+    // (window_keyboard.cpp).
+    void arrangeKeyboard();
     void loadImage(ControlRecord& c);
     QMainWindow* menuWindow() const { return main_ ? main_.data() : chrome_.data(); }
 public:

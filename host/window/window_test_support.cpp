@@ -58,6 +58,18 @@ std::vector<TesWindow> windowsNamed(const char* name) {
     return out;
 }
 
+std::vector<TesWindow> openWindows() {
+    std::vector<TesWindow> out;
+    if (GuiHost* h = GuiHost::instance())
+        for (WindowRecord* r : h->windows()) out.push_back(r->id());
+    return out;
+}
+
+std::vector<QString> accessKeyCollisions(TesWindow window) {
+    WindowRecord* r = windowRecord(window);
+    return r ? r->accessKeyCollisions() : std::vector<QString>{};
+}
+
 TesWindow findWindow(const char* name) {
     std::vector<TesWindow> all = windowsNamed(name);
     return all.empty() ? 0 : all.back();

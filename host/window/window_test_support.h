@@ -35,6 +35,10 @@ void pump();
 
 std::vector<TesWindow> windowsNamed(const char* name);
 TesWindow findWindow(const char* name);  // the newest of that name, 0 none
+std::vector<TesWindow> openWindows();   // every open window, in opening order
+// Access keys two controls shown together answer, each named with its
+// window, tab or menu and the controls' texts.
+std::vector<QString> accessKeyCollisions(TesWindow window);
 bool waitForWindow(const char* name, int timeoutMs = 5000);
 bool waitForWindowCount(const char* name, size_t count, int timeoutMs = 5000);
 bool waitForNoWindows(int timeoutMs = 5000);

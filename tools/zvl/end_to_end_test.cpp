@@ -504,7 +504,10 @@ TEST_F(EndToEnd, AStreamedImportOnAFullDiskSaysWhatItKeptAndWhereToResume) {
     for (const std::string& l : lines) csv += l;
     const std::string in = Write("big.csv", csv);
 
-    const Result counted = test::RunZvlWithFaults({"import", "--stream", table_, in}, {"ZVL_TEST_COUNT=1"});
+    // The old 40-page commits and cache: a commit every few records, each run
+    // writing the same.
+    const Result counted = test::RunZvlWithFaults({"import", "--stream", table_, in},
+                                                     {"ZVL_TEST_COUNT=1", "ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"});
     ASSERT_EQ(counted.status, 0) << counted.err;
     long writes = 0, flushes = 0;
     ASSERT_EQ(std::sscanf(counted.err.substr(counted.err.rfind("writes ")).c_str(), "writes %ld flushes %ld", &writes,
@@ -516,7 +519,8 @@ TEST_F(EndToEnd, AStreamedImportOnAFullDiskSaysWhatItKeptAndWhereToResume) {
     for (const std::string& fault : faults) {
         SCOPED_TRACE(fault);
         ASSERT_EQ(system(("cp '" + base + "' '" + file_ + "'").c_str()), 0);
-        const Result r = test::RunZvlWithFaults({"import", "--stream", table_, in}, {fault, "ZVL_TEST_FAIL_ERRNO=28"});
+        const Result r = test::RunZvlWithFaults({"import", "--stream", table_, in},
+                                                   {fault, "ZVL_TEST_FAIL_ERRNO=28", "ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("disk"), std::string::npos) << r.err;
         int added = -1;
@@ -574,7 +578,9 @@ TEST_F(EndToEnd, ADamagedOrUnreadableFileStopsTheCommandWithStatusTwo) {
     ASSERT_EQ(Zvl({"create", table_, schema_}).status, 0);
     std::string csv = "SER:ID,SER:TITLE,SER:NOTES\n";
     for (int i = 1; i <= 1500; ++i) csv += std::to_string(i) + ",Title " + std::to_string(i) + "," + std::string(120, 'n') + "\n";
-    ASSERT_EQ(Zvl({"import", "--stream", table_, "-"}, csv).status, 0);
+    // Imported with the old 40-page commits, so that the tree's upper pages
+    // are written early and the damage below hits leaves in the middle.
+    ASSERT_EQ(test::RunZvl({"import", "--stream", table_, "-"}, csv, {"ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"}).status, 0);
     const Result clean = Zvl({"export", table_});
     ASSERT_EQ(clean.status, 0);
     const std::string good = dir_ + "/good.dat";

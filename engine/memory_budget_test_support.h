@@ -1,0 +1,41 @@
+// Tests: the process's memory budgets set for the length of a scope (a
+// test that needs a stream's intermediate commits, or the old cache).
+#ifndef ZVL_MEMORY_BUDGET_TEST_SUPPORT_H
+#define ZVL_MEMORY_BUDGET_TEST_SUPPORT_H
+
+#include <cstdint>
+
+#include "memory_budget.h"
+
+namespace zvl::test {
+
+// The old counts: commits at 40 dirty pages, the cache of 99 pages per file.
+constexpr uint64_t kOldStreamBudget = 40 * kBudgetPageBytes;
+constexpr uint64_t kOldCache = 0;
+
+class ScopedBudgets {
+public:
+    ScopedBudgets(uint64_t cache, uint64_t stream) : cache_(CacheBudget()), stream_(StreamBudget()) {
+        SetCacheBudget(cache);
+        SetStreamBudget(stream);
+    }
+    ~ScopedBudgets() {
+        SetCacheBudget(cache_);
+        SetStreamBudget(stream_);
+    }
+    ScopedBudgets(const ScopedBudgets&) = delete;
+    ScopedBudgets& operator=(const ScopedBudgets&) = delete;
+
+private:
+    uint64_t cache_, stream_;
+};
+
+// Only the stream budget changes.
+class ScopedStreamBudget : public ScopedBudgets {
+public:
+    explicit ScopedStreamBudget(uint64_t stream) : ScopedBudgets(CacheBudget(), stream) {}
+};
+
+}  // namespace zvl::test
+
+#endif
