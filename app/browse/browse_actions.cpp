@@ -37,11 +37,16 @@ void BrowseList::OnNewSelection(bool rightClick) {
 std::string BrowseList::ContextMenuText() const {
     std::string text;
     const std::string change = member_.changeText;
-    if (!rows_.empty()) text = "&Insert|" + change + "|&Delete";
-    else text = "&Insert|~" + change + "|~&Delete";
+    // Each item names its key after a tab (the menu's shortcut column).
+    // Enter changes in a browse window; in select mode it selects, and in
+    // a form it is the form's OK.
+    const bool selectMode = owner_.SelectMode();
+    const std::string changeKey = member_.child == nullptr && !selectMode ? "\tEnter" : "";
+    if (!rows_.empty()) text = "&Insert\tCtrl+N|" + change + changeKey + "|&Delete\tDel";
+    else text = "&Insert\tCtrl+N|~" + change + changeKey + "|~&Delete\tDel";
     if (member_.child == nullptr) {
-        const bool select = !rows_.empty() && owner_.SelectMode();
-        text += select ? "|-|&Select" : "|-|~&Select";
+        const bool select = !rows_.empty() && selectMode;
+        text += select ? "|-|&Select\tEnter" : "|-|~&Select";
     }
     if (member_.openDocument) text += rows_.empty() ? "|-|~Open &Document" : "|-|Open &Document";
     if (member_.bibleOrder != nullptr) text += bibleOrderOn_ ? "|-|Sort as &Entered" : "|-|Sort by &Bible order";
@@ -65,11 +70,13 @@ void BrowseList::ShowContextMenu() {
 }
 
 bool BrowseList::OnAlertKey(int32_t keyCode) {
-    const bool command = keyCode == TES_KEY_MOUSELEFT2 || keyCode == TES_KEY_INSERT ||
-                         keyCode == TES_KEY_DELETE || keyCode == TES_KEY_CTRLENTER;
+    const bool command = keyCode == TES_KEY_MOUSELEFT2 || keyCode == TES_KEY_INSERT || keyCode == kKeyInsertNew ||
+                         keyCode == TES_KEY_DELETE || keyCode == TES_KEY_CTRLENTER || keyCode == TES_KEY_ENTER;
     if (!command) return false;
+    if (keyCode == kKeyInsertNew) keyCode = TES_KEY_INSERT;
     if (!rows_.empty()) {
-        if (keyCode == TES_KEY_MOUSELEFT2) {
+        // Enter on the list does what a double click does.
+        if (keyCode == TES_KEY_MOUSELEFT2 || keyCode == TES_KEY_ENTER) {
             if (member_.child == nullptr && owner_.SelectMode()) {
                 owner_.PressButton(BrowseButton::Select);
                 return true;

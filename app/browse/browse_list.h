@@ -38,6 +38,7 @@
 
 #include "browse_members.h"
 #include "tsrun_file_statements.h"
+#include "tsrun_window.h"
 
 namespace sarnovax {
 
@@ -74,6 +75,9 @@ public:
     virtual void PostNewSelection() = 0;               // queue a new selection notice
     virtual void PostScrollRequest(ScrollRequest request) = 0;  // queue top or bottom
 };
+
+// Ctrl+N: insert, like the Insert key (the window alerts it on every control).
+constexpr int32_t kKeyInsertNew = TES_KEY_CTRL | 0x4E;
 
 enum class BrowseButton : uint8_t { Insert = 1, Change = 2, Delete = 3, Select = 4 };
 

@@ -340,9 +340,11 @@ TEST_F(Occasions, SelectModeOpensAtTheCallersValueOrOnTheLastPage) {
         EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), c.selected);
         EXPECT_EQ(browse.CurrentRow(), c.row);
         EXPECT_EQ(Shown(browse).size(), 4u);
-        EXPECT_EQ(browse.ContextMenuText(), "&Insert|&Change|&Delete|-|&Select");
+        EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel|-|&Select\tEnter");
         browse.OnAlertKey(TES_KEY_MOUSELEFT2);
         EXPECT_EQ(owner.pressed.back(), BrowseButton::Select);
+        browse.OnAlertKey(TES_KEY_ENTER);
+        EXPECT_EQ(owner.pressed.back(), BrowseButton::Select) << "Enter chooses, as a double click";
     }
 }
 
@@ -445,7 +447,7 @@ TEST_F(Occasions, AnEmptyTableOffersOnlyInsert) {
     EXPECT_EQ(owner.rowActions, 0);
     EXPECT_EQ(Buffer(), "");  // cleared
     EXPECT_TRUE(browse.ThumbEntry(1).empty());
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|~&Change|~&Delete|-|~&Select");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|~&Change\tEnter|~&Delete\tDel|-|~&Select");
     for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_DELETE, TES_KEY_CTRLENTER})
         EXPECT_TRUE(browse.OnAlertKey(key));
     EXPECT_TRUE(owner.pressed.empty());
@@ -457,7 +459,7 @@ TEST_F(Occasions, AnEmptyTableOffersOnlyInsert) {
     // The menu's first item presses Insert.
     owner.popupAnswer = 1;
     browse.OnNewSelection(true);
-    EXPECT_EQ(owner.popupItems, "&Insert|~&Change|~&Delete|-|~&Select");
+    EXPECT_EQ(owner.popupItems, "&Insert\tCtrl+N|~&Change\tEnter|~&Delete\tDel|-|~&Select");
     EXPECT_EQ(owner.pressed.back(), BrowseButton::Insert);
     EXPECT_TRUE(shownMessages.empty());
 }
@@ -466,14 +468,17 @@ TEST_F(Occasions, AlertKeysAndTheContextMenuPressTheButtons) {
     AddNumbered(3);
     BrowseList browse(kBrowseOccassions, list, owner);
     browse.RefreshList();
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|&Change|&Delete|-|~&Select");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change\tEnter|&Delete\tDel|-|~&Select");
     browse.OnAlertKey(TES_KEY_MOUSELEFT2);
     browse.OnAlertKey(TES_KEY_INSERT);
     browse.OnAlertKey(TES_KEY_DELETE);
     browse.OnAlertKey(TES_KEY_CTRLENTER);
+    browse.OnAlertKey(TES_KEY_ENTER);
+    browse.OnAlertKey(kKeyInsertNew);
     EXPECT_FALSE(browse.OnAlertKey('a'));
     EXPECT_EQ(owner.pressed, (std::vector<BrowseButton>{BrowseButton::Change, BrowseButton::Insert,
-                                                        BrowseButton::Delete, BrowseButton::Change}));
+                                                        BrowseButton::Delete, BrowseButton::Change,
+                                                        BrowseButton::Change, BrowseButton::Insert}));
     owner.popupAnswer = 3;
     browse.OnNewSelection(true);
     EXPECT_EQ(owner.pressed.back(), BrowseButton::Delete);
@@ -662,7 +667,7 @@ TEST_F(Sermons, SwitchingFromTitleToDateKeepsTheSelectedDate) {
     const size_t hints = table.sent.size();
     browse.OnScroll(ScrollRequest::RowUp);
     EXPECT_EQ(table.sent.size(), hints);
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|View/&Change|&Delete|-|~&Select|-|Open &Document");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|View/&Change\tEnter|&Delete\tDel|-|~&Select|-|Open &Document");
 }
 
 // "Open Document" in the context menu runs the member's document action
@@ -683,7 +688,7 @@ TEST_F(Sermons, OpenDocumentFromTheContextMenuActsOnTheSelectedSermon) {
         empty.RefreshList();
         owner.popupAnswer = 5;  // items are counted without separators
         empty.OnNewSelection(true);
-        EXPECT_EQ(owner.popupItems, "&Insert|~View/&Change|~&Delete|-|~&Select|-|~Open &Document");
+        EXPECT_EQ(owner.popupItems, "&Insert\tCtrl+N|~View/&Change\tEnter|~&Delete\tDel|-|~&Select|-|~Open &Document");
         EXPECT_EQ(openedTitle, "");
     }
     Add("Alpha", 500);
@@ -746,7 +751,7 @@ TEST_F(ChildList, TheFilterKeepsTheSermonsChildrenAndASermonChangeRebuilds) {
     browse.RefreshList();
     EXPECT_EQ(Shown(browse), (Names{"2", "3", "5"}));
     EXPECT_EQ(Trim(browse.RangeValue()), "Sermon B");
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|&Change|&Delete");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel");
     browse.OnScroll(ScrollRequest::PageDown);
     browse.OnScroll(ScrollRequest::RowDown);
     EXPECT_EQ(Shown(browse), (Names{"2", "3", "5"}));
@@ -771,7 +776,7 @@ TEST_F(ChildList, TheFilterKeepsTheSermonsChildrenAndASermonChangeRebuilds) {
     browse.RefreshList();
     EXPECT_EQ(browse.RowCount(), 0);
     EXPECT_EQ(owner.rowActions, 0);
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|~&Change|~&Delete");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|~&Change|~&Delete\tDel");
 }
 
 // ---- Testament books: the alphabetical key and the Bible order kept in memory

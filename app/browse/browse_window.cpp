@@ -200,6 +200,10 @@ void BrowseWindow::StartOtherProcedure(const BrowseProcedureButton& b) {
 // A procedure button's shortcut, from the window or from the list.
 bool BrowseWindow::OnShortcut(int32_t event) {
     if (event != TES_EV_ALERTKEY) return false;
+    if (Tes_KEYCODE() == kKeyInsertNew) {
+        list_->OnAlertKey(kKeyInsertNew);  // from any control of the window
+        return true;
+    }
     for (const BrowseProcedureButton& b : def_.procedureButtons) {
         if (b.key != 0 && Tes_KEYCODE() == b.key) {
             StartOtherProcedure(b);
@@ -261,8 +265,9 @@ void BrowseWindow::Run() {
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
         BindLocators();
-        for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
+        for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER, TES_KEY_ENTER})
             Tes_ALERT(window_, def_.list, key);
+        Tes_ALERT(window_, 0, kKeyInsertNew);
         for (const BrowseProcedureButton& b : def_.procedureButtons) {
             if (b.key == 0) continue;
             Tes_ALERT(window_, 0, b.key);

@@ -213,6 +213,31 @@ TEST_F(BrowseWindowGui, InSelectModeEnterChoosesTheRowAtTheCallersValue) {
     EXPECT_EQ(std::string(occassionRecord.occassion, 5), "Occ18");
 }
 
+// The browse keys on the list: Enter views or changes the selected record,
+// Ctrl+N inserts, Delete deletes; the context menu names them.
+TEST_F(BrowseWindowGui, EnterCtrlNAndDeleteReachTheFormFromTheList) {
+    TesWindow w = Start(kRequestNone);
+    ASSERT_NE(w, 0);
+    tsrun::ListControl* l = t::list(w, FLD_LIST);
+    QWidget* view = l->view();
+    struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int32_t request;
+    } cases[] = {{Qt::Key_Return, Qt::NoModifier, kRequestChange},
+                 {Qt::Key_Enter, Qt::NoModifier, kRequestChange},
+                 {Qt::Key_N, Qt::ControlModifier, kRequestInsert},
+                 {Qt::Key_Delete, Qt::NoModifier, kRequestDelete}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        formRequest = 0;
+        t::key(view, c.key, c.mods);
+        ASSERT_TRUE(t::waitUntil([&] { return formRequest.load() == c.request; }));
+        ASSERT_TRUE(t::waitForIdle(w));
+    }
+    EXPECT_EQ(table_.Count(), 29) << "the delete went through";
+}
+
 TEST_F(BrowseWindowGui, TheContextMenuDeletesTheClickedRowThroughTheForm) {
     formRequest = 0;
     TesWindow w = Start(kRequestNone);

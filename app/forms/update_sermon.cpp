@@ -179,9 +179,9 @@ public:
             c.port = std::make_unique<WindowListPort>(w, def.list, def.member->projected.size());
             c.owner = std::make_unique<ChildListOwner>(*this, def, w);
             c.list = std::make_unique<BrowseList>(*def.member, *c.port, *c.owner);
-            for (int32_t key :
-                 {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER})
-                Tes_ALERT(w, def.list, key);
+            const int32_t keys[] = {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, kKeyInsertNew, TES_KEY_DELETE,
+                                    TES_KEY_CTRLENTER};
+            for (int32_t key : keys) Tes_ALERT(w, def.list, key);
         }
     }
     void RefreshForm() { Refresh(); }

@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <functional>
@@ -48,11 +49,22 @@ CommandLine Parse(const QStringList& args) {
         options.push_back(o);
         parser.addOption(o);
     }
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     CommandLine out;
     if (!parser.parse(args)) {
         out.ok = false;
         out.error = parser.errorText().toStdString();
         return out;
+    }
+    out.help = parser.isSet(help);
+    out.version = parser.isSet(version);
+    if (out.help) {
+        // Without an application object the parser cannot know the
+        // program's name; it is the first argument.
+        QString text = parser.helpText();
+        text.replace("<executable_name>", QFileInfo(args.front()).fileName());
+        out.helpText = text.toStdString();
     }
     for (size_t i = 0; i < options.size(); ++i) {
         if (!parser.isSet(options[i])) continue;
@@ -82,6 +94,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
     return ParseCommandLine(args);
 }
+
+const char* ProgramVersion() { return SARNOVAX_VERSION; }
 
 const CommandLine& StartupCommandLine() { return Startup(); }
 void SetStartupCommandLine(CommandLine commandLine) { Startup() = std::move(commandLine); }

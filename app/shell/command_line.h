@@ -22,6 +22,11 @@ struct CommandLine {
     std::string error;
     // --data DIR: the folder holding the catalogue's tables (as given).
     std::optional<std::string> dataFolder;
+    // --help (-h) and --version (-v): the program shows helpText or its
+    // version and ends without opening a window.
+    bool help = false;
+    bool version = false;
+    std::string helpText;
     // --find-passage PASSAGE / --find WORDS: print the matching sermons and
     // end without opening a window (find_command.h).
     std::optional<std::string> findPassage;
@@ -29,6 +34,9 @@ struct CommandLine {
     // Arguments that are not options, in order.
     std::vector<std::string> positional;
 };
+
+// The program's version, e.g. "1.3.0".
+const char* ProgramVersion();
 
 // args[0] is the program's name, as in main's argv.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -31,6 +31,27 @@ TEST(CommandLine, DataFolderInEitherSpellingAndPositionalsKept) {
     EXPECT_EQ(line.positional, std::vector<std::string>{"extra"});
 }
 
+TEST(CommandLine, HelpAndVersionAreAskedForInEitherSpelling) {
+    for (const char* flag : {"--help", "-h"}) {
+        CommandLine line = ParseCommandLine({"/usr/bin/SARNOVAX", flag});
+        ASSERT_TRUE(line.ok) << flag;
+        EXPECT_TRUE(line.help);
+        EXPECT_FALSE(line.version);
+        EXPECT_NE(line.helpText.find("Usage: SARNOVAX"), std::string::npos) << line.helpText;
+        EXPECT_NE(line.helpText.find("--data <DIR>"), std::string::npos) << line.helpText;
+        EXPECT_NE(line.helpText.find("--version"), std::string::npos) << line.helpText;
+    }
+    for (const char* flag : {"--version", "-v"}) {
+        CommandLine line = ParseCommandLine({"SARNOVAX", flag});
+        ASSERT_TRUE(line.ok) << flag;
+        EXPECT_TRUE(line.version);
+        EXPECT_FALSE(line.help);
+    }
+    EXPECT_STREQ(ProgramVersion(), "1.3.0");
+    CommandLine plain = ParseCommandLine({"SARNOVAX"});
+    EXPECT_FALSE(plain.help || plain.version);
+}
+
 TEST(CommandLine, UnknownOptionAndMissingValueAreRefusedWithTheReason) {
     CommandLine unknown = ParseCommandLine({"SARNOVAX", "--colour"});
     EXPECT_FALSE(unknown.ok);

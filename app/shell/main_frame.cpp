@@ -103,11 +103,20 @@ int RunProgram(int argc, char** argv) {
         std::fprintf(stderr, "SARNOVAX: %s\n", commandLine.error.c_str());
         return 2;
     }
+    if (commandLine.help) {
+        std::fputs(commandLine.helpText.c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::printf("SARNOVAX %s\n", ProgramVersion());
+        return 0;
+    }
     // The find options print their answer and end without a window.
     if (WantsFindCommand(commandLine)) return RunFindCommand(commandLine);
     SetStartupCommandLine(std::move(commandLine));
     ClearLinkSnapshots();
     Tes_init(argc, argv);
+    Tes_LoadTranslations("sarnovax");
     InitialiseProgramState();
     RegisterCatalogueProcedures();
     return Tes_code(Main);

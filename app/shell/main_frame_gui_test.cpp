@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -331,6 +333,29 @@ TEST_F(MainFrameGui, PrintSetupAndHelpEntries) {
     EXPECT_TRUE(t::waitUntil([&] { return browser->verticalScrollBar()->value() > 0; }))
         << "jumps to the section on using help";
     help->close();
+}
+
+// The standard keys sit on their menu entries, which show them.
+TEST_F(MainFrameGui, MenuEntriesCarryTheStandardShortcutKeys) {
+    TesWindow frame = startMain();
+    struct {
+        std::vector<QString> path;
+        QKeySequence key;
+    } cases[] = {{{"&File", "E&xit"}, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                 {{"&Help", "&Contents"}, QKeySequence(Qt::Key_F1)}};
+    for (const auto& c : cases) {
+        QAction* a = t::menuAction(frame, c.path);
+        ASSERT_NE(a, nullptr) << c.path.back().toStdString();
+        EXPECT_EQ(a->shortcut(), c.key) << c.path.back().toStdString();
+        EXPECT_EQ(a->shortcutContext(), Qt::WindowShortcut);
+    }
+    // No two entries of the frame share a key.
+    std::vector<QKeySequence> keys;
+    for (QMenu* m : t::menuBarMenus(frame))
+        for (QAction* a : m->findChildren<QAction*>())
+            if (!a->shortcut().isEmpty()) keys.push_back(a->shortcut());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 }
 
 TEST_F(MainFrameGui, ExitEndsMainAndSavesTheFrame) {

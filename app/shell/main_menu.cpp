@@ -35,7 +35,7 @@ const std::vector<MenuEntry> kEntries = {
     {kOldTestament, kEditBooks, I, "&Old Testament", "Edit Old Testament Books", 0, "UpdateOldTest", 25000, 0},
     {kOtherResources, kEditBooks, I, "Other &Resources", "Edit Other Resources", 0, "BrowseMiscBooks", 25000, 0},
     {kFileSep3, kFile, S, "", "", 0, nullptr, 0, 0},
-    {kExit, kFile, I, "E&xit", "Exit this application", TES_STD_CLOSE, nullptr, 0, 0},
+    {kExit, kFile, I, "E&xit", "Exit this application", TES_STD_CLOSE, nullptr, 0, 0, "Ctrl+Q"},
     {kEdit, 0, M, "&Edit", "", 0, nullptr, 0, 0},
     {kCut, kEdit, I, "Cu&t", "Remove item to Windows Clipboard", TES_STD_CUT, nullptr, 0, 0},
     {kCopy, kEdit, I, "&Copy", "Copy item to Windows Clipboard", TES_STD_COPY, nullptr, 0, 0},
@@ -55,7 +55,7 @@ const std::vector<MenuEntry> kEntries = {
     {kCascade, kWindow, I, "&Cascade", "Stack all open windows", TES_STD_CASCADE, nullptr, 0, 0},
     {kArrangeIcons, kWindow, I, "&Arrange Icons", "Align all window icons", TES_STD_ARRANGE, nullptr, 0, 0},
     {kHelp, 0, M, "&Help", "Windows Help", 0, nullptr, 0, 0},
-    {kContents, kHelp, I, "&Contents", "View the contents of the help file", TES_STD_HELPINDEX, nullptr, 0, 0},
+    {kContents, kHelp, I, "&Contents", "View the contents of the help file", TES_STD_HELPINDEX, nullptr, 0, 0, "F1"},
     {kSearch, kHelp, I, "&Search for Help On...", "Search for help on a subject", TES_STD_HELPSEARCH, nullptr, 0, 0},
     {kHowToUseHelp, kHelp, I, "&How to Use Help", "How to use Windows Help", TES_STD_HELPONHELP, nullptr, 0, 0},
     {kHelpSep1, kHelp, S, "", "", 0, nullptr, 0, 0},
@@ -85,6 +85,7 @@ std::vector<TesControlDecl> MainMenuControls() {
         c.tip = e.tip;
         c.standard = e.standard;
         c.flags = e.flags;
+        c.format = e.shortcut;
         if (e.procedure && !FindProcedure(e.procedure)) c.flags |= TES_CF_DISABLED;
         out.push_back(c);
     }

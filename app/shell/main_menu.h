@@ -21,6 +21,7 @@ struct MenuEntry {
     const char* procedure;  // started on a new thread when chosen
     uint32_t stackSize;
     uint32_t flags;         // TES_CF_*
+    const char* shortcut = nullptr;  // "Ctrl+Q", "F1"; shown in the menu
 };
 
 // The entries in menu order.

@@ -118,7 +118,7 @@ void REPORTPREVIEW(const std::vector<std::string>& pages) {
     CallResponse = kResponseCancelled;
     const TesControlDecl controls[] = {
         {TES_CTL_ITEM, kCancel, 0, 0, 0, 0, 0, "&Cancel!", nullptr, "Cancel the printing of this report", 0, 0},
-        {TES_CTL_ITEM, kPrint, 0, 0, 0, 0, 0, "&Print!", nullptr, "Print this report", 0, 0},
+        {TES_CTL_ITEM, kPrint, 0, 0, 0, 0, 0, "&Print!", "Ctrl+P", "Print this report", 0, 0},
         {TES_CTL_ITEM, kZoom, 0, 0, 0, 0, 0, "&Zoom In!", nullptr, "Zoom in on a page of this report", 0, 0},
         {TES_CTL_ITEM, kPrevious, 0, 0, 0, 0, 0, "&Previous Page!", nullptr, "View the previous page(s) of this report", 0, 0},
         {TES_CTL_ITEM, kNext, 0, 0, 0, 0, 0, "&Next Page!", nullptr, "View the next page(s) of this report", 0, 0},

@@ -39,7 +39,7 @@ void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     initStyleOption(&band);
     band.rect = QRect(left, rect.top(), right - left, line);
     band.section = logicalIndex;
-    band.text = fromAnsi(group.header.c_str());
+    band.text = translated(fromAnsi(group.header.c_str()));
     band.textAlignment = Qt::AlignCenter;
     band.position = QStyleOptionHeader::Middle;
     painter->save();

@@ -96,12 +96,13 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     }
     if (section < 0 || section >= static_cast<int>(format_.columns.size())) return {};
     const ListColumn& column = format_.columns[static_cast<size_t>(section)];
-    const QString header = fromAnsi(column.header.c_str());
+    const QString header = translated(fromAnsi(column.header.c_str()));
     switch (role) {
     case Qt::DisplayRole: return header;
     case Qt::AccessibleTextRole:
         if (column.group >= 0) {
-            const QString group = fromAnsi(format_.groups[static_cast<size_t>(column.group)].header.c_str());
+            const QString group =
+                translated(fromAnsi(format_.groups[static_cast<size_t>(column.group)].header.c_str()));
             if (!group.isEmpty()) return group + ' ' + header;
         }
         return header;

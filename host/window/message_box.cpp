@@ -74,8 +74,8 @@ QMessageBox* makeBox(const QString& text, const QString& caption, int icon, int 
 
 extern "C" int32_t Tes_MessageBox(const char* text, const char* caption, int32_t icon, int32_t buttons,
                                   int32_t defaultButton) {
-    QString t = fromAnsi(text);
-    QString c = fromAnsi(caption);
+    QString t = translated(fromAnsi(text));
+    QString c = translated(fromAnsi(caption));
     GuiHost* h = GuiHost::instance();
     if (!h) {
         std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
@@ -122,7 +122,7 @@ extern "C" int32_t Tes_POPUP(const char* items) {
                 menu->addSeparator();
                 continue;
             }
-            QAction* a = menu->addAction(fromAnsi(item.text.c_str()));
+            QAction* a = menu->addAction(translated(fromAnsi(item.text.c_str())));
             a->setEnabled(item.enabled);
             int number = item.number;
             QObject::connect(a, &QAction::triggered, menu, [answer, number] { answer->give(number); });

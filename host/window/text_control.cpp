@@ -1,6 +1,12 @@
 // The multi-line text control (see text_control.h).
 #include "text_control.h"
 
+#include "ansi_input.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
 #include <QTextCursor>
 
 namespace tsrun {
@@ -54,6 +60,25 @@ void TextControl::focusOutEvent(QFocusEvent* event) {
         document()->setModified(false);
         emit editingFinished();
     }
+}
+
+void TextControl::keyPressEvent(QKeyEvent* event) {
+    if (refuseNotAnsi(this, event->text())) return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextControl::inputMethodEvent(QInputMethodEvent* event) {
+    if (refuseNotAnsi(this, event->commitString())) {
+        QInputMethodEvent none;
+        QPlainTextEdit::inputMethodEvent(&none);  // ends the composition
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TextControl::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText() && refuseNotAnsi(this, source->text())) return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 }  // namespace tsrun

@@ -26,6 +26,11 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // Typed, composed, pasted or dropped text beyond Windows-1252 is
+    // refused (ansi_input.h).
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void enforceLimit();

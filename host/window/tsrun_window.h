@@ -135,7 +135,8 @@ typedef struct TesControlDecl {
     int32_t parent;    /* field of its tab, option group or menu; 0 the window */
     int32_t x, y, width, height;
     const char* text;  /* caption ('&' marks the access key); image file */
-    const char* format;/* entry picture, list format, "low..high" range */
+    const char* format;/* entry picture, list format, "low..high" range; a menu
+                          item's shortcut key ("Ctrl+Q", "F1"), shown in its menu */
     const char* tip;   /* help text: status bar zone 1 while focused or highlighted */
     int32_t standard;  /* TES_STD_* */
     uint32_t flags;    /* TES_CF_* */
@@ -318,6 +319,13 @@ TSRUN_API int32_t Tes_POPUP(const char* items);
 TSRUN_API void Tes_SetWaitCursor(int32_t wait);
 /* The file the standard help actions show (an HTML file or ":/" resource). */
 TSRUN_API void Tes_SetHelpFile(const char* path);
+/* Loads the translations for the system locale (LANG, LC_ALL): Qt's own
+ * (its dialogs and standard buttons) and the program's "<catalogue>_<lang>"
+ * from the resources under ":/i18n". Declared texts of windows, menus, list
+ * headers, popups and message boxes are then shown translated, while
+ * procedures keep reading and comparing the declared texts. Returns 1 when
+ * the program's translation was found, else 0 (the texts stay English). */
+TSRUN_API int32_t Tes_LoadTranslations(const char* catalogue);
 
 /* ---- message boxes -------------------------------------------------- */
 

@@ -12,6 +12,7 @@
 #include "report_images.h"
 #include "text_control.h"
 #include "tsrun_picture.h"
+#include "ansi_input.h"
 #include "window_text.h"
 
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -232,7 +234,8 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
         top_->setGeometry(QRect(QPoint(units_.toPixelsX(decl.x), units_.toPixelsY(decl.y)), top_->size()));
     top_->setObjectName(name);
     if (content_ != top_) content_->setObjectName(name + "$CLIENT");
-    top_->setWindowTitle(title);
+    top_->setWindowTitle(translated(title));
+    top_->setProperty(kDeclaredText, title);
     if (decl.icon && *decl.icon) {
         top_->setWindowIcon(QIcon(qs(decl.icon)));
     } else if (sub_ && host_->frame() && host_->frame()->topWidget()) {
@@ -320,7 +323,7 @@ bool WindowRecord::addControl(const TesControlDecl& d) {
     c.parent = d.parent;
     c.flags = d.flags;
     c.standard = d.standard;
-    c.tip = qs(d.tip);
+    c.tip = translated(qs(d.tip));
     c.text = qs(d.text);
     c.hidden = (d.flags & TES_CF_HIDDEN) != 0;
     c.naturalSize = d.width <= 0;
@@ -377,13 +380,14 @@ QWidget* WindowRecord::makeWidget(const TesControlDecl& d, ControlRecord& c) {
 }
 
 QWidget* WindowRecord::makePrompt(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
-    return new QLabel(c.text, parent);
+    return new QLabel(translated(c.text), parent);
 }
 
 QWidget* WindowRecord::makeEntry(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
     const int field = d.field;
     auto* e = new QLineEdit(parent);
     e->setReadOnly(d.flags & TES_CF_READONLY);
+    guardAnsiInput(e);
     if (int limit = entryLimit(d.format); limit > 0) e->setMaxLength(limit);
     if (QString mask = patternMask(d.format); !mask.isEmpty()) e->setInputMask(mask);
     connect(e, &QLineEdit::editingFinished, this, [this, field, e] {
@@ -394,7 +398,7 @@ QWidget* WindowRecord::makeEntry(const TesControlDecl& d, ControlRecord& c, QWid
 
 QWidget* WindowRecord::makeButton(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
     const int field = d.field;
-    auto* b = new QPushButton(c.text, parent);
+    auto* b = new QPushButton(translated(c.text), parent);
     b->setAutoDefault(false);
     if (d.flags & TES_CF_DEFAULT) b->setDefault(true);
     int standard = d.standard;
@@ -424,7 +428,8 @@ QWidget* WindowRecord::makeTab(const TesControlDecl& d, ControlRecord& c, QWidge
     ControlRecord* sheet = control(d.parent);
     if (!sheet || !sheet->tabs) return nullptr;
     QSignalBlocker block(sheet->tabs);
-    c.tabIndex = sheet->tabs->addTab(c.text);
+    c.tabIndex = sheet->tabs->addTab(translated(c.text));
+    sheet->tabs->setTabData(c.tabIndex, c.text);  // what procedures see
     if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
     sheet->tabs->resize(sheet->tabs->sizeHint());
     return nullptr;
@@ -467,19 +472,20 @@ QWidget* WindowRecord::makeSpin(const TesControlDecl& d, ControlRecord& c, QWidg
 
 QWidget* WindowRecord::makeOption(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
     const int field = d.field;
-    auto* box = new QGroupBox(c.text, parent);
+    auto* box = new QGroupBox(translated(c.text), parent);
     box->setFlat(c.text.isEmpty());
     c.group = new QButtonGroup(box);
     QButtonGroup* group = c.group;
     connect(group, &QButtonGroup::idClicked, this, [this, field, group](int id) {
         QAbstractButton* b = group->button(id);
-        postText(TES_EV_ACCEPTED, field, b ? b->text().remove('&') : QString(), id);
+        postText(TES_EV_ACCEPTED, field, b ? declaredText(b).remove('&') : QString(), id);
     });
     return box;
 }
 
 QWidget* WindowRecord::makeRadio(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
-    auto* r = new QRadioButton(c.text, parent);
+    auto* r = new QRadioButton(translated(c.text), parent);
+    r->setProperty(kDeclaredText, c.text);
     if (ControlRecord* option = control(d.parent); option && option->group) {
         c.radioNumber = static_cast<int>(option->group->buttons().size()) + 1;
         option->group->addButton(r, c.radioNumber);
@@ -489,7 +495,7 @@ QWidget* WindowRecord::makeRadio(const TesControlDecl& d, ControlRecord& c, QWid
 
 QWidget* WindowRecord::makeCheck(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
     const int field = d.field;
-    auto* b = new QCheckBox(c.text, parent);
+    auto* b = new QCheckBox(translated(c.text), parent);
     connect(b, &QCheckBox::clicked, this, [this, field](bool on) {
         postText(TES_EV_ACCEPTED, field, on ? "1" : "0", on ? 1 : 0);
     });
@@ -528,7 +534,7 @@ QWidget* WindowRecord::makeString(const TesControlDecl& d, ControlRecord& c, QWi
 }
 
 QWidget* WindowRecord::makeGroup(const TesControlDecl& d, ControlRecord& c, QWidget* parent) {
-    auto* g = new QGroupBox(c.text, parent);
+    auto* g = new QGroupBox(translated(c.text), parent);
     g->lower();
     return g;
 }
@@ -548,9 +554,9 @@ QWidget* WindowRecord::makeMenu(const TesControlDecl& d, ControlRecord& c, QWidg
     if (!bar) return nullptr;
     QMenu* menu = nullptr;
     if (d.parent == 0) {
-        menu = bar->menuBar()->addMenu(c.text);
+        menu = bar->menuBar()->addMenu(translated(c.text));
     } else if (ControlRecord* up = control(d.parent); up && up->menu) {
-        menu = up->menu->addMenu(c.text);
+        menu = up->menu->addMenu(translated(c.text));
     } else {
         return nullptr;
     }
@@ -573,9 +579,10 @@ QWidget* WindowRecord::makeMenuItem(const TesControlDecl& d, ControlRecord& c, Q
         c.action = menuBar ? menuBar->addSeparator() : up->menu->addSeparator();
         return nullptr;
     }
-    QAction* a = menuBar ? menuBar->addAction(c.text) : up->menu->addAction(c.text);
+    QAction* a = menuBar ? menuBar->addAction(translated(c.text)) : up->menu->addAction(translated(c.text));
     a->setStatusTip(c.tip);
     a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
+    if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
     int standard = d.standard;
     connect(a, &QAction::triggered, this, [this, field, standard] {
         if (standard != TES_STD_NONE)
@@ -675,7 +682,7 @@ void WindowRecord::applyVisibility() {
 void WindowRecord::onTabChanged(int field, int index) {
     applyVisibility();
     ControlRecord* sheet = control(field);
-    QString text = sheet && sheet->tabs ? sheet->tabs->tabText(index) : QString();
+    QString text = sheet && sheet->tabs ? sheet->tabs->tabData(index).toString() : QString();
     postText(TES_EV_TABCHANGING, field, text.remove('&'), index + 1);
     post(TES_EV_NEWSELECTION, field, index + 1);
 }

@@ -1,6 +1,7 @@
 // Values and properties of a window's controls, as text.
 #include "gui_host.h"
 #include "list_control.h"
+#include "window_text.h"
 #include "text_control.h"
 #include "window_object.h"
 
@@ -55,7 +56,7 @@ void WindowRecord::setValue(int field, const QString& v) {
             QAbstractButton* chosen = c->group->button(toInt(v));
             if (!chosen)
                 for (QAbstractButton* b : c->group->buttons())
-                    if (b->text().remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) chosen = b;
+                    if (declaredText(b).remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) chosen = b;
             if (chosen) chosen->setChecked(true);
         }
         break;
@@ -70,7 +71,7 @@ void WindowRecord::setValue(int field, const QString& v) {
             int index = toInt(v) - 1;
             if (index < 0)
                 for (int i = 0; i < c->tabs->count(); ++i)
-                    if (c->tabs->tabText(i).remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) index = i;
+                    if (c->tabs->tabData(i).toString().remove('&').compare(v.trimmed(), Qt::CaseInsensitive) == 0) index = i;
             if (index >= 0 && index < c->tabs->count()) {
                 QSignalBlocker block(c->tabs);
                 c->tabs->setCurrentIndex(index);
@@ -172,7 +173,9 @@ void WindowRecord::setProperty(int field, int prop, const QString& v) {
 }
 
 void WindowRecord::setWindowTitleProperty(int, int, const QString& v) {
-    if (top_) top_->setWindowTitle(v);
+    if (!top_) return;
+    top_->setWindowTitle(translated(v));
+    top_->setProperty(kDeclaredText, v);
 }
 
 void WindowRecord::setWindowMaximizedProperty(int, int, const QString& v) { setMaximized(toBool(v)); }
@@ -214,17 +217,21 @@ void WindowRecord::setControlTextProperty(int field, int, const QString& v) {
     QWidget* w = c->widget;
     c->text = v;
     if (c->kind == TES_CTL_TAB) {
-        if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) sheet->tabs->setTabText(c->tabIndex, v);
+        if (ControlRecord* sheet = control(c->parent); sheet && sheet->tabs) {
+            sheet->tabs->setTabText(c->tabIndex, translated(v));
+            sheet->tabs->setTabData(c->tabIndex, v);
+        }
     } else if (c->action) {
-        c->action->setText(v);
+        c->action->setText(translated(v));
     } else if (c->kind == TES_CTL_IMAGE) {
         loadImage(*c);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(v);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->setText(v);
+        b->setText(translated(v));
+        b->setProperty(kDeclaredText, v);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        g->setTitle(v);
+        g->setTitle(translated(v));
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(v);
     } else if (auto* t = qobject_cast<TextControl*>(w)) {
@@ -273,7 +280,7 @@ QString WindowRecord::property(int field, int prop) const {
     if (field == 0 || prop == TES_PROP_STATUS) {
         QRect r = placement();
         switch (prop) {
-        case TES_PROP_TEXT: return top_ ? top_->windowTitle() : QString();
+        case TES_PROP_TEXT: return top_ ? top_->property(kDeclaredText).toString() : QString();
         case TES_PROP_MAXIMIZED: return maximized() ? "1" : "0";
         case TES_PROP_RESIZABLE: return resizable() ? "1" : "0";
         case TES_PROP_XPOS: return QString::number(r.x());
@@ -302,8 +309,7 @@ QString WindowRecord::property(int field, int prop) const {
     auto* list = qobject_cast<ListControl*>(w);
     switch (prop) {
     case TES_PROP_TEXT:
-        if (c.action) return c.action->text();
-        return c.text;
+        return c.text;  // as declared or set, whatever the language shown
     case TES_PROP_VALUE:
     case TES_PROP_SELECTED: return value(field);
     case TES_PROP_ITEMS: return list ? QString::number(list->visibleRows()) : "0";

@@ -88,6 +88,7 @@ std::string GeneralHelp() {
         "\n"
         "usage: zvl COMMAND [OPTIONS] ARGUMENTS\n"
         "       zvl COMMAND --help\n"
+        "       zvl --version\n"
         "\n"
         "FILE!TABLE names table TABLE of data file FILE (\".ZVL\" is added to a\n"
         "name without an extension); FILE alone names its table \"UNNAMED\".\n"
@@ -131,6 +132,10 @@ std::string CommandHelp(const CommandInfo& c) {
 int RunZvl(const std::vector<std::string>& arguments, Streams& io) {
     if (arguments.empty()) return UsageError(io, nullptr, "no command given");
     const std::string& first = arguments[0];
+    if (first == "--version") {
+        io.out << "zvl " << ZV_VERSION << "\n";
+        return kExitOk;
+    }
     if (first == "--help" || first == "-h" || first == "help") {
         if (first == "help" && arguments.size() > 1) {
             const CommandInfo* c = FindCommand(arguments[1]);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -50,6 +52,9 @@ TEST(Cli, HelpDescribesEveryCommandAsAvailable) {
     EXPECT_NE(r.out.find("ZVL_OWNER"), std::string::npos);
     EXPECT_EQ(r.out.find("Coming"), std::string::npos);
     EXPECT_EQ(RunProgram({"help", "import"}).out, RunProgram({"import", "--help"}).out);
+    const Result version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zvl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 }
 
 TEST(Cli, UsageErrorsExitTwoWithAMessageOnStandardError) {
