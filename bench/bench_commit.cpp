@@ -396,6 +396,36 @@ int main(int argc, char** argv) {
                 depth, static_cast<double>(readsPerFind) / kFinds, double(zvl::CacheBudget()) / (1 << 20),
                 oursFindOne / kFinds * 1e6);
 
+    // The floor of a bracket on a shared file: one lock pair (the reader
+    // byte taken and given back), beside a whole bracket that re-reads a
+    // cached entry (lock, header check, find, unlock).
+    {
+        Ours o{ours};
+        o.Open(kRead);
+        const Key& k = bulk[0];
+        zvl::EntryPtr probe = zvl::MakeEntry(k.data(), 16, nullptr, 0);
+        if (zvl::FindEntry(o.f, probe.get()) == nullptr) Die("engine find missed");
+        zvl::EndAccess(o.f);
+        constexpr int kPairs = 200000;
+        auto a = Clock::now();
+        for (int i = 0; i < kPairs; ++i) {
+            zvl::LockRegion(&o.f->osFile, 0, true, true);
+            zvl::UnlockRegion(&o.f->osFile, 0, true);
+        }
+        const double pair = Seconds(a, Clock::now()) / kPairs;
+        a = Clock::now();
+        for (int i = 0; i < kPairs; ++i) {
+            if (zvl::FindEntry(o.f, probe.get()) == nullptr) Die("engine find missed");
+            zvl::EndAccess(o.f);
+        }
+        const double bracket = Seconds(a, Clock::now()) / kPairs;
+        o.Close();
+        std::printf("   lock pair (take and give back the reader byte): %.2f us; a whole bracket re-reading one cached "
+                    "entry: %.2f us\n", pair * 1e6, bracket * 1e6);
+        bench::Figure("engine: one lock pair (the floor of a bracket)", pair * 1e6, 0, 0, "us");
+        bench::Figure("engine: a bracket re-reading one cached entry", bracket * 1e6, 0, 0, "us");
+    }
+
     // 4. full ordered walk
     double oursWalk, liteWalk, lmdbWalk;
     uint64_t seen = 0;

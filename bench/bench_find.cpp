@@ -246,6 +246,8 @@ void RunSize(int n, const fs::path& root) {
     const double sqlPassage = Median([&] { return Rows(byPassage); }, theirs);
     std::printf("find by passage %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", "Rom 8:28",
                 ourPassage * 1e3, ours, sqlPassage * 1e3, theirs, ourPassage / sqlPassage);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: find by passage", ourPassage * 1e3, sqlPassage * 1e3,
+                  0, "ms");
 
     sqlite3_stmt* byWords;
     sqlite3_prepare_v2(db,
@@ -260,6 +262,7 @@ void RunSize(int n, const fs::path& root) {
     const double sqlWords = Median([&] { return Rows(byWords); }, theirs);
     std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", kRareWord,
                 ourWords * 1e3, ours, sqlWords * 1e3, theirs, ourWords / sqlWords);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words", ourWords * 1e3, sqlWords * 1e3, 0, "ms");
 
     sqlite3_finalize(byPassage);
     sqlite3_finalize(byWords);

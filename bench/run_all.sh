@@ -48,11 +48,12 @@ run bench_driver "$bin/bench_driver" "$records" "$scratch"
 run bench_build "$bin/bench_build" "$streamRecords" "$scratch"
 run bench_zvl bash "$here/bench_zvl.sh" "$build/tools/zvl/zvl" "$records"
 [[ -x $bin/bench_startup ]] && run bench_startup "$bin/bench_startup"
+[[ -x $bin/bench_find ]] && run bench_find "$bin/bench_find"
 echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 
 # Every "@ what|ours|sqlite|lmdb|unit|peak" line, in the order printed.
 cat "$out"/bench_btree.txt "$out"/bench_commit.txt "$out"/bench_driver.txt "$out"/bench_build.txt \
-    "$out"/bench_zvl.txt $( [[ -f $out/bench_startup.txt ]] && echo "$out/bench_startup.txt") |
+    "$out"/bench_zvl.txt $(for b in bench_startup bench_find; do [[ -f $out/$b.txt ]] && echo "$out/$b.txt"; done) |
 awk -F'|' '
     function show(v, unit) { return v == 0 ? "-" : sprintf("%.4g %s", v, unit) }
     BEGIN {

@@ -206,6 +206,23 @@ void GuiHost::arrangeIcons() {
     }
 }
 
+// Each child one title bar lower and to the right of the one before, in
+// the order they were opened, keeping its own size (the toolkit's cascade
+// shrinks them to what fits).
+void GuiHost::cascade() {
+    QMdiArea* area = mdiArea();
+    if (!area) return;
+    int step = 0;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (s->isMinimized() || !s->isVisible()) continue;
+        if (s->isMaximized()) s->showNormal();
+        const int offset = step * (s->height() - s->widget()->height());
+        s->move(offset, offset);
+        s->raise();
+        ++step;
+    }
+}
+
 QPrinter* GuiHost::printer() {
     if (!printer_) printer_ = std::make_unique<QPrinter>();
     return printer_.get();
@@ -243,7 +260,7 @@ void GuiHost::runStandard(int action, WindowRecord* from) {
         if (QMdiArea* a = mdiArea()) a->tileSubWindows();
         break;
     case TES_STD_CASCADE:
-        if (QMdiArea* a = mdiArea()) a->cascadeSubWindows();
+        cascade();
         break;
     case TES_STD_ARRANGE:
         arrangeIcons();

@@ -69,6 +69,7 @@ public:
     void frameCloseRequested();
     void onSubWindowActivated(QMdiSubWindow* sub);
     void arrangeIcons();
+    void cascade();
 
     // Program end: quit the GUI loop once Main has returned and the other
     // procedures have ended (or a grace period has passed).

@@ -1,6 +1,7 @@
 // The window layer driven through its real widgets: procedure threads,
 // events, bindings, modality per thread, the runtime lock, message boxes,
 // popups and the fatal report.
+#include "gui_host.h"
 #include "list_control.h"
 #include "window_object.h"
 #include "window_test_support.h"
@@ -292,6 +293,54 @@ TEST_F(WindowGui, AChildCalledFromADialogOpensOverItAndEscapeLeavesIt) {
     t::key(t::control(t::findWindow("OUTER$WINDOW"), FLD_ENTRY), Qt::Key_Escape);
     t::waitForIdle(t::findWindow("OUTER$WINDOW"));
     EXPECT_FALSE(list.saw(TES_EV_CLOSEWINDOW, 0));
+}
+
+// A resizable window's list grows with it and its button keeps its place
+// against the nearer corner; Cascade keeps each child's size.
+TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
+    static const TesControlDecl controls[] = {
+        {TES_CTL_LIST, FLD_LIST, 0, 8, 8, 140, 36, nullptr, "80L|M~Title~@s30@", nullptr, 0, TES_CF_VSCROLL},
+        {TES_CTL_BUTTON, FLD_OK, 0, 110, 46, 40, 14, "&OK", nullptr, nullptr, 0, 0},
+    };
+    startFrame();
+    ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
+    static std::atomic<int> opened;
+    opened = 0;
+    auto procedure = [](void*) {
+        TesWindowDecl d = windowDecl(opened == 0 ? "GROW$ONE" : "GROW$TWO", TES_WK_CHILD);
+        d.controls = controls;
+        d.controlCount = 2;
+        d.height = 62;
+        TesWindow w = Tes_OPENwindow(&d);
+        ++opened;
+        while (Tes_NextEvent(w)) {
+        }
+        Tes_CLOSEwindow(w);
+    };
+    Tes_START(procedure, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("GROW$ONE"));
+    Tes_START(procedure, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow("GROW$TWO"));
+    const TesWindow w = t::findWindow("GROW$ONE");
+    QWidget* list = t::control(w, FLD_LIST);
+    QWidget* ok = t::control(w, FLD_OK);
+    const QRect list0 = list->geometry(), ok0 = ok->geometry();
+    const int rows0 = t::property(w, FLD_LIST, TES_PROP_ITEMS).toInt();
+
+    t::setPlacement(w, 0, 0, 260, 122);
+    ASSERT_TRUE(t::waitUntil([&] { return list->width() > list0.width(); }));
+    const int dx = list->width() - list0.width(), dy = list->height() - list0.height();
+    EXPECT_GT(dy, 0);
+    EXPECT_EQ(ok->geometry(), ok0.translated(dx, dy)) << "the button keeps its corner";
+    EXPECT_GT(t::property(w, FLD_LIST, TES_PROP_ITEMS).toInt(), rows0) << "more rows show";
+
+    const QSize one = t::topWidget(w)->size();
+    const QSize two = t::topWidget(t::findWindow("GROW$TWO"))->size();
+    tsrun::GuiHost::instance()->runStandard(TES_STD_CASCADE, nullptr);
+    t::pump();
+    EXPECT_EQ(t::topWidget(w)->size(), one);
+    EXPECT_EQ(t::topWidget(t::findWindow("GROW$TWO"))->size(), two);
+    EXPECT_NE(t::topWidget(w)->pos(), t::topWidget(t::findWindow("GROW$TWO"))->pos());
 }
 
 // A value the program displays in a control wins over what the user typed

@@ -15,6 +15,7 @@
 #include "ansi_input.h"
 #include "window_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QAction>
@@ -266,6 +267,7 @@ void WindowRecord::destroy() {
 
 void WindowRecord::show() {
     arrangeKeyboard();
+    rememberLayout();
     applyVisibility();
     if (flags_ & TES_WF_MAXIMIZE)
         top_->showMaximized();
@@ -418,6 +420,9 @@ QWidget* WindowRecord::makeSheet(const TesControlDecl& d, ControlRecord& c, QWid
     auto* tabs = new QTabBar(panel);
     tabs->setObjectName(QString::fromStdString(name_) + "$TABS" + QString::number(field));
     tabs->setFocusPolicy(Qt::TabFocus);
+    // More tabs than the sheet is wide: scroll arrows, whole tab texts.
+    tabs->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
     tabs->move(0, 0);
     c.tabs = tabs;
     connect(tabs, &QTabBar::currentChanged, this, [this, field](int index) { onTabChanged(field, index); });
@@ -431,7 +436,9 @@ QWidget* WindowRecord::makeTab(const TesControlDecl& d, ControlRecord& c, QWidge
     c.tabIndex = sheet->tabs->addTab(translated(c.text));
     sheet->tabs->setTabData(c.tabIndex, c.text);  // what procedures see
     if (!c.tip.isEmpty()) sheet->tabs->setTabToolTip(c.tabIndex, c.tip);
-    sheet->tabs->resize(sheet->tabs->sizeHint());
+    const QSize hint = sheet->tabs->sizeHint();
+    const int room = sheet->widget ? sheet->widget->width() : 0;
+    sheet->tabs->resize(room > 0 ? std::min(hint.width(), room) : hint.width(), hint.height());
     return nullptr;
 }
 
@@ -781,6 +788,7 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
         if (watched == top_ || watched == content_) rememberNormal();
+        if (watched == content_ && event->type() == QEvent::Resize) applyAnchors();
         break;
     case QEvent::WindowActivate:
         if (watched == top_ && !sub_ && consumeActivation()) post(TES_EV_GAINFOCUS, 0);

@@ -159,6 +159,10 @@ private:
     // Prompts' buddies and the Tab order, from where the controls are
     // (window_keyboard.cpp).
     void arrangeKeyboard();
+    // A resizable window's controls following its size (window_anchors.cpp):
+    // the declared places taken when it is shown, applied on every resize.
+    void rememberLayout();
+    void applyAnchors();
     void loadImage(ControlRecord& c);
     QMainWindow* menuWindow() const { return main_ ? main_.data() : chrome_.data(); }
 public:
@@ -189,6 +193,8 @@ private:
     std::vector<int> order_;
     std::map<int, std::set<int>> alerts_;
     std::vector<QPointer<QAction>> windowListActions_;
+    QSize layoutSize_;                      // content size the declared places belong to
+    std::map<int, QRect> declaredPlaces_;   // controls' places at that size
     QPointer<QWidget> focusBeforeUnusable_;  // where the focus goes back when usable again
     QPointer<QObject> stayedIn_;   // an entry that lost the focus without the user leaving it
     bool quietFocusOut_ = false;   // the window is being made unusable
