@@ -908,13 +908,13 @@ TEST_F(References, TheMenuSortsTheSermonsReferencesByBookChapterAndVerseAndBack)
     BrowseList browse(kVerseOldTestList, list, owner);
     browse.RefreshList();
     EXPECT_EQ(Refs(browse), (Names{"Psalms 23:1", "Isa 53:5", "Genesis 12:1"}));
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|&Change|&Delete|-|Sort by &Bible order");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel|-|Sort by &Bible order");
 
     owner.popupAnswer = 4;
     browse.OnNewSelection(true);
     EXPECT_TRUE(browse.InBibleOrder());
     browse.RefreshList();  // what the form's refresh does
-    EXPECT_EQ(browse.ContextMenuText(), "&Insert|&Change|&Delete|-|Sort as &Entered");
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel|-|Sort as &Entered");
     browse.OnScroll(ScrollRequest::Top);
     EXPECT_EQ(Refs(browse), (Names{"Genesis 1:1", "Genesis 12:1", "Ps. 1:0"}));
     browse.OnScroll(ScrollRequest::PageDown);
