@@ -1,6 +1,14 @@
 // The operation table: for every operation code 1 to 79, which state bits it
 // needs and refuses, how it changes the state word, its post-actions, and
 // which strings it takes from and pushes onto the string stack.
+//
+// Contract
+//   Job:     the state rules of every operation code, checked before its
+//            handler runs and applied after it
+//   Owns:    nothing: a constant table
+//   Threads: read-only data, any thread
+//   Codes:   CheckAccess: 0, the refusal (80, 37, 33, 63, 5, 52, 56) or -1
+//            for a silent failure
 #ifndef ZVL_ACCESS_TABLE_H
 #define ZVL_ACCESS_TABLE_H
 

@@ -23,6 +23,17 @@
 // long to store; kFilterInvalid a filter text that does not parse or names
 // something unknown; a commit error of the key's file; an attach error when
 // the FILE was closed and could not be opened.
+//
+// Contract
+//   Job:     build one key's entries from the records (batched, through
+//            sorted runs when large), and the component lists and private
+//            files of runtime indexes
+//   Owns:    the batches and runs of the build under way; a runtime index's
+//            private file belongs to its key descriptor
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   0, 8 memory, 47 a key value too long or an unknown field, a
+//            commit or attach error of the key's file, kRunDamaged
 #ifndef ZVL_BUILD_KEY_H
 #define ZVL_BUILD_KEY_H
 

@@ -34,6 +34,15 @@
 // before: a run that does not add up ends the build with kRunDamaged. The
 // runs of a table with an owner password are enciphered with its key, block
 // by block, as its data file is.
+//
+// Contract
+//   Job:     sorted batches of key entries written to run files beside the
+//            data file and merged back in key order
+//   Owns:    each RunFile its descriptor, buffers and file (removed when it
+//            goes); RunStack the runs of one build
+//   Threads: one driver call at a time, under the runtime lock
+//   Codes:   0, an OS error of a run file, 8 memory, kRunDamaged for a run
+//            that does not add up
 #ifndef ZVL_BUILD_RUNS_H
 #define ZVL_BUILD_RUNS_H
 

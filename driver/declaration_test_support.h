@@ -1,5 +1,12 @@
 // Test support: field list streams and declaration blocks built in memory,
 // as the 4GL compiler would lay them down in a program's static data.
+//
+// Contract
+//   Job:     field list streams and FILE declarations built in memory for the
+//            driver's tests
+//   Owns:    the blocks it builds, until the test object goes
+//   Threads: the test's own thread
+//   Codes:   none
 #ifndef ZVL_DECLARATION_TEST_SUPPORT_H
 #define ZVL_DECLARATION_TEST_SUPPORT_H
 

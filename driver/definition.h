@@ -8,6 +8,15 @@
 // lengths, memo sizes and memo flags may differ. The stream comes from the
 // file: every read is checked against its end, and a stream that ends early
 // or holds a malformed string counts as a structural difference.
+//
+// Contract
+//   Job:     write a table's definition into its data file at CREATE and
+//            compare it with the opening declaration at OPEN
+//   Owns:    the definition stream it builds; the stored chunks are the data
+//            file's
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   0, 8 memory, 47 a structural difference, or the engine's error
 #ifndef ZVL_DEFINITION_H
 #define ZVL_DEFINITION_H
 

@@ -23,6 +23,15 @@
 //
 // The writers fill caller buffers of the stated lengths, which is how the
 // engine's entries are filled after NewEntry(keyLength, payloadLength).
+//
+// Contract
+//   Job:     the byte layout of every entry kind the driver writes (ids,
+//            names, counts, data, keys, memo chunks, definitions) and its
+//            limits
+//   Owns:    nothing: encoders write into the caller's buffers
+//   Threads: pure functions, any thread
+//   Codes:   CheckEntryLimits: 0 or the error of a key or record too long;
+//            readers return false for damaged bytes
 #ifndef ZVL_ENTRY_LAYOUT_H
 #define ZVL_ENTRY_LAYOUT_H
 

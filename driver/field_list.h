@@ -1,5 +1,13 @@
 // Reader of the runtime's field list stream: the byte description of a
 // FILE's record from which the handle's FieldInfo array is built.
+//
+// Contract
+//   Job:     read the runtime's field list stream of a FILE into the handle's
+//            field descriptors
+//   Owns:    the FieldInfo array it allocates, handed to the handle
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   0, 8 memory, 47 a stream that does not describe a record
 #ifndef ZVL_FIELD_LIST_H
 #define ZVL_FIELD_LIST_H
 

@@ -4,6 +4,14 @@
 // test-support library can make the Nth one fail (driver_test_support.h) and
 // a test check that the build reports 8 and leaves nothing behind. All
 // memory is released with std::free.
+//
+// Contract
+//   Job:     the driver's C-heap allocations, each asking an optional refusal
+//            check first
+//   Owns:    nothing: blocks belong to the caller, freed with std::free
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   null when memory is short (or refused)
 #ifndef ZVL_HEAP_H
 #define ZVL_HEAP_H
 

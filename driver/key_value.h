@@ -8,6 +8,12 @@
 // for case-insensitive keys and mapped to collation weights, descending
 // components complemented. Encoding never fails and reads nothing outside
 // the component fields, which BuildHandle has checked lie inside the record.
+//
+// Contract
+//   Job:     encode a record's key components into the byte-ordered key value
+//   Owns:    nothing: values are written into the caller's buffer
+//   Threads: pure functions, any thread
+//   Codes:   none: encoding never fails
 #ifndef ZVL_KEY_VALUE_H
 #define ZVL_KEY_VALUE_H
 

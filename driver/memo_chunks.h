@@ -15,6 +15,15 @@
 // On reading, a text memo receives at most its size (a longer stored value
 // came from a declaration with a larger memo size), a binary memo at most
 // the length its first chunk gives; the rest is filled with spaces.
+//
+// Contract
+//   Job:     cut a memo's value into numbered chunks and put chunks back
+//            together
+//   Owns:    nothing: values point into the record buffer or the caller's
+//            BLOB
+//   Threads: pure functions, any thread
+//   Codes:   none; fill and length checks return false for chunks that do not
+//            add up
 #ifndef ZVL_MEMO_CHUNKS_H
 #define ZVL_MEMO_CHUNKS_H
 

@@ -10,6 +10,16 @@
 // A program may hand back a longer string (list rows keep positions in
 // fixed-size tokens); only the leading bytes are read. A shorter one is
 // refused with 35 and never read past its end.
+//
+// Contract
+//   Job:     build the position strings of POSITION and KEYPOSITION and read
+//            them back
+//   Owns:    nothing: strings go onto the runtime's string stack or come from
+//            the caller
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   ReadPosition: 0 or 35 for a string shorter than a position of
+//            this key
 #ifndef ZVL_POSITION_STRING_H
 #define ZVL_POSITION_STRING_H
 

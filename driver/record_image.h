@@ -4,6 +4,14 @@
 // keeps its text fields in the OEM set, converted on the way in and out as
 // the field list describes them. Reading checks the payload's length, since
 // it comes from the file.
+//
+// Contract
+//   Job:     a record buffer as the payload of its data entry, with OEM text
+//            fields converted
+//   Owns:    nothing: the caller's buffers
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   LoadRecordImage false for a payload of the wrong length
 #ifndef ZVL_RECORD_IMAGE_H
 #define ZVL_RECORD_IMAGE_H
 

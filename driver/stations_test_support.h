@@ -6,6 +6,14 @@
 // a forked child shares its parent's open file descriptions, and with them
 // their byte-range locks, so a child forked with a file open would not be
 // another program as far as locks go.
+//
+// Contract
+//   Job:     other stations as forked processes taking orders through pipes,
+//            and a small ledger table
+//   Owns:    each station process, ended and reaped when the station object
+//            goes
+//   Threads: the test's own thread; each station runs in its own process
+//   Codes:   a station reports the ZARVELIN error codes it saw
 #ifndef ZVL_STATIONS_TEST_SUPPORT_H
 #define ZVL_STATIONS_TEST_SUPPORT_H
 

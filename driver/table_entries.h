@@ -7,6 +7,16 @@
 // it on the first tree operation) and assumes the handle is attached to a
 // file that opened without error. Entries returned by finds belong to the
 // cache until the next engine call; the routines here copy what they keep.
+//
+// Contract
+//   Job:     build and change a table's entries in its data file: keys,
+//            names, counts, data, build-from numbers and memo chunks
+//   Owns:    entries built here until inserted (then the tree's); finds
+//            return the cache's
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock, inside the data file's access bracket
+//   Codes:   0, 8 memory, or the engine's error; checks return the driver's
+//            error for values that do not fit
 #ifndef ZVL_TABLE_ENTRIES_H
 #define ZVL_TABLE_ENTRIES_H
 

@@ -9,6 +9,16 @@
 // C heap; DiscardHandle frees them all. The engine objects (DataFile, Cursor,
 // Entry) are attached and released by the table lifecycle code; a handle is
 // discarded only when it is not attached.
+//
+// Contract
+//   Job:     the per-declaration state: table handle and its field, key and
+//            memo descriptors
+//   Owns:    the handle owns its descriptors and names; the declaration block
+//            stays the program's
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   BuildHandle: 0, 8 memory, 47 a declaration that does not
+//            describe a table
 #ifndef ZVL_TABLE_HANDLE_H
 #define ZVL_TABLE_HANDLE_H
 

@@ -4,6 +4,14 @@
 // table UNNAMED of the same file. The data-file part is checked and
 // completed by the runtime (drv_ChkName, default extension ".ZVL"); the
 // table name is upper-cased by the runtime's collation.
+//
+// Contract
+//   Job:     split a FILE's name into data file and table, checked and
+//            completed by the runtime
+//   Owns:    nothing: results are the caller's strings
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   0, 45 a bad data-file or empty table name
 #ifndef ZVL_TABLE_NAME_H
 #define ZVL_TABLE_NAME_H
 

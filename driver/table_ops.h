@@ -1,6 +1,16 @@
 // Routines shared by the table operation families (lifecycle, reading,
 // sequences, record changes, memo values). Handlers themselves are declared
 // in driver.h; these are the steps several of them run.
+//
+// Contract
+//   Job:     the steps the operation families share: attach and detach a
+//            table's data file, rewrite its contents, read an entry under the
+//            hold wait
+//   Owns:    nothing beyond the handle it is given
+//   Threads: one driver call at a time: the dispatcher runs under the runtime
+//            lock
+//   Codes:   0, 2 no such table, 47, 45, 8, or the engine's error (each
+//            routine says which)
 #ifndef ZVL_TABLE_OPS_H
 #define ZVL_TABLE_OPS_H
 

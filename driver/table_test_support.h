@@ -1,5 +1,12 @@
 // Test support for the table operations: a private directory for data
 // files, and a FILE declaration driven through ZARVELIN as a program would.
+//
+// Contract
+//   Job:     a private folder for data files and a FILE declaration driven
+//            through ZARVELIN, for table tests
+//   Owns:    the folder (removed at the end) and the declaration
+//   Threads: the test's own thread
+//   Codes:   none; calls return ZARVELIN's codes for the test to check
 #ifndef ZVL_TABLE_TEST_SUPPORT_H
 #define ZVL_TABLE_TEST_SUPPORT_H
 

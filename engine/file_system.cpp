@@ -159,9 +159,12 @@ std::atomic<FileSystem*> current{nullptr};
 
 }  // namespace
 
+// Never destroyed: data files a program leaves open at exit are closed by
+// the registry's destructors, which may run after a function-local static
+// made later than the registry would already be gone.
 FileSystem& DefaultFileSystem() {
-    static PosixFileSystem posix;
-    return posix;
+    static PosixFileSystem* const posix = new PosixFileSystem;
+    return *posix;
 }
 
 FileSystem& CurrentFileSystem() {

@@ -30,6 +30,13 @@
  * with crashAfterWrite = k, remove the instance, and reopen the file as a
  * new station to check it. Locks and closes always pass through. Not for
  * concurrent use from several threads.
+ *
+ * Contract
+ *   Job:      fail, crash or drop chosen writes, flushes and reads for tests
+ *   Owns:     the undo records of writes a simulated crash may lose; the
+ *             base FileSystem stays its owner's
+ *   Threads:  the test's; install it while no other thread uses the engine
+ *   Codes:    a failed call returns the plan's errno as the base would
  */
 #ifndef ZVL_FILE_SYSTEM_FAULT_H
 #define ZVL_FILE_SYSTEM_FAULT_H

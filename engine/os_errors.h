@@ -4,6 +4,12 @@
  * The engine speaks the Windows-compatible numbers of the runtime
  * (tsrun_os_open.h); errno values are turned into them by the runtime's one
  * mapping table, so the runtime's open routine and the engine agree.
+ *
+ * Contract
+ *   Job:      name the OS error numbers and map errno to them
+ *   Owns:     nothing: constants
+ *   Threads:  any thread
+ *   Codes:    the numbers themselves (tsrun_os_open.h lists them)
  */
 #ifndef ZVL_OS_ERRORS_H
 #define ZVL_OS_ERRORS_H

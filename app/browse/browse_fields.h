@@ -1,5 +1,12 @@
 // Inside the browse engine: where a projected or key field lives in memory,
 // and its text as a list cell.
+//
+// Contract
+//   Job:     where a browse's projected and key fields lie in the record
+//            buffer, and a field's text as a list cell
+//   Owns:    nothing: views of the table's record buffer
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none
 #ifndef SARNOVAX_BROWSE_FIELDS_H
 #define SARNOVAX_BROWSE_FIELDS_H
 

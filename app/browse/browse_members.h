@@ -1,5 +1,13 @@
 // The member tables of the browse engine: the nine lists of the catalogue
 // differ only in the data given here.
+//
+// Contract
+//   Job:     the nine browses as data: table, keys, columns, buttons and
+//            their forms
+//   Owns:    nothing: constant tables
+//   Threads: procedure threads, one at a time under the runtime lock (read
+//            only)
+//   Codes:   none
 #ifndef SARNOVAX_BROWSE_MEMBERS_H
 #define SARNOVAX_BROWSE_MEMBERS_H
 

@@ -1,6 +1,13 @@
 // Fakes of the two ports of a BrowseList for tests without widgets: a list
 // control that keeps what it is told, and an owner that records what the
 // engine asked of the window and runs a scripted update form.
+//
+// Contract
+//   Job:     fakes of a BrowseList's two ports, for browse tests without
+//            widgets
+//   Owns:    what the fakes were told and the scripted answers
+//   Threads: the test's own thread
+//   Codes:   none
 #ifndef SARNOVAX_BROWSE_TEST_SUPPORT_H
 #define SARNOVAX_BROWSE_TEST_SUPPORT_H
 

@@ -9,6 +9,13 @@
 // evenly from the first key's number to the last's. A last key shorter than
 // the field is padded with the alphabet's last letter, so that keys which
 // continue it still sort before the last entry. Digit 0 becomes a blank.
+//
+// Contract
+//   Job:     sample the hundred key values that stand for thumb positions
+//            1-100 of an order
+//   Owns:    nothing: the samples are returned to the caller
+//   Threads: pure functions, any thread
+//   Codes:   none
 #ifndef SARNOVAX_BROWSE_THUMB_H
 #define SARNOVAX_BROWSE_THUMB_H
 

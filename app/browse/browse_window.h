@@ -10,6 +10,15 @@
 // with typed locators binds each entry to its order's key field, enables the
 // current order's entry with the rows, and alerts the printable keys on the
 // list so that typing there moves on to the entry.
+//
+// Contract
+//   Job:     the browse procedure frame: a BrowseList bound to a window's
+//            list control, the table acquired and released, the window's
+//            place kept
+//   Owns:    the window and the BrowseList while the procedure runs
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   CallResponse 1 or 2 for the caller; file errors are shown as
+//            standard messages
 #ifndef SARNOVAX_BROWSE_WINDOW_H
 #define SARNOVAX_BROWSE_WINDOW_H
 

@@ -6,6 +6,16 @@
 // carry the record number and the key image, so a token still finds its
 // place after its record was deleted. It counts reads and can fail the Nth
 // read with an error other than end of data.
+//
+// Contract
+//   Job:     a catalogue table in memory behind a driver entry, for browse
+//            tests
+//   Owns:    the records while it lives; the declaration is restored when it
+//            goes
+//   Threads: the test's own thread and the procedure threads it starts (under
+//            the runtime lock)
+//   Codes:   the ZARVELIN error codes a real table would give for the same
+//            calls
 #ifndef SARNOVAX_MEMORY_TABLE_TEST_SUPPORT_H
 #define SARNOVAX_MEMORY_TABLE_TEST_SUPPORT_H
 

@@ -2,6 +2,13 @@
 // window layer: rows, selection, thumb and scroll bar through the window
 // services, notices and requests posted to the list's own event queue. A
 // browse window has one; a form with child lists one per list.
+//
+// Contract
+//   Job:     a BrowseList's list port over a window's list control: rows,
+//            selection, thumb and scroll bar
+//   Owns:    nothing: the control is the window's
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none
 #ifndef SARNOVAX_WINDOW_LIST_PORT_H
 #define SARNOVAX_WINDOW_LIST_PORT_H
 

@@ -4,6 +4,14 @@
 // (catalogue_procedures.cpp); a menu entry whose procedure is not
 // registered is shown disabled. Procedures take no arguments: they read
 // CallRequest.
+//
+// Contract
+//   Job:     the catalogue's procedures by name, for the menus that start
+//            them
+//   Owns:    the name table (process-wide, filled once at start-up)
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   StartProcedure false when the name is unknown or no thread could
+//            start
 #ifndef SARNOVAX_PROCEDURE_TABLE_H
 #define SARNOVAX_PROCEDURE_TABLE_H
 

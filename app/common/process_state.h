@@ -1,6 +1,14 @@
 // The catalogue's process-wide state: one instance for all procedure
 // threads. The runtime lock (held while procedure code runs) gives the
 // threads one at a time, so these are plain variables.
+//
+// Contract
+//   Job:     the catalogue's process-wide state: call request and response,
+//            link snapshots, tester details, start-up initialisers
+//   Owns:    the state (plain variables, one instance)
+//   Threads: procedure threads, one at a time under the runtime lock (the
+//            lock makes plain variables safe)
+//   Codes:   none
 #ifndef SARNOVAX_PROCESS_STATE_H
 #define SARNOVAX_PROCESS_STATE_H
 

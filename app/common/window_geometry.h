@@ -13,6 +13,13 @@
 // The rules are written over two small interfaces so that they can be
 // tested without widgets; RestoreWindowGeometry and SaveWindowGeometry apply
 // them to the calling procedure's active window and the INI services.
+//
+// Contract
+//   Job:     keep a window's placement and a list's column widths in the INI
+//            file between runs
+//   Owns:    nothing: values are read from and written to the INI file
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none: a missing or damaged value leaves the window as it opened
 #ifndef SARNOVAX_WINDOW_GEOMETRY_H
 #define SARNOVAX_WINDOW_GEOMETRY_H
 

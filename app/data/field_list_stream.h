@@ -14,6 +14,13 @@
 //
 // Only the types the catalogue declares are written: long, packed decimal,
 // and fixed-length text.
+//
+// Contract
+//   Job:     a record's field list stream, built at compile time from its
+//            field layouts
+//   Owns:    nothing: static data
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_FIELD_LIST_STREAM_H
 #define SARNOVAX_FIELD_LIST_STREAM_H
 

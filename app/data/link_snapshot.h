@@ -7,6 +7,13 @@
 // linking field is carried into the children from the snapshot's value
 // (referential_integrity.h). The snapshots are shared by every thread without
 // a lock: procedure code runs under the runtime lock.
+//
+// Contract
+//   Job:     the linking value of a parent record as its form loaded it, and
+//            whether a change altered it
+//   Owns:    nothing: the snapshots live in the process state
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none
 #ifndef SARNOVAX_LINK_SNAPSHOT_H
 #define SARNOVAX_LINK_SNAPSHOT_H
 

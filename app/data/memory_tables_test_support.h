@@ -11,6 +11,15 @@
 // change check of the next read; a PUT of a record whose version moved since
 // then fails with 89. Faults are scripted per table and operation: the codes
 // of the next calls, in order (0 lets a call through).
+//
+// Contract
+//   Job:     the nine catalogue tables in memory behind a stand-in driver,
+//            reached through the real file statements
+//   Owns:    the records while it lives
+//   Threads: the test's own thread and the procedure threads it starts (under
+//            the runtime lock)
+//   Codes:   the ZARVELIN error codes a real table would give for the same
+//            calls
 #ifndef SARNOVAX_MEMORY_TABLES_TEST_SUPPORT_H
 #define SARNOVAX_MEMORY_TABLES_TEST_SUPPORT_H
 

@@ -1,6 +1,14 @@
 // The catalogue's referential rules as data: which child tables refer to a
 // parent by value, what a delete or a change of the parent does to them, and
 // which tables each guarded operation holds in its transaction.
+//
+// Contract
+//   Job:     the referential rules as data: children by value, what a
+//            parent's delete or change does, the tables each guarded
+//            operation holds
+//   Owns:    nothing: constant tables
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_REFERENTIAL_RULES_H
 #define SARNOVAX_REFERENTIAL_RULES_H
 

@@ -2,6 +2,13 @@
 // Old and New Testament references in the spellings users type, comments
 // and resources, for the find and filter tests of every layer. The tables
 // must be open (acquired) when StoreTestCatalogue runs.
+//
+// Contract
+//   Job:     a small catalogue of thirty sermons in real data files, for find
+//            and filter tests
+//   Owns:    the records it stores (in the test's data folder)
+//   Threads: the test's own thread
+//   Codes:   none; a failed store fails the test
 #ifndef SARNOVAX_SERMON_CATALOGUE_TEST_SUPPORT_H
 #define SARNOVAX_SERMON_CATALOGUE_TEST_SUPPORT_H
 

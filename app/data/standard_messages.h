@@ -14,6 +14,13 @@
 // message 2 answered No, end the program instead, after the box, with their
 // halt text and exit status 0. A number that is no standard message shows
 // nothing and returns 0.
+//
+// Contract
+//   Job:     compose and show the numbered standard messages, quoting the
+//            last file error
+//   Owns:    nothing: messages are shown and forgotten
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   ShowWarning returns the runtime's message-box answer
 #ifndef SARNOVAX_STANDARD_MESSAGES_H
 #define SARNOVAX_STANDARD_MESSAGES_H
 

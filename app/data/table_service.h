@@ -12,6 +12,15 @@
 // removes those names and closes the table. The counters are shared by all
 // threads and changed without a lock: procedure code runs under the runtime
 // lock, and each procedure changes a counter only at its own entry and exit.
+//
+// Contract
+//   Job:     open the catalogue's tables (creating or rebuilding as needed)
+//            and count their use by procedures
+//   Owns:    the open count of every table; a table closes when its last user
+//            releases it
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   OpenTable returns only when the table is usable; otherwise it
+//            ends the program with a standard message
 #ifndef SARNOVAX_TABLE_SERVICE_H
 #define SARNOVAX_TABLE_SERVICE_H
 

@@ -1,6 +1,12 @@
 // Shorthands for declaring the controls of the update forms' windows.
 // Positions are dialog units; a width or height of 0 sizes the control from
 // its content.
+//
+// Contract
+//   Job:     shorthands for declaring the update forms' controls
+//   Owns:    nothing: constant declarations
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_FORM_CONTROLS_H
 #define SARNOVAX_FORM_CONTROLS_H
 

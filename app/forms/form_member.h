@@ -1,6 +1,13 @@
 // What each update form adds to the form engine: its table, window titles,
 // unique key, the tables it uses, its lookup fields and field behaviours.
 // The nine forms differ only in this data.
+//
+// Contract
+//   Job:     what each update form adds to the form engine: table, titles,
+//            unique key, tables used, lookups, field behaviours
+//   Owns:    nothing: constant tables
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_FORM_MEMBER_H
 #define SARNOVAX_FORM_MEMBER_H
 

@@ -8,6 +8,14 @@
 // those has a 32-bit shadow that the window shows and edits; the shadow is
 // loaded from the record before every display and stored back after every
 // event, so the engine and the caller see only the record buffer.
+//
+// Contract
+//   Job:     the update-form window: the form's declaration bound to its
+//            record buffer, and the frame that runs the form engine over the
+//            window's events
+//   Owns:    the window while the form runs
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   CallResponse 1 done, 2 not done
 #ifndef SARNOVAX_FORM_WINDOW_H
 #define SARNOVAX_FORM_WINDOW_H
 

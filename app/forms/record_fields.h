@@ -1,6 +1,13 @@
 // Fields of the catalogue's record buffers by label, and the few value
 // operations the form engine needs on them (zero tests, copies that pad or
 // cut text, today's day number).
+//
+// Contract
+//   Job:     fields of the record buffers by label, and the value operations
+//            the form engine needs on them
+//   Owns:    nothing: views of the tables' record buffers
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none
 #ifndef SARNOVAX_RECORD_FIELDS_H
 #define SARNOVAX_RECORD_FIELDS_H
 

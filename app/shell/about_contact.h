@@ -1,6 +1,13 @@
 // The build's contact texts: who made this release and where testers send
 // their registration. The About window, the tester registration form and
 // the printed registration form show them; change them here for a build.
+//
+// Contract
+//   Job:     the build's contact texts for the About window and the tester
+//            registration
+//   Owns:    nothing: constants
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_ABOUT_CONTACT_H
 #define SARNOVAX_ABOUT_CONTACT_H
 

@@ -2,6 +2,13 @@
 // a tester registers and edits the nine tester details (process state),
 // which live in section "Beta Registration" of "sarnovax.ini" between runs
 // and print as the registration form (PRINTREGISTRATIONFORM).
+//
+// Contract
+//   Job:     the tester registration form and its details kept in the INI
+//            file
+//   Owns:    the window while it shows
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none
 #ifndef SARNOVAX_BETA_TESTING_H
 #define SARNOVAX_BETA_TESTING_H
 

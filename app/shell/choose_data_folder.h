@@ -1,5 +1,13 @@
 // The user's side of the data folder: the start-up check and the File menu's
 // "Data Folder..." (see data_folder.h for where the folder comes from).
+//
+// Contract
+//   Job:     the data folder at start-up and File's Data Folder...: say a
+//            missing folder, let the user choose another
+//   Owns:    nothing: the choice is kept through data_folder.h
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   EnterStartupDataFolder false when no folder could be entered
+//            (the user was told why)
 #ifndef SARNOVAX_CHOOSE_DATA_FOLDER_H
 #define SARNOVAX_CHOOSE_DATA_FOLDER_H
 

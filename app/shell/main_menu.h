@@ -1,6 +1,13 @@
 // The main frame's menu tree: a table of menus and entries with their tip
 // texts and what each entry does — a standard windowing action or starting
 // a procedure (by name, with its stack size) on a thread of its own.
+//
+// Contract
+//   Job:     the main frame's menu tree as a table: entries, tips and what
+//            each does
+//   Owns:    nothing: constant tables
+//   Threads: constant data, any thread
+//   Codes:   none
 #ifndef SARNOVAX_MAIN_MENU_H
 #define SARNOVAX_MAIN_MENU_H
 

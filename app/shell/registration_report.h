@@ -3,6 +3,12 @@
 // detail band of tester details per record (the band shows no sermon
 // field), then shows the pages in REPORTPREVIEW and prints them when the
 // user chooses "&Print!". An empty table prints nothing.
+//
+// Contract
+//   Job:     print the tester registration form as a report, previewed first
+//   Owns:    the report and its progress window while it runs
+//   Threads: procedure threads, one at a time under the runtime lock
+//   Codes:   none: an empty table prints nothing
 #ifndef SARNOVAX_REGISTRATION_REPORT_H
 #define SARNOVAX_REGISTRATION_REPORT_H
 

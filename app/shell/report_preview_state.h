@@ -2,6 +2,13 @@
 // left pages, the display mode, and what the window shows for them — which
 // page areas are visible with which page, the status texts, the commands'
 // texts, tips and whether they can be chosen.
+//
+// Contract
+//   Job:     the preview's page navigation and what the window shows, without
+//            widgets
+//   Owns:    nothing: a value type
+//   Threads: any thread (no shared state)
+//   Codes:   none
 #ifndef SARNOVAX_REPORT_PREVIEW_STATE_H
 #define SARNOVAX_REPORT_PREVIEW_STATE_H
 

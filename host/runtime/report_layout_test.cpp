@@ -1,8 +1,8 @@
 // The report's page logic without painting: details stacked in the detail
 // area, page breaks, header and footer on every page, values taken when a
-// band prints, and the C interface's page list (no GUI application here, so
-// pages are laid out and named but not rendered).
+// band prints.
 #include "report_layout.h"
+#include "report_test_support.h"
 #include "tsrun_report.h"
 
 #include <gtest/gtest.h>
@@ -14,48 +14,7 @@
 namespace tsrun::report {
 namespace {
 
-struct Fixture {
-    char value[10];
-    TesReportItem headerItems[1]{};
-    TesReportItem detailItems[2]{};
-    TesReportItem footerItems[1]{};
-    TesReportBand bands[4]{};
-    TesReportDecl decl{};
-
-    // Detail area 1000 high at y 2000; detail band 400 high (two fit, the
-    // third breaks); band 4 is a detail taller than the whole area.
-    Fixture() {
-        std::memcpy(value, "first     ", 10);
-        headerItems[0].text = "Title";
-        headerItems[0].width = 500;
-        headerItems[0].height = 100;
-        headerItems[0].align = TES_ALIGN_CENTER;
-        detailItems[0].x = 10;
-        detailItems[0].y = 20;
-        detailItems[0].text = "Label:";
-        detailItems[1].x = 300;
-        detailItems[1].y = 20;
-        detailItems[1].variable = value;
-        detailItems[1].variableLength = sizeof value;
-        detailItems[1].fontFace = "Arial";
-        detailItems[1].fontPoints = 14;
-        footerItems[0].text = "Footer";
-        bands[0] = {TES_BAND_HEADER, 100, 200, 500, 100, headerItems, 1};
-        bands[1] = {TES_BAND_DETAIL, 0, 0, 0, 400, detailItems, 2};
-        bands[2] = {TES_BAND_FOOTER, 100, 9000, 500, 100, footerItems, 1};
-        bands[3] = {TES_BAND_DETAIL, 0, 0, 0, 1500, detailItems, 1};
-        decl.name = "TEST$REPORT";
-        decl.unitsPerInch = 1000;
-        decl.detailX = 1000;
-        decl.detailY = 2000;
-        decl.detailWidth = 6000;
-        decl.detailHeight = 1000;
-        decl.fontFace = "Times New Roman";
-        decl.fontPoints = 10;
-        decl.bands = bands;
-        decl.bandCount = 4;
-    }
-};
+using test::Fixture;
 
 std::vector<std::string> textsOf(const Page& p) {
     std::vector<std::string> out;
@@ -134,21 +93,10 @@ TEST(ReportLayout, OnlyDetailBandsPrintAndBadDeclarationsAreRefused) {
     EXPECT_FALSE(layout.printDetail(5));
     EXPECT_FALSE(layout.pageStarted());
 
-    struct Case {
-        const char* what;
-        void (*spoil)(TesReportDecl&);
-    };
-    const Case cases[] = {
-        {"no units", [](TesReportDecl& d) { d.unitsPerInch = 0; }},
-        {"area below the page", [](TesReportDecl& d) { d.detailHeight = 20000; }},
-        {"empty area", [](TesReportDecl& d) { d.detailWidth = 0; }},
-        {"bands counted but missing", [](TesReportDecl& d) { d.bands = nullptr; }},
-    };
-    for (const Case& c : cases) {
+    for (const test::SpoiledDeclaration& c : test::kSpoiledDeclarations) {
         Fixture g;
         c.spoil(g.decl);
         EXPECT_FALSE(ValidDeclaration(g.decl)) << c.what;
-        EXPECT_EQ(Tes_OPENreport(&g.decl), nullptr) << c.what;
     }
     Fixture h;
     h.bands[1].kind = 9;
@@ -168,54 +116,6 @@ TEST(ReportLayout, PicturesFormatValuesAndBlankValuesPrintNothing) {
     item.picture = nullptr;
     std::memcpy(phone, "text  with   ", 13);
     EXPECT_EQ(ItemText(item), "text  with");
-}
-
-TEST(ReportApi, PagesAreNamedInOrderAndDroppedWithTheReport) {
-    Fixture f;
-    TesReport* r = Tes_OPENreport(&f.decl);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(Tes_PRINTdetail(r, 1), TES_RPT_BADARG);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(Tes_PRINTdetail(r, 2), 0);
-    EXPECT_EQ(Tes_REPORTpages(r), 2) << "the third page is not finished yet";
-    EXPECT_EQ(Tes_ENDPAGE(r), 0);
-    EXPECT_EQ(Tes_ENDPAGE(r), 0) << "ending no page changes nothing";
-    ASSERT_EQ(Tes_REPORTpages(r), 3);
-    std::vector<std::string> names;
-    for (int p = 1; p <= 3; ++p) {
-        char name[81];
-        int32_t n = Tes_REPORTpageName(r, p, name, sizeof name);
-        ASSERT_GT(n, 0);
-        EXPECT_LE(n, 80);
-        names.emplace_back(name);
-    }
-    EXPECT_NE(names[0], names[1]);
-    EXPECT_NE(names[1], names[2]);
-    char small[4];
-    EXPECT_EQ(Tes_REPORTpageName(r, 1, small, sizeof small), static_cast<int32_t>(names[0].size()));
-    EXPECT_EQ(std::string(small), names[0].substr(0, 3));
-    EXPECT_EQ(Tes_REPORTpageName(r, 4, small, sizeof small), 0);
-    EXPECT_EQ(small[0], '\0');
-    EXPECT_EQ(Tes_REPORTtoPDF(r, ""), TES_RPT_BADARG);
-
-    TesReport* other = Tes_OPENreport(&f.decl);
-    Tes_PRINTdetail(other, 2);
-    Tes_ENDPAGE(other);
-    char otherName[81];
-    Tes_REPORTpageName(other, 1, otherName, sizeof otherName);
-    EXPECT_NE(names[0], otherName) << "two reports of one declaration do not share page names";
-    EXPECT_EQ(Tes_REPORTprint(nullptr), TES_RPT_BADARG);
-    Tes_CLOSEreport(other);
-    Tes_CLOSEreport(r);
-    Tes_CLOSEreport(nullptr);
-}
-
-TEST(ReportApi, AReportWithoutPagesHasNothingToPrint) {
-    Fixture f;
-    TesReport* r = Tes_OPENreport(&f.decl);
-    EXPECT_EQ(Tes_REPORTpages(r), 0);
-    EXPECT_EQ(Tes_REPORTprint(r), TES_RPT_NOPAGE);
-    EXPECT_EQ(Tes_REPORTtoPDF(r, "/tmp/never.pdf"), TES_RPT_NOPAGE);
-    Tes_CLOSEreport(r);
 }
 
 }  // namespace
