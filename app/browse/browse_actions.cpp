@@ -49,6 +49,7 @@ std::string BrowseList::ContextMenuText() const {
         text += select ? "|-|&Select\tEnter" : "|-|~&Select";
     }
     if (member_.openDocument) text += rows_.empty() ? "|-|~Open &Document" : "|-|Open &Document";
+    if (member_.bibleOrder != nullptr) text += bibleOrderOn_ ? "|-|Sort as &Entered" : "|-|Sort by &Bible order";
     if (text.size() > kPopupTextSize) text.resize(kPopupTextSize);
     return text;
 }
@@ -57,9 +58,14 @@ void BrowseList::ShowContextMenu() {
     const int item = owner_.Popup(ContextMenuText());
     const int items = member_.child != nullptr ? 3 : 4;
     if (item >= 1 && item <= items) owner_.PressButton(static_cast<BrowseButton>(item));
-    if (item == items + 1 && member_.openDocument && !rows_.empty()) {
+    const int document = member_.openDocument ? items + 1 : 0;
+    if (item != 0 && item == document && !rows_.empty()) {
         LoadSelectedRecord();
         member_.openDocument();
+    }
+    if (member_.bibleOrder != nullptr && item == (document != 0 ? document : items) + 1) {
+        SetBibleOrder(!bibleOrderOn_);
+        owner_.RefreshWindow();
     }
 }
 

@@ -19,7 +19,7 @@ void BrowseList::FillRows() {
     if (!rows_.empty()) {
         const BrowseRow& edge = forward ? rows_.back() : rows_.front();
         ResetTo(edge.token);
-        const int32_t code = Tes_VIEW_NEXT(view_);
+        const int32_t code = ReadNext();
         if (code != 0) {
             ReadFailed(code);
             addRows_ = true;
@@ -30,7 +30,7 @@ void BrowseList::FillRows() {
     const bool bulk = fillCount_ > 1;
     if (bulk) Option("QUICKSCAN=on");
     while (fillCount_ != 0) {
-        const int32_t code = pending ? 0 : forward ? Tes_VIEW_NEXT(view_) : Tes_VIEW_PREVIOUS(view_);
+        const int32_t code = pending ? 0 : forward ? ReadNext() : ReadPrevious();
         pending = false;
         if (code == 33) break;
         if (ReadFailed(code)) {
@@ -110,7 +110,7 @@ void BrowseList::LocateByKey(int mode) {
         ResetTo(Token());
     } else {
         const bool atValue = mode == 2;
-        if (atValue && Order().key == nullptr) {
+        if (atValue && Order().key == nullptr && Order().memoryKey == nullptr) {
             // The table's current record, as a record-order position.
             Tes_VIEW_CLOSE(view_);
             Tes_VIEW_SetOrder(view_, nullptr);

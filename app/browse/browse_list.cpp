@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "browse_fields.h"
 #include "data/standard_messages.h"
@@ -22,7 +23,7 @@ constexpr size_t kRangeLength = 50;
 
 BrowseList::BrowseList(const BrowseMember& member, ListPort& list, BrowseOwner& owner)
     : member_(member), table_(Table(member.table)), list_(list), owner_(owner),
-      view_(Tes_VIEW_New(table_.declaration)), thumbTables_(member.orders.size()) {
+      view_(Tes_VIEW_New(table_.declaration)), thumbTables_(member.orders.size() + 1) {
     std::memset(rangeValue_.data(), ' ', kRangeLength);
     rangeValue_[kRangeLength] = '\0';
     if (member_.child != nullptr) {
@@ -37,7 +38,11 @@ BrowseList::~BrowseList() {
     Tes_VIEW_Free(view_);
 }
 
+// Sort order n is orders[n - 1]; the one after the member's orders is its
+// Bible order, chosen from the context menu.
 const SortOrderDef& BrowseList::Order() const {
+    if (member_.bibleOrder != nullptr && sortOrder_ == static_cast<int>(member_.orders.size()) + 1)
+        return *member_.bibleOrder;
     size_t index = sortOrder_ >= 1 ? static_cast<size_t>(sortOrder_ - 1) : 0;
     return member_.orders[std::min(index, member_.orders.size() - 1)];
 }
@@ -47,6 +52,7 @@ const FieldLayout* BrowseList::KeyField() const {
 }
 
 int BrowseList::ChooseOrder() {
+    if (bibleOrderOn_) return static_cast<int>(member_.orders.size()) + 1;
     if (member_.orders.size() == 1) return 1;
     std::string sheet = owner_.SheetValue();
     while (!sheet.empty() && sheet.back() == ' ') sheet.pop_back();
@@ -63,19 +69,79 @@ int BrowseList::ChooseOrder() {
 // the key value in the record buffer, with the member's filter. A child list
 // first puts the sermon's title into its own title field, so a start at the
 // key value begins at the sermon's first child.
+//
+// An order kept in memory is loaded here: a child list's range is read along
+// its title key from the sermon's first child, any other list in record
+// order. A start at the key value then stands on the table's current record.
 void BrowseList::OpenView(bool atKeyValue) {
     Tes_VIEW_CLOSE(view_);
     const SortOrderDef& order = Order();
-    Tes_VIEW_SetOrder(view_, order.key);
+    const bool memory = order.memoryKey != nullptr;
+    Tes_VIEW_SetOrder(view_, !memory ? order.key : member_.child != nullptr ? member_.orders[0].key : nullptr);
+    const std::string current = memory ? Token() : std::string();
     if (member_.child != nullptr) {
         if (const FieldLayout* title = FindField(member_.table, member_.child->titleField))
             std::memcpy(FieldAddress(member_.table, *title), sermonRecord.title,
                         std::min<size_t>(title->size, sizeof sermonRecord.title));
     }
-    if (atKeyValue && order.key != nullptr) Tes_VIEW_SETkeyvalue(view_);
+    if (memory ? member_.child != nullptr : atKeyValue && order.key != nullptr) Tes_VIEW_SETkeyvalue(view_);
     else Tes_VIEW_SET(view_);
-    Tes_VIEW_SetFilter(view_, member_.child != nullptr ? member_.child->filter : "");
+    Tes_VIEW_SetFilter(view_, member_.child != nullptr && !memory ? member_.child->filter : "");
     Tes_VIEW_OPEN(view_);
+    if (memory) LoadMemoryOrder(current, atKeyValue);
+}
+
+// Reads the range once and sorts the positions by the order's sort bytes
+// (ties in the order read). The table's current record and its buffer are
+// read back afterwards, so what the list stood on is still current.
+void BrowseList::LoadMemoryOrder(const std::string& current, bool atCurrent) {
+    memoryTokens_.clear();
+    memoryAt_ = -1;
+    memoryFresh_ = true;
+    const FieldLayout* title = member_.child != nullptr ? FindField(member_.table, member_.child->titleField) : nullptr;
+    std::vector<std::pair<std::string, std::string>> sorted;
+    int32_t code;
+    while ((code = Tes_VIEW_NEXT(view_)) == 0) {
+        // The title key holds the sermon's children together: the first
+        // other title ends the range.
+        if (title != nullptr &&
+            strncasecmp(FieldAddress(member_.table, *title), rangeValue_.data(), std::min<size_t>(title->size, 50)) != 0)
+            break;
+        sorted.emplace_back(Order().memoryKey(), Token());
+    }
+    if (ReadFailed(code)) return;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    memoryTokens_.reserve(sorted.size());
+    for (auto& entry : sorted) memoryTokens_.push_back(std::move(entry.second));
+    if (current.empty()) {
+        ClearRecord(member_.table);
+        return;
+    }
+    Tes_VIEW_REGET(view_, current.data(), static_cast<uint32_t>(current.size()));
+    if (atCurrent) ResetTo(current);
+}
+
+int32_t BrowseList::ReadMemoryAt(long index) {
+    if (index < 0 || index >= static_cast<long>(memoryTokens_.size())) return 33;
+    const std::string& token = memoryTokens_[static_cast<size_t>(index)];
+    const int32_t code = Tes_VIEW_REGET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    if (code != 0) return code;
+    memoryAt_ = index;
+    memoryFresh_ = false;
+    return 0;
+}
+
+int32_t BrowseList::ReadNext() {
+    if (Order().memoryKey == nullptr) return Tes_VIEW_NEXT(view_);
+    return ReadMemoryAt(memoryAt_ < 0 ? 0 : memoryFresh_ ? memoryAt_ : memoryAt_ + 1);
+}
+
+int32_t BrowseList::ReadPrevious() {
+    if (Order().memoryKey == nullptr) return Tes_VIEW_PREVIOUS(view_);
+    return ReadMemoryAt(memoryAt_ < 0 ? static_cast<long>(memoryTokens_.size()) - 1
+                        : memoryFresh_ ? memoryAt_
+                                       : memoryAt_ - 1);
 }
 
 void BrowseList::ResetView() { OpenView(false); }
@@ -89,7 +155,14 @@ std::string BrowseList::Token() {
 }
 
 void BrowseList::ResetTo(const std::string& token) {
-    Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    if (Order().memoryKey == nullptr) {
+        Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+        return;
+    }
+    // A record no longer in the range: the reads continue from the start.
+    auto found = std::find(memoryTokens_.begin(), memoryTokens_.end(), token);
+    memoryAt_ = found == memoryTokens_.end() ? -1 : static_cast<long>(found - memoryTokens_.begin());
+    memoryFresh_ = true;
 }
 
 BrowseRow BrowseList::BuildRow() {

@@ -159,6 +159,10 @@ public:
     void Delete();
 
     std::string ContextMenuText() const;
+    // The member's Bible order is chosen from the context menu ("Sort by
+    // Bible order", "Sort as Entered"); the next refresh applies it.
+    bool InBibleOrder() const { return bibleOrderOn_; }
+    void SetBibleOrder(bool on) { bibleOrderOn_ = on && member_.bibleOrder != nullptr; }
 
     // ---- state, for the binding and for tests
     const BrowseMember& Member() const { return member_; }
@@ -200,6 +204,11 @@ private:
     void CallForm(int32_t request, BrowseButton button);
     std::string Token();
     void ResetTo(const std::string& token);
+    // NEXT and PREVIOUS of the view, or of the in-memory order.
+    int32_t ReadNext();
+    int32_t ReadPrevious();
+    int32_t ReadMemoryAt(long index);
+    void LoadMemoryOrder(const std::string& current, bool atCurrent);
     void Show();
 
     const BrowseMember& member_;
@@ -224,6 +233,14 @@ private:
     bool failed_ = false;                      // a read error was reported
     int32_t localResponse_ = 2;
     std::array<char, 51> rangeValue_{};
+    // An in-memory order: the record-order positions of the range's records
+    // in sort order, and where the reads stand. memoryAt_ -1 is the start
+    // (NEXT reads the first, PREVIOUS the last); after a RESET (memoryFresh_)
+    // either read returns the record at memoryAt_ itself.
+    bool bibleOrderOn_ = false;
+    std::vector<std::string> memoryTokens_;
+    long memoryAt_ = -1;
+    bool memoryFresh_ = true;
 };
 
 }  // namespace sarnovax

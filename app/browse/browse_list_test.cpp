@@ -779,5 +779,160 @@ TEST_F(ChildList, TheFilterKeepsTheSermonsChildrenAndASermonChangeRebuilds) {
     EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|~&Change|~&Delete\tDel");
 }
 
+// ---- Testament books: the alphabetical key and the Bible order kept in memory
+
+class OldTestBooks : public BrowseFixture {
+protected:
+    void Add(const char* name) {
+        SetText(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook, name);
+        table.AddBuffer();
+    }
+    MemoryTable table{TableId::OldTest};
+    FakeList list;
+    FakeOwner owner;
+};
+
+TEST_F(OldTestBooks, TheBibleOrderTabListsTheBooksInCanonicalOrderAndScrollsOverPages) {
+    // Stored out of order, in the spellings users typed; "Apocrypha" names no book.
+    for (const char* b : {"Psalms", "genesis", "Malachi", "Exod.", "Apocrypha", "Ruth", "Isaiah",
+                          "Lev", "Job", "Numbers", "Deuteronomy", "Jonah"})
+        Add(b);
+    owner.sheet = "Bible Order";
+    BrowseList browse(kUpdateOldTest, list, owner);
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 1);
+    EXPECT_EQ(Shown(browse), (Names{"genesis", "Exod.", "Lev", "Numbers", "Deuteronomy"}));
+    browse.OnScroll(ScrollRequest::PageDown);
+    EXPECT_EQ(Shown(browse), (Names{"Ruth", "Job", "Psalms", "Isaiah", "Jonah"}));
+    browse.OnScroll(ScrollRequest::PageDown);  // ran out: the last page
+    EXPECT_EQ(Shown(browse), (Names{"Psalms", "Isaiah", "Jonah", "Malachi", "Apocrypha"}));
+    EXPECT_EQ(list.thumb, 100);
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse).front(), "genesis");
+    browse.OnScroll(ScrollRequest::Bottom);
+    EXPECT_EQ(Shown(browse).back(), "Apocrypha");
+    // One row up from the top of the page moves the page back by one.
+    list.selected = 1;
+    browse.OnNewSelection(false);
+    browse.OnScroll(ScrollRequest::RowUp);
+    EXPECT_EQ(Shown(browse), (Names{"Job", "Psalms", "Isaiah", "Jonah", "Malachi"}));
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+
+    // The alphabetical tab starts at the selected book, and back again.
+    owner.sheet = "Old Testament";
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 2);
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+    EXPECT_EQ(Shown(browse), (Names{"Job", "Jonah", "Lev", "Malachi", "Numbers"}));
+    owner.sheet = "Bible Order";
+    browse.RefreshList();
+    EXPECT_EQ(browse.SortOrder(), 1);
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Job");
+}
+
+TEST_F(OldTestBooks, ASavedBookIsShownAtItsPlaceInTheBibleOrder) {
+    for (const char* b : {"Genesis", "Exodus", "Leviticus", "Ruth", "Job", "Psalms", "Isaiah"}) Add(b);
+    owner.sheet = "Bible Order";
+    BrowseList browse(kUpdateOldTest, list, owner);
+    browse.RefreshList();
+    owner.form = [&] {
+        SetText(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook, "Joshua");
+        table.AddBuffer();
+        CallResponse = kResponseCompleted;
+    };
+    browse.Insert();
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Joshua");
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse), (Names{"Genesis", "Exodus", "Leviticus", "Joshua", "Ruth"}));
+
+    // A delete rebuilds the page without the book.
+    list.selected = 2;
+    browse.OnNewSelection(false);
+    owner.form = [&] {
+        table.Remove(table.Current());
+        CallResponse = kResponseCompleted;
+    };
+    browse.Delete();
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse), (Names{"Genesis", "Leviticus", "Joshua", "Ruth", "Job"}));
+}
+
+// ---- a sermon's Old Testament references: "Sort by Bible order" from the menu
+
+class References : public BrowseFixture {
+protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        ASSERT_EQ(BindTableFields(TableId::VerseOldTest, TES_BIND_THREAD), 0);
+    }
+    void TearDown() override {
+        UnbindTableFields(TableId::VerseOldTest, TES_BIND_THREAD);
+        BrowseFixture::TearDown();
+    }
+    static void Packed(uint8_t* field, size_t size, int value) {
+        std::memset(field, 0, size);
+        for (size_t nibble = size * 2 - 1; nibble >= 1 && value > 0; --nibble, value /= 10) {
+            const auto digit = static_cast<uint8_t>(value % 10);
+            field[nibble / 2] |= (nibble & 1) ? digit : static_cast<uint8_t>(digit << 4);
+        }
+    }
+    void Add(const char* title, const char* book, int chapter, int verse) {
+        ClearRecord(TableId::VerseOldTest);
+        VerseRecord& r = verseOldTestRecord;
+        SetText(r.title, sizeof r.title, title);
+        SetText(r.book, sizeof r.book, book);
+        Packed(r.chapter, sizeof r.chapter, chapter);
+        Packed(r.verse, sizeof r.verse, verse);
+        table.AddBuffer();
+    }
+    static Names Refs(const BrowseList& b) {
+        Names refs;
+        for (int r = 1; r <= b.RowCount(); ++r) refs.push_back(b.CellText(r, 0) + " " + b.CellText(r, 1) + ":" + b.CellText(r, 2));
+        return refs;
+    }
+    MemoryTable table{TableId::VerseOldTest};
+    FakeList list;
+    FakeOwner owner;
+};
+
+TEST_F(References, TheMenuSortsTheSermonsReferencesByBookChapterAndVerseAndBack) {
+    Add("Sermon B", "Psalms", 23, 1);
+    Add("Other", "Exodus", 3, 14);
+    Add("Sermon B", "Isa", 53, 5);
+    Add("Sermon B", "Genesis", 12, 1);
+    Add("sermon b", "Ps.", 1, 0);
+    Add("Sermon B", "Genesis", 1, 1);
+    Add("Zeal", "Genesis", 2, 1);
+    list.visible = 3;
+    SetText(sermonRecord.title, sizeof sermonRecord.title, "Sermon B");
+    BrowseList browse(kVerseOldTestList, list, owner);
+    browse.RefreshList();
+    EXPECT_EQ(Refs(browse), (Names{"Psalms 23:1", "Isa 53:5", "Genesis 12:1"}));
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel|-|Sort by &Bible order");
+
+    owner.popupAnswer = 4;
+    browse.OnNewSelection(true);
+    EXPECT_TRUE(browse.InBibleOrder());
+    browse.RefreshList();  // what the form's refresh does
+    EXPECT_EQ(browse.ContextMenuText(), "&Insert\tCtrl+N|&Change|&Delete\tDel|-|Sort as &Entered");
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Refs(browse), (Names{"Genesis 1:1", "Genesis 12:1", "Ps. 1:0"}));
+    browse.OnScroll(ScrollRequest::PageDown);
+    EXPECT_EQ(Refs(browse), (Names{"Ps. 1:0", "Psalms 23:1", "Isa 53:5"}));
+    EXPECT_EQ(browse.CellText(browse.CurrentRow(), 0), "Psalms");
+
+    // Another sermon: its own references, still in Bible order.
+    SetText(sermonRecord.title, sizeof sermonRecord.title, "Zeal");
+    browse.RefreshList();
+    EXPECT_EQ(Refs(browse), (Names{"Genesis 2:1"}));
+
+    SetText(sermonRecord.title, sizeof sermonRecord.title, "Sermon B");
+    browse.OnNewSelection(true);  // "Sort as Entered"
+    EXPECT_FALSE(browse.InBibleOrder());
+    browse.RefreshList();
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Refs(browse), (Names{"Psalms 23:1", "Isa 53:5", "Genesis 12:1"}));
+}
+
 }  // namespace
 }  // namespace sarnovax

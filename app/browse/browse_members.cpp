@@ -4,6 +4,9 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
+#include "data/bible_canon.h"
 #include "data/sermon_document.h"
 #include "common/program_files.h"
 
@@ -19,12 +22,48 @@ constexpr SortOrderDef kMiscBookOrders[] = {
     {"Author", &misKeyAuthor, "MIS:AUTHOR", true, false},
     {nullptr, nullptr, nullptr, false, false}};
 
+// Bible order of a book name: the canonical place of the book it names, then
+// the name itself (upper case); names that name no book (or several) last.
+std::string CanonKey(const char* name, size_t size) {
+    std::string text(name, size);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const int book = BookOfName(text);
+    char place[12];
+    std::snprintf(place, sizeof place, "%03d", book >= 0 ? book : 999);
+    std::string key(place);
+    for (char c : text) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return key;
+}
+
+// Bible order of a reference in the buffer: its book, then first chapter and
+// verse, then last chapter and verse.
+std::string ReferenceKey(const VerseRecord& r) {
+    std::string key = CanonKey(r.book, sizeof r.book);
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "|%05d%05d%05d%05d",
+                  static_cast<int>(PackedValue(r.chapter, sizeof r.chapter)),
+                  static_cast<int>(PackedValue(r.verse, sizeof r.verse)),
+                  static_cast<int>(PackedValue(r.chapter2, sizeof r.chapter2)),
+                  static_cast<int>(PackedValue(r.verse2, sizeof r.verse2)));
+    // The numbers come before the name's spelling: "Rom. 8" and "Romans 9"
+    // keep their chapter order.
+    return key.substr(0, 3) + numbers + key.substr(3);
+}
+constexpr SortOrderDef kVotBibleOrder = {"", nullptr, nullptr, false, false,
+                                         [] { return ReferenceKey(verseOldTestRecord); }};
+constexpr SortOrderDef kVntBibleOrder = {"", nullptr, nullptr, false, false,
+                                         [] { return ReferenceKey(verseNewTestRecord); }};
+
 constexpr const char* kOldTestColumns[] = {"OLD:OLDTESTBOOK"};
 constexpr SortOrderDef kOldTestOrders[] = {
+    {"Bible Order", nullptr, nullptr, false, false,
+     [] { return CanonKey(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook); }},
     {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true, false}};
 
 constexpr const char* kNewTestColumns[] = {"NEW:NEWTESTBOOK"};
 constexpr SortOrderDef kNewTestOrders[] = {
+    {"Bible Order", nullptr, nullptr, false, false,
+     [] { return CanonKey(newTestRecord.newTestBook, sizeof newTestRecord.newTestBook); }},
     {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true, false}};
 
 constexpr const char* kSermonColumns[] = {"SER:TITLE", "SER:DATE", "SER:OCCASION",
@@ -85,9 +124,11 @@ const BrowseMember kCommentsList = {"Comments", TableId::Comments, kCommentsColu
 const BrowseMember kUsedBooksList = {"UsedBooks", TableId::UsedBooks, kUsedBooksColumns,
                                      kUsedBooksOrders, &kUsedBooksRange, "&Change", false, "UpdateUsedBooks", nullptr};
 const BrowseMember kVerseOldTestList = {"VerseOldTest", TableId::VerseOldTest, kVotColumns,
-                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr};
+                                        kVotOrders, &kVotRange, "&Change", false, "UpdateVerseOldTest", nullptr,
+                                        nullptr, &kVotBibleOrder};
 const BrowseMember kVerseNewTestList = {"VerseNewTest", TableId::VerseNewTest, kVntColumns,
-                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr};
+                                        kVntOrders, &kVntRange, "&Change", false, "UpdateVerseNewTest", nullptr,
+                                        nullptr, &kVntBibleOrder};
 
 const FieldLayout* FindField(TableId table, const char* label) {
     if (label == nullptr) return nullptr;

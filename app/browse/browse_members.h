@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "data/catalogue_tables.h"
 
@@ -30,6 +31,11 @@ struct SortOrderDef {
     // A typed locator: an entry of the window bound to keyField itself, which
     // every window refresh empties again (browse_locator.cpp).
     bool locator;
+    // An order kept in memory instead of a key (key and keyField nullptr):
+    // the sort bytes of the record in the buffer. The list reads every
+    // record of its range once when the view opens, sorts their positions by
+    // these bytes and then reads them one by one in that order.
+    std::string (*memoryKey)() = nullptr;
 };
 
 // A child list shows only the children of the sermon on display: those whose
@@ -56,6 +62,9 @@ struct BrowseMember {
     // When set, the context menu offers "Open Document", which runs this
     // with the selected record in the buffer.
     void (*openDocument)() = nullptr;
+    // When set, the context menu offers "Sort by Bible order", which switches
+    // the list to this order (kept in memory) and back ("Sort as Entered").
+    const SortOrderDef* bibleOrder = nullptr;
 };
 
 extern const BrowseMember kBrowseOccassions;

@@ -474,6 +474,42 @@ TEST_F(BrowseProcedures, ResourcesListInStoredOrderAndByAuthorOnTheSecondTab) {
     EXPECT_EQ(SelectedText(w, def.list), "The Cost of Discipleship");
 }
 
+void CloseBrowse(TesWindow w, const BrowseWindowDef& def);
+
+TEST_F(BrowseProcedures, TestamentBooksListAlphabeticallyAndInBibleOrderOnTheSecondTab) {
+    struct BooksCase {
+        const BrowseWindowDef& def;
+        TableId table;
+        char* key;
+        size_t keySize;
+        Names stored, bibleOrder;
+    };
+    const BooksCase cases[] = {
+        {UpdateOldTestWindow(), TableId::OldTest, oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook,
+         {"Psalms", "1 Kings", "Genesis", "Malachi", "exodus"}, {"Genesis", "exodus", "1 Kings", "Psalms", "Malachi"}},
+        {UpdateNewTestWindow(), TableId::NewTest, newTestRecord.newTestBook, sizeof newTestRecord.newTestBook,
+         {"Revelation", "Acts", "1 Cor.", "Matthew", "John"}, {"Matthew", "John", "Acts", "1 Cor.", "Revelation"}},
+    };
+    for (const BooksCase& c : cases) {
+        SCOPED_TRACE(c.def.iniSection);
+        ASSERT_EQ(Tes_FILE_CREATE(Table(c.table).declaration), 0);
+        Store(c.table, c.stored.size(), [&](size_t i) { SetText(c.key, c.keySize, c.stored[i]); });
+        TesWindow w = Start(c.def, kRequestNone);
+        ASSERT_NE(w, 0);
+        EXPECT_EQ(Column(w, c.def.list, 1), SortedBy(c.stored));
+        t::key(t::list(w, c.def.list), Qt::Key_Down);  // the second book alphabetically
+        ASSERT_TRUE(t::waitForIdle(w));
+        const std::string selected = SelectedText(w, c.def.list);
+        ChooseTab(w, c.def, "Bible Order");
+        EXPECT_EQ(Column(w, c.def.list, 1), c.bibleOrder);
+        EXPECT_EQ(SelectedText(w, c.def.list), selected);
+        ChooseTab(w, c.def, c.def.iniSection == std::string("UpdateOldTest") ? "Old Testament" : "New Testament Books");
+        EXPECT_EQ(Column(w, c.def.list, 1), SortedBy(c.stored));
+        EXPECT_EQ(SelectedText(w, c.def.list), selected);
+        CloseBrowse(w, c.def);
+    }
+}
+
 TEST_F(BrowseProcedures, WindowsCarryTheirDeclaredNamesCaptionsAndSizes) {
     struct WindowCase {
         const BrowseWindowDef& def;
@@ -492,9 +528,9 @@ TEST_F(BrowseProcedures, WindowsCarryTheirDeclaredNamesCaptionsAndSizes) {
         {BrowseMiscBooksWindow(), "BROWSEMISCBOOKS$QUICKWINDOW", "Browse Other Resources", 208, 192,
          {"Resource Title", "Author"}, "&Change", 20},
         {UpdateOldTestWindow(), "UPDATEOLDTEST$QUICKWINDOW", "View/Edit the Old Testament Books", 208, 193,
-         {"Old Testament"}, "&Change", 20},
+         {"Old Testament", "Bible Order"}, "&Change", 20},
         {UpdateNewTestWindow(), "UPDATENEWTEST$QUICKWINDOW", "Browse New Testament Books", 208, 194,
-         {"New Testament Books"}, "&Change", 20},
+         {"New Testament Books", "Bible Order"}, "&Change", 20},
     };
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 // The four lookup browses: occasions, other resources, and the books of the
 // Old and of the New Testament. They share one window layout (a sheet with
 // the list over it and the six buttons) and differ in their texts, their
-// member table and, for the resources, a second tab that chooses the author
-// order (the first tab lists the resources in the order they are stored).
+// member table and their second tab: for the resources it chooses the author
+// order (the first tab lists the resources in the order they are stored),
+// for the Testament books the Bible's own order (the first is alphabetical).
 #include "browse/browse_procedures.h"
 
 #include <array>
@@ -99,7 +100,7 @@ const LookupTexts kMiscBooks = {
 
 const LookupTexts kOldTest = {
     "UpdateOldTest", "UPDATEOLDTEST$QUICKWINDOW", "View/Edit the Old Testament Books", 193,
-    {"Old Testament", nullptr}, {"View/Edit books of the Old Testament", nullptr},
+    {"Old Testament", "Bible Order"}, {"View/Edit books of the Old Testament", "Sort in Bible order"},
     "100L|M~Old Testament Book~@s25@",
     {"Select book of the Old Testament", "Insert book of Old Testament",
      "Change selected book of the Old Testament", "Delete selected book of the Old Testament",
@@ -108,7 +109,7 @@ const LookupTexts kOldTest = {
 
 const LookupTexts kNewTest = {
     "UpdateNewTest", "UPDATENEWTEST$QUICKWINDOW", "Browse New Testament Books", 194,
-    {"New Testament Books", nullptr}, {"View/Edit New Testament Books", nullptr},
+    {"New Testament Books", "Bible Order"}, {"View/Edit New Testament Books", "Sort in Bible order"},
     "100L|M~New Testament Book~@s25@",
     {"Select New Testament Book", "Insert a book of the New Testament",
      "Change selected book of the New Testament", "Delete selected book of the New Testament",

@@ -17,7 +17,10 @@
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -325,6 +328,38 @@ TEST_F(SermonFormGui, ShowsTheChildrenAndStoresAnInsertedCommentAtOnce) {
     EXPECT_NE(std::find(comments.begin(), comments.end(),
                         "Grace abounding|A new thought\r\non two lines"),
               comments.end());
+}
+
+TEST_F(SermonFormGui, TheReferenceListsContextMenuSortsThemInBibleOrderAndBack) {
+    for (TableId id : {TableId::Sermon, TableId::VerseOldTest}) AcquireTable(id);
+    AddSermon("Grace abounding", "Grace");
+    for (const char* book : {"Psalms", "Isa.", "Genesis", "1 Kings"}) AddChild(TableId::VerseOldTest, "Grace abounding", book);
+    AddChild(TableId::VerseOldTest, "Other", "Exodus");
+    for (TableId id : {TableId::VerseOldTest, TableId::Sermon}) ReleaseTable(id);
+    TesWindow w = OpenForChange("Grace abounding");
+    ASSERT_NE(w, 0);
+    ChooseTab(w, 3);
+    EXPECT_EQ(Column(w, kOldTestList, 1), (Texts{"Psalms", "Isa.", "Genesis", "1 Kings"}));
+    const auto chooseFromMenu = [&](const QString& expected) {
+        tsrun::ListControl* l = t::list(w, kOldTestList);
+        QWidget* viewport = l->view()->viewport();
+        const QPoint at = l->rowCenter(1);
+        QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &right);
+        ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+        QMenu* menu = t::openPopup();
+        ASSERT_EQ(menu->actions().size(), 5);  // Insert, Change, Delete, a line, the order
+        EXPECT_EQ(menu->actions()[4]->text(), expected);
+        ASSERT_TRUE(t::choosePopupItem(4));
+        ASSERT_TRUE(t::waitForIdle(w));
+    };
+    chooseFromMenu("Sort by &Bible order");
+    EXPECT_EQ(Column(w, kOldTestList, 1), (Texts{"Genesis", "1 Kings", "Psalms", "Isa."}));
+    chooseFromMenu("Sort as &Entered");
+    EXPECT_EQ(Column(w, kOldTestList, 1), (Texts{"Psalms", "Isa.", "Genesis", "1 Kings"}));
+    t::click(w, kCancel);
+    ASSERT_TRUE(Ended());
 }
 
 TEST_F(SermonFormGui, AChildDeletedThroughItsListIsGoneAtOnce) {
