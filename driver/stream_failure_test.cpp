@@ -133,12 +133,19 @@ StreamRun RunStream(File& f, const std::vector<Change>& changes, size_t from, Fa
     return r;
 }
 
+// ZVL_TEST_SEEDS set to a positive number widens the sweep to every commit
+// and every point (the test command exports it empty).
+bool EveryPoint() {
+    const char* v = std::getenv("ZVL_TEST_SEEDS");
+    return v != nullptr && std::atoi(v) > 0;
+}
+
 // The numbers to fail among (before, after]: all of them, or the first and
 // last three and a few between. ZVL_TEST_SEEDS set: all of them.
 std::vector<int64_t> Points(int64_t before, int64_t after) {
     std::vector<int64_t> ks;
     const int64_t n = after - before;
-    const bool all = n <= 8 || std::getenv("ZVL_TEST_SEEDS") != nullptr;
+    const bool all = n <= 8 || EveryPoint();
     for (int64_t k = 1; k <= n; ++k)
         if (all || k <= 3 || k > n - 3 || k % (n / 3) == 0) ks.push_back(before + k);
     return ks;
@@ -147,7 +154,7 @@ std::vector<int64_t> Points(int64_t before, int64_t after) {
 // The commits whose writes and flushes fail: the first two, one in the
 // middle, the last before FLUSH and FLUSH's (all with ZVL_TEST_SEEDS set).
 bool Sampled(size_t k, size_t commits) {
-    return k < 2 || k == commits / 2 || k + 2 >= commits || std::getenv("ZVL_TEST_SEEDS") != nullptr;
+    return k < 2 || k == commits / 2 || k + 2 >= commits || EveryPoint();
 }
 
 // The disk's own flushes are not what these runs are about (the fault file
