@@ -39,6 +39,13 @@ class Desktop:
 
     def __init__(self, scratch):
         self.processes = []
+        try:
+            self._start(scratch)
+        except BaseException:
+            self.close()  # a desktop that did not come up leaves no server behind
+            raise
+
+    def _start(self, scratch):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
