@@ -6,7 +6,6 @@
 
 #include "json.h"
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -103,15 +102,6 @@ void AppendArray(std::string& out, const std::vector<std::string>& items) {
     out += ']';
 }
 
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
-
 }  // namespace
 
 std::string ExportCatalogue(const std::string& folder, const std::string& target, ExportSummary* summary,
@@ -155,7 +145,7 @@ std::string ExportCatalogue(const std::string& folder, const std::string& target
         if (p.titleField)
             for (std::string& line : linesOf(p.table)) nested[&p][RawMember(line, p.titleField)].push_back(std::move(line));
     std::string out = "{\"catalogue\":\"Sarnovax\",\"exported\":";
-    zvl::tool::AppendJsonString(out, Timestamp());
+    zvl::tool::AppendJsonString(out, zvl::tool::UtcTimestamp());
     out += ",\"sermons\":[";
     size_t sermons = 0;
     for (const std::string& line : linesOf(TableId::Sermon)) {

@@ -4,7 +4,6 @@
 #include "backup_archive.h"
 #include "json.h"
 
-#include <ctime>
 
 namespace zvl::tool {
 
@@ -21,15 +20,6 @@ bool Count(const JsonValue* v, uint64_t& out) {
     return true;
 }
 }  // namespace
-
-std::string UtcTimestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
 
 std::string WriteManifest(const BackupManifest& m) {
     JsonValue root = JsonValue::Object();

@@ -37,9 +37,6 @@ std::string WriteManifest(const BackupManifest& m);
 // Refuses a manifest that is not ours, or whose file names are not plain.
 bool ReadManifest(const std::string& text, BackupManifest& m, std::string& error);
 
-// Now as ISO 8601 in UTC ("2026-12-19T16:45:00Z").
-std::string UtcTimestamp();
-
 }  // namespace zvl::tool
 
 #endif

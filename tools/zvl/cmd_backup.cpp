@@ -15,6 +15,7 @@
 #include "backup_manifest.h"
 #include "commands.h"
 #include "folder_snapshot.h"
+#include "json.h"
 #include "table_check.h"
 
 namespace zvl::tool {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "text_encoding.h"
 
@@ -463,6 +464,15 @@ void AppendJsonString(std::string& out, std::string_view s) {
         }
     }
     out.push_back('"');
+}
+
+std::string UtcTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
 }
 
 }  // namespace zvl::tool

@@ -89,6 +89,10 @@ std::string WriteJson(const JsonValue& value, bool pretty);
 // is written as U+FFFD so that output is always valid JSON.
 void AppendJsonString(std::string& out, std::string_view s);
 
+// Now as ISO 8601 in UTC ("2026-12-19T16:45:00Z"), as our JSON documents
+// (backup manifests, the catalogue's export) carry their time of writing.
+std::string UtcTimestamp();
+
 }  // namespace zvl::tool
 
 #endif
