@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "table_entries.h"
 #include "file_system_fault.h"
+#include "seeds_test_support.h"
 #include "stations_test_support.h"
 
 namespace zvl {
@@ -323,9 +324,7 @@ TEST(WideBuilds, ABuildInSeveralBatchesAndOneStoppedByACrashBothComplete) {
     // set: after every write of the build.
     std::vector<int64_t> points = {1, 2, total - 1, total};
     for (int64_t i = 1; i < 12; ++i) points.push_back(total * i / 12);
-    // ZVL_TEST_SEEDS set to a positive number (the test command exports it
-    // empty): after every write.
-    if (const char* seeds = std::getenv("ZVL_TEST_SEEDS"); seeds != nullptr && std::atoi(seeds) > 0) {
+    if (test::TestSeeds() > 0) {
         points.clear();
         for (int64_t k = 1; k <= total; ++k) points.push_back(k);
     }

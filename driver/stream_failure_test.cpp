@@ -19,6 +19,7 @@
 #include "file_system_fault.h"
 #include "memory_budget_test_support.h"
 #include "os_errors.h"
+#include "seeds_test_support.h"
 #include "stations_test_support.h"
 
 namespace zvl {
@@ -133,12 +134,8 @@ StreamRun RunStream(File& f, const std::vector<Change>& changes, size_t from, Fa
     return r;
 }
 
-// ZVL_TEST_SEEDS set to a positive number widens the sweep to every commit
-// and every point (the test command exports it empty).
-bool EveryPoint() {
-    const char* v = std::getenv("ZVL_TEST_SEEDS");
-    return v != nullptr && std::atoi(v) > 0;
-}
+// ZVL_TEST_SEEDS set widens the sweep to every commit and every point.
+bool EveryPoint() { return test::TestSeeds() > 0; }
 
 // The numbers to fail among (before, after]: all of them, or the first and
 // last three and a few between. ZVL_TEST_SEEDS set: all of them.

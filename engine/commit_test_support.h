@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "file_system.h"
 #include "integrity_check.h"
+#include "seeds_test_support.h"
 
 namespace zvl::test {
 
@@ -213,11 +214,8 @@ inline FileHeader DiskHeader(const std::string& path) {
 
 // Seeds per test case: the default, or ZVL_TEST_SEEDS spread over the cases.
 inline int SeedsPerCase(int byDefault, int cases) {
-    if (const char* v = std::getenv("ZVL_TEST_SEEDS")) {
-        int n = std::atoi(v);
-        if (n > 0) return (n + cases - 1) / cases;
-    }
-    return byDefault;
+    const int n = test::TestSeeds();
+    return n > 0 ? (n + cases - 1) / cases : byDefault;
 }
 
 inline std::string Problems(const IntegrityReport& r) {

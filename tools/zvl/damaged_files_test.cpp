@@ -21,6 +21,7 @@
 
 #include "cli.h"
 #include "program_run_test_support.h"
+#include "seeds_test_support.h"
 
 namespace zvl::tool {
 namespace {
@@ -140,8 +141,7 @@ protected:
 };
 
 TEST_F(DamagedFiles, NeverEndTheToolAndEveryLyingHeaderIsReported) {
-    const char* seeds = std::getenv("ZVL_TEST_SEEDS");
-    const int perKind = seeds != nullptr ? 64 * std::max(1, std::atoi(seeds)) : 64;
+    const int perKind = 64 * std::max(1, zvl::test::TestSeeds());
     const std::vector<Damaged> copies = DamagedCopies(sound_, 14, perKind);
     ASSERT_GE(copies.size(), 200u);
     int reported = 0;
