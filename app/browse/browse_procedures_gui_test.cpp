@@ -194,16 +194,7 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
-    // Press and double click on a row of the list, as the mouse does.
-    static void DoubleClickRow(TesWindow w, int32_t list, int row) {
-        tsrun::ListControl* l = t::list(w, list);
-        QWidget* viewport = l->view()->viewport();
-        const QPoint at = l->rowCenter(row);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
-            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &e);
-        }
-    }
+    static void DoubleClickRow(TesWindow w, int32_t list, int row) { t::doubleClickRow(w, list, row); }
 
     fs::path home_, dir_;
 };

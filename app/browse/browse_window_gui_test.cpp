@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <atomic>
@@ -242,12 +240,7 @@ TEST_F(BrowseWindowGui, TheContextMenuDeletesTheClickedRowThroughTheForm) {
     formRequest = 0;
     TesWindow w = Start(kRequestNone);
     ASSERT_NE(w, 0);
-    tsrun::ListControl* l = t::list(w, FLD_LIST);
-    QWidget* viewport = l->view()->viewport();
-    const QPoint at = l->rowCenter(3);
-    QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &right);
+    t::rightClickRow(w, FLD_LIST, 3);
     ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
     QMenu* menu = t::openPopup();
     ASSERT_EQ(menu->actions().size(), 5);
@@ -261,7 +254,7 @@ TEST_F(BrowseWindowGui, TheContextMenuDeletesTheClickedRowThroughTheForm) {
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[1], "Occ02");
     EXPECT_EQ(rows[2], "Occ04");  // Occ03 is gone; its successor is current
-    EXPECT_EQ(l->selectedRow(), 3);
+    EXPECT_EQ(t::list(w, FLD_LIST)->selectedRow(), 3);
 }
 
 }  // namespace

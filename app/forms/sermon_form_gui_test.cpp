@@ -341,12 +341,7 @@ TEST_F(SermonFormGui, TheReferenceListsContextMenuSortsThemInBibleOrderAndBack) 
     ChooseTab(w, 3);
     EXPECT_EQ(Column(w, kOldTestList, 1), (Texts{"Psalms", "Isa.", "Genesis", "1 Kings"}));
     const auto chooseFromMenu = [&](const QString& expected) {
-        tsrun::ListControl* l = t::list(w, kOldTestList);
-        QWidget* viewport = l->view()->viewport();
-        const QPoint at = l->rowCenter(1);
-        QMouseEvent right(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton,
-                          Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &right);
+        t::rightClickRow(w, kOldTestList, 1);
         ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
         QMenu* menu = t::openPopup();
         ASSERT_EQ(menu->actions().size(), 5);  // Insert, Change, Delete, a line, the order

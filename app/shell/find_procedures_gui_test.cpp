@@ -4,8 +4,6 @@
 // a passage it cannot read is named in the window; a double click on a
 // result opens that sermon's form; Find Sermons, opened with Ctrl+F from the
 // sermon list, finds a word that only a comment holds, as it is typed.
-#include <QApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -102,15 +100,7 @@ protected:
         t::click(w, kFind);
         ASSERT_TRUE(t::waitForIdle(w));
     }
-    static void DoubleClickRow(TesWindow w, int row) {
-        tsrun::ListControl* l = t::list(w, kList);
-        QWidget* viewport = l->view()->viewport();
-        const QPoint at = l->rowCenter(row);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
-            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &e);
-        }
-    }
+    static void DoubleClickRow(TesWindow w, int row) { t::doubleClickRow(w, kList, row); }
 
     fs::path home_, dir_;
 };

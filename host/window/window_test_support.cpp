@@ -235,6 +235,30 @@ void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods) {
 
 void post(TesWindow window, int event, int field) { Tes_POST(window, event, field); }
 
+namespace {
+
+void SendToRow(TesWindow window, int field, int row, Qt::MouseButton button,
+               std::initializer_list<QEvent::Type> types) {
+    ListControl* l = list(window, field);
+    if (!l) return;
+    QWidget* viewport = l->view()->viewport();
+    const QPoint at = l->rowCenter(row);
+    for (QEvent::Type type : types) {
+        QMouseEvent e(type, at, viewport->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    }
+}
+
+}  // namespace
+
+void doubleClickRow(TesWindow window, int field, int row) {
+    SendToRow(window, field, row, Qt::LeftButton, {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick});
+}
+
+void rightClickRow(TesWindow window, int field, int row) {
+    SendToRow(window, field, row, Qt::RightButton, {QEvent::MouseButtonPress});
+}
+
 void closeByUser(TesWindow window) {
     if (QWidget* w = topWidget(window)) w->close();
 }

@@ -74,6 +74,10 @@ void typeInto(TesWindow window, int field, const QString& text);  // and leave i
 void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void post(TesWindow window, int event, int field);
 void closeByUser(TesWindow window);
+// A press and a double click, or a right-button press, on a row of a list,
+// sent to its view as the mouse sends them.
+void doubleClickRow(TesWindow window, int field, int row);
+void rightClickRow(TesWindow window, int field, int row);
 
 // Open popup menu and message box, if any.
 QMenu* openPopup();
