@@ -54,7 +54,7 @@ const TesControlDecl kControls[] = {
      "Find the sermons on a passage of the Bible", 0, 0},
     {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "Fi&nd...", nullptr,
      "Find the sermons whose texts hold some words (Ctrl+F)", 0, 0},
-    {TES_CTL_BUTTON, FLD_FILTER, 0, 58, 174, 50, 14, "F&ilter...", nullptr,
+    {TES_CTL_BUTTON, FLD_FILTER, 0, 58, 174, 50, 14, "Filte&r...", nullptr,
      "Show only the sermons of some dates, an occasion, a theme or a book of the Bible", 0, 0},
 };
 
