@@ -26,7 +26,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "a file including engine.h does not compile:\n${out}")
 endif()
 
-# Headers engine.h gathers and one it does not.
+# Engine headers, some gathered by engine.h, some not.
 foreach(h btree.h page_cache.h os_file.h tree_check.h)
   string(REPLACE "." "_" name ${h})
   compile(${name} "#include \"${h}\"\n" rc out)
