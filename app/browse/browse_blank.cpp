@@ -30,8 +30,8 @@ constexpr uint32_t kRecordNumberSize = 4;
 bool BrowseList::ListsBlankRecords() const {
     const SortOrderDef& order = Order();
     const FieldLayout* key = KeyField();
-    return order.listsBlank && order.key != nullptr && order.memoryKey == nullptr && member_.child == nullptr &&
-           key != nullptr && key->type == ZVL_TYPE_STRING;
+    return order.listsBlank && !source_ && order.key != nullptr && order.memoryKey == nullptr &&
+           member_.child == nullptr && key != nullptr && key->type == ZVL_TYPE_STRING;
 }
 
 bool BrowseList::KeyFieldBlank() const {

@@ -77,6 +77,10 @@ void BrowseList::OpenView(bool atKeyValue) {
     Tes_VIEW_CLOSE(view_);
     FindBlankRecords();
     atStart_ = !atKeyValue || KeyFieldBlank();
+    if (source_) {
+        OpenFiltered(atKeyValue);
+        return;
+    }
     const SortOrderDef& order = Order();
     const bool memory = order.memoryKey != nullptr;
     Tes_VIEW_SetOrder(view_, !memory ? order.key : member_.child != nullptr ? member_.orders[0].key : nullptr);
@@ -136,13 +140,13 @@ int32_t BrowseList::ReadMemoryAt(long index) {
 
 int32_t BrowseList::ReadNext() {
     if (!blankTokens_.empty()) return ReadNextWithBlanks();
-    if (Order().memoryKey == nullptr) return Tes_VIEW_NEXT(view_);
+    if (!InMemory()) return Tes_VIEW_NEXT(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? 0 : memoryFresh_ ? memoryAt_ : memoryAt_ + 1);
 }
 
 int32_t BrowseList::ReadPrevious() {
     if (!blankTokens_.empty()) return ReadPreviousWithBlanks();
-    if (Order().memoryKey == nullptr) return Tes_VIEW_PREVIOUS(view_);
+    if (!InMemory()) return Tes_VIEW_PREVIOUS(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? static_cast<long>(memoryTokens_.size()) - 1
                         : memoryFresh_ ? memoryAt_
                                        : memoryAt_ - 1);
@@ -170,8 +174,15 @@ void BrowseList::ResetTo(const std::string& token) {
         if (atStart_) Tes_VIEW_SET(view_);
         if (blankAt_ >= 0 || atStart_) return;
     }
-    if (Order().memoryKey == nullptr) {
+    if (!InMemory()) {
         Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+        return;
+    }
+    if (source_) {
+        // A record the filter no longer keeps: the reads go on from where
+        // it would stand.
+        memoryAt_ = FilteredIndex(token);
+        memoryFresh_ = true;
         return;
     }
     // A record no longer in the range: the reads continue from the start.
