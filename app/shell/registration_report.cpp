@@ -5,6 +5,7 @@
 #include "shell/about_contact.h"
 #include "common/process_state.h"
 #include "shell/report_preview.h"
+#include "shell/report_printing.h"
 
 
 #include "tsrun_window.h"
@@ -112,6 +113,7 @@ struct RegistrationReport {
         decl.fontPoints = 10;
         decl.bands = bands;
         decl.bandCount = 3;
+        decl.documentName = "Registration Form";
     }
 };
 
@@ -138,9 +140,7 @@ void PRINTREGISTRATIONFORM() {
             pages.emplace_back(name);
         }
         REPORTPREVIEW(pages);
-        if (CallResponse == kResponseCompleted && Tes_REPORTprint(report) != 0)
-            Tes_MessageBox("The report could not be printed.", "Print", TES_ICON_EXCLAMATION, TES_BUTTON_OK,
-                           TES_BUTTON_OK);
+        if (CallResponse == kResponseCompleted) PrintReport(report, "The report could not be printed.");
     }
     Tes_CLOSEreport(report);
     CallResponse = localResponse;

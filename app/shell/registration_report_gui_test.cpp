@@ -129,6 +129,9 @@ TEST_F(RegistrationReportGui, NineSermonsPrintTheFormOnceOnOnePage) {
     EXPECT_EQ(zone(w, 2), "");
 
     t::click(w, kPrint);
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }, 10000));
+    EXPECT_EQ(t::messageBoxText(), QString::fromStdString("The report was saved as a PDF file:\n" + pdf_.string()));
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
     ASSERT_TRUE(fs::exists(pdf_));
     EXPECT_EQ(CallResponse, kResponseCompleted);
