@@ -35,6 +35,8 @@
  *   FindEntry / FindNextEntry / FindPreviousEntry / InsertEntry / DeleteEntry
  *   LeafAppender                                entries in key order into whole
  *                                               new leaves (key builds)
+ *   SortEntriesByKey / RunFile / RunMerge       a key build's batches sorted, and
+ *                                               their sorted runs on disk
  *   NextId / SetLastId                          record numbers and table ids
  *   LockId / UnlockId                           record holds between stations and FILEs
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
@@ -71,11 +73,7 @@
 #include "leaf_append.h"     // LeafAppender
 #include "memory_budget.h"   // CacheBudget, StreamBudget, StreamCommitDue
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
+#include "run_file.h"        // SortEntriesByKey, RunFile, RunMerge, RemoveStaleRuns (key builds)
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
-// For the driver's own files beside a data file (a key build's sorted runs):
-#include "os_errors.h"       // kOs* error numbers
-#include "os_file.h"         // OsFile, OpenOsFile, WriteAt, TryReadAt, CipherKey
-#include "page_tree_index.h" // KeyPrefixAt: eight key bytes as a number
-#include "varint.h"          // PutVarint, GetVarint
 
 #endif
