@@ -215,6 +215,7 @@ TEST_F(SermonListGui, TheFilteredListAlonePrints) {
     ASSERT_TRUE(t::waitForIdle(preview));
     t::click(preview, kPrint);
     ASSERT_TRUE(t::waitUntil([&] { return fs::exists(pdf_) && fs::file_size(pdf_) > 0; }, 20000));
+    ASSERT_TRUE(savedMessageShown());
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 20000));
     SetSermonListFilter({});
     const std::string text = Output("pdftotext -layout '" + pdf_.string() + "' -");
