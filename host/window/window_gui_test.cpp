@@ -295,12 +295,15 @@ TEST_F(WindowGui, AChildCalledFromADialogOpensOverItAndEscapeLeavesIt) {
     EXPECT_FALSE(list.saw(TES_EV_CLOSEWINDOW, 0));
 }
 
-// A resizable window's list grows with it and its button keeps its place
-// against the nearer corner; Cascade keeps each child's size.
+// A resizable window's list grows with it and its buttons keep their place
+// against the nearer corner, a row of buttons together (Insert stands in the
+// left half, beside OK); Cascade keeps each child's size; Tile gives each
+// child a part of the frame and their contents follow it.
 TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
     static const TesControlDecl controls[] = {
         {TES_CTL_LIST, FLD_LIST, 0, 8, 8, 140, 36, nullptr, "80L|M~Title~@s30@", nullptr, 0, TES_CF_VSCROLL},
         {TES_CTL_BUTTON, FLD_OK, 0, 110, 46, 40, 14, "&OK", nullptr, nullptr, 0, 0},
+        {TES_CTL_BUTTON, FLD_CHECK, 0, 40, 46, 66, 14, "&Insert", nullptr, nullptr, 0, 0},
     };
     startFrame();
     ASSERT_TRUE(t::waitForWindow("TEST$FRAME"));
@@ -309,7 +312,7 @@ TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
     auto procedure = [](void*) {
         TesWindowDecl d = windowDecl(opened == 0 ? "GROW$ONE" : "GROW$TWO", TES_WK_CHILD);
         d.controls = controls;
-        d.controlCount = 2;
+        d.controlCount = 3;
         d.height = 62;
         TesWindow w = Tes_OPENwindow(&d);
         ++opened;
@@ -324,7 +327,11 @@ TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
     const TesWindow w = t::findWindow("GROW$ONE");
     QWidget* list = t::control(w, FLD_LIST);
     QWidget* ok = t::control(w, FLD_OK);
-    const QRect list0 = list->geometry(), ok0 = ok->geometry();
+    QWidget* insert = t::control(w, FLD_CHECK);
+    const QRect list0 = list->geometry(), ok0 = ok->geometry(), insert0 = insert->geometry();
+    QWidget* content = list->parentWidget();
+    const QSize content0 = content->size();
+    ASSERT_LT(insert0.center().x(), content0.width() / 2) << "fixture: Insert stands in the left half";
     const int rows0 = t::property(w, FLD_LIST, TES_PROP_ITEMS).toInt();
 
     t::setPlacement(w, 0, 0, 260, 122);
@@ -332,6 +339,7 @@ TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
     const int dx = list->width() - list0.width(), dy = list->height() - list0.height();
     EXPECT_GT(dy, 0);
     EXPECT_EQ(ok->geometry(), ok0.translated(dx, dy)) << "the button keeps its corner";
+    EXPECT_EQ(insert->geometry(), insert0.translated(dx, dy)) << "and the button beside it goes with it";
     EXPECT_GT(t::property(w, FLD_LIST, TES_PROP_ITEMS).toInt(), rows0) << "more rows show";
 
     const QSize one = t::topWidget(w)->size();
@@ -341,6 +349,21 @@ TEST_F(WindowGui, ControlsFollowAResizedWindowAndCascadeKeepsSizes) {
     EXPECT_EQ(t::topWidget(w)->size(), one);
     EXPECT_EQ(t::topWidget(t::findWindow("GROW$TWO"))->size(), two);
     EXPECT_NE(t::topWidget(w)->pos(), t::topWidget(t::findWindow("GROW$TWO"))->pos());
+
+    // Tile: side by side or one above the other, no overlap, and in each
+    // the list keeps its margins to the window's edges, the OK button its
+    // corner, whether the window grew or shrank.
+    const QSize beforeTile = content->size();
+    tsrun::GuiHost::instance()->runStandard(TES_STD_TILE, nullptr);
+    t::pump();
+    const QRect tileOne = t::topWidget(w)->geometry();
+    const QRect tileTwo = t::topWidget(t::findWindow("GROW$TWO"))->geometry();
+    EXPECT_FALSE(tileOne.intersects(tileTwo)) << "tiles overlap";
+    EXPECT_NE(content->size(), beforeTile) << "Tile sized the window";
+    EXPECT_EQ(content->width() - list->geometry().right(), content0.width() - list0.right());
+    EXPECT_EQ(content->height() - list->geometry().bottom(), content0.height() - list0.bottom());
+    EXPECT_EQ(content->width() - ok->geometry().right(), content0.width() - ok0.right());
+    EXPECT_EQ(content->height() - ok->geometry().bottom(), content0.height() - ok0.bottom());
 }
 
 // A value the program displays in a control wins over what the user typed

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -206,6 +207,11 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
             if (flags_ & TES_WF_MAXBOX) wf |= Qt::WindowMaximizeButtonHint;
             sub_->setWindowFlags(wf);
             area->addSubWindow(sub_);
+            // Ctrl+F4 closes the document window the user is in, as in
+            // every MDI program (its owner decides, as with the close box).
+            auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), sub_);
+            closeKey->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(closeKey, &QShortcut::activated, sub_, &QMdiSubWindow::close);
             sub_->adjustSize();
             if (resizable()) content_->setMinimumSize(QSize(40, 30));
             top_ = sub_;
