@@ -14,6 +14,7 @@ here is ended here.
     desktop_test.py --app SARNOVAX --zvl zvl --out DIR
 """
 import argparse
+import configparser
 import csv
 import hashlib
 import io
@@ -179,6 +180,7 @@ class Catalogue:
 
     def __init__(self, desktop, app, zvl, data):
         self.desktop, self.zvl, self.data = desktop, zvl, data
+        self.ini = os.path.join(desktop.env["XDG_CONFIG_HOME"], "sarnovax", "SARNOVAX.INI")
         self.log = open(os.path.join(data, "..", "sarnovax.log"), "w")
         self.process = subprocess.Popen([app, "--data", data], cwd=data, env=desktop.env,
                                         stdout=self.log, stderr=subprocess.STDOUT,
@@ -209,6 +211,26 @@ class Catalogue:
 
     def running(self):
         return self.process.poll() is None
+
+    def import_records(self, data_file, header, rows):
+        text = ",".join(header) + "\n" + "".join(",".join(row) + "\n" for row in rows)
+        out = subprocess.run([self.zvl, "import", os.path.join(self.data, data_file)], input=text,
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure(f"zvl import into {data_file} failed: {out.stdout.strip()} {out.stderr.strip()}")
+
+    def ini_stamp(self):
+        try:
+            return os.stat(self.ini).st_mtime_ns, open(self.ini, encoding="latin-1").read()
+        except OSError:
+            return None
+
+    def placements(self, *sections):
+        """Each section's saved window place (x, y, width, height), in
+        dialog units, as the windows wrote it when they closed."""
+        parser = configparser.ConfigParser(strict=False, interpolation=None)
+        parser.read(self.ini, encoding="latin-1")
+        return [tuple(int(parser.get(s, k)) for k in ("XPosit", "YPosit", "Width", "Height")) for s in sections]
 
 
 # Scenarios ---------------------------------------------------------------
@@ -380,13 +402,185 @@ def escape_in_other_windows(d, c):
                f'after "{name}" closed the frame did not get the focus back')
 
 
+def typed_date_replaces_today(d, c):
+    """Tab from the title into the empty Date field: it fills with today's
+    date, selected, so the date typed next replaces it."""
+    start_sermon(d, "A dated sermon")
+    form = d.windows("Record Will Be Added")[0]
+    d.key("Tab")
+    d.settle(form)  # today's date is shown
+    d.type("02/03/2024")
+    d.key("alt+o")
+    d.type("Easter")
+    d.key("Return")
+    r = c.wait_record("sermon.dat", "a date typed into the empty Date field", **{"SER:TITLE": "A dated sermon"})
+    if r["SER:DATE"] != day_number(2024, 2, 3):
+        raise Failure(f"typed 02/03/2024 into the empty Date field, stored {r}")
+    d.wait_gone("Record Will Be Added")
+
+
+def activate_child(d, c, number):
+    """The frame's child window listed as number in the Window menu."""
+    d.key("alt+w")
+    d.key(str(number))
+    d.settle(c.frame)
+
+
+def close_child(d, c, number, section):
+    """Closes the frame's child window listed as number in the Window menu
+    (Ctrl+F4) and waits until it has saved its place in its section (taken
+    out of the settings first, so that a place saved unchanged is seen)."""
+    parser = configparser.ConfigParser(strict=False, interpolation=None)
+    parser.optionxform = str
+    parser.read(c.ini, encoding="latin-1")
+    parser.remove_section(section)
+    with open(c.ini, "w", encoding="latin-1") as out:
+        parser.write(out, space_around_delimiters=False)
+    activate_child(d, c, number)
+    d.key("ctrl+F4")
+    d.wait(lambda: (lambda p: p.read(c.ini, encoding="latin-1") and p.has_option(section, "Height"))(
+        configparser.ConfigParser(strict=False, interpolation=None)),
+        f"child window {number} did not close and save its place in [{section}]")
+    d.settle(c.frame)
+
+
+LONG_RESOURCE = "The Cost of Discipleship and Other Writings"  # 43 of 50; the child keeps 40
+
+
+def resource_by_typed_prefix(d, c):
+    """Resources are listed as entered; a typed prefix opens the list, the
+    user chooses, and the full title is stored with the sermon's resource.
+    A title longer than the child's field is matched by its stored prefix:
+    OK does not open the list again."""
+    d.key("alt+f")
+    d.key("e")
+    d.key("r")
+    d.settle(c.frame)
+    for title in ("Mere Christianity", "Knowing God", LONG_RESOURCE):
+        d.key("alt+i")
+        d.wait_window("Adding a MiscBook Record")
+        d.key("alt+t")
+        d.type(title)
+        d.key("Return")
+        d.wait_gone("Adding a MiscBook Record")
+        c.wait_record("miscbook.dat", "a resource typed and Enter", **{"MIS:MISCBOOK": title})
+        d.settle(c.frame)
+    close_child(d, c, 3, "BrowseMiscBooks")
+    activate_child(d, c, 2)  # the sermon list
+
+    start_sermon(d, "Knowing him")
+    d.key("alt+o")
+    d.type("Easter")
+    form = d.windows("Record Will Be Added")[0]
+    d.key("alt+t", "shift+Tab", "Right", "Right")  # the tab bar, then "Other Resources"
+    d.settle(form)
+    for prefix, row, stored in (("Kn", 2, "Knowing God"), ("The C", 3, LONG_RESOURCE[:40])):
+        d.key("alt+i")
+        d.wait_window("Record Will Be Added", count=2)
+        d.key("alt+r")
+        d.type(prefix)
+        d.key("Tab")
+        lookup = d.wait_window("Browse Other Resources")
+        d.key("Home", *["Down"] * (row - 1))
+        d.settle(lookup)
+        d.key("Return")
+        d.wait_gone("Browse Other Resources")
+        d.wait_window("Record Will Be Added", count=2)
+        d.key("Return")
+        c.wait_record("usedbook.dat", f'resource chosen after typing "{prefix}"',
+                      **{"USE:TITLE": "Knowing him", "USE:BOOK": stored})
+        d.wait_gone("Record Will Be Added", count=1)
+        d.wait_window("Record Will Be Added")
+    d.key("Return")  # on the resources list: the form's OK
+    c.wait_record("sermon.dat", "the sermon with its resources", **{"SER:TITLE": "Knowing him"})
+    d.wait_gone("Record Will Be Added")
+
+
+def cascade_and_tile_sizes(d, c):
+    """Window > Cascade keeps each window's size and steps them down and to
+    the right; Window > Tile puts them side by side, equal, filling the
+    frame's height. Sizes are read from what each window saved on closing."""
+    sections = ("BrowseOccassions", "Browsesermon")
+
+    def reopen():
+        d.key("alt+f")
+        d.key("o")
+        d.settle(c.frame)
+        open_sermon_list(d, c)
+
+    close_child(d, c, 2, "Browsesermon")
+    close_child(d, c, 1, "BrowseOccassions")
+    declared = c.placements(*sections)
+    reopen()
+    d.key("alt+w")
+    d.key("c")
+    d.settle(c.frame)
+    close_child(d, c, 2, "Browsesermon")
+    close_child(d, c, 1, "BrowseOccassions")
+    (ox, oy, ow, oh), (sx, sy, sw, sh) = cascaded = c.placements(*sections)
+    if (ow, oh, sw, sh) != (declared[0][2], declared[0][3], declared[1][2], declared[1][3]):
+        raise Failure(f"Cascade changed the sizes: {declared} became {cascaded}")
+    if not (sx - ox > 0 and sy - oy > 0 and abs((sx - ox) - (sy - oy)) <= 3):  # one step each way
+        raise Failure(f"Cascade did not step the second window down and right: {cascaded}")
+
+    reopen()
+    d.key("alt+w")
+    d.key("i")
+    d.settle(c.frame)
+    close_child(d, c, 2, "Browsesermon")
+    close_child(d, c, 1, "BrowseOccassions")
+    (ox, oy, ow, oh), (sx, sy, sw, sh) = tiled = c.placements(*sections)
+    side_by_side = abs(ow - sw) <= 2 and abs(oh - sh) <= 2 and oy == sy == 0 and \
+        sorted((ox, sx))[0] == 0 and abs(max(ox, sx) - (sw if sx == 0 else ow)) <= 8
+    if not side_by_side or oh <= declared[0][3] or oh <= declared[1][3]:
+        raise Failure(f"Tile did not put the windows side by side at the frame's height: {tiled}, "
+                      f"declared {declared}")
+
+
+def resized_browse_shows_more_rows(d, c):
+    """The sermon list made larger (Window > Tile with it alone) shows more
+    rows: Page Down moves by what is shown, so the sermon it lands on, then
+    deleted, tells how many rows the page had before and after."""
+    titles = [f"0 Row {i:02d}" for i in range(1, 61)]  # before every other title
+    c.import_records("sermon.dat", ["SER:TITLE"], [[t] for t in titles])
+    open_sermon_list(d, c)
+
+    def rows_on_a_page():
+        before = {r["SER:TITLE"] for r in c.records("sermon.dat")}
+        d.key("Home")
+        d.settle(c.frame)
+        d.key("Next")
+        d.settle(c.frame)
+        d.key("Delete")
+        d.wait_window("Confirm Delete")
+        d.key("shift+Tab", "space")  # Cancel is the default: OK is before it
+        d.wait_gone("Confirm Delete")
+        gone = d.wait(lambda: before - {r["SER:TITLE"] for r in c.records("sermon.dat")},
+                      "Delete on the page's first row deleted nothing")
+        d.settle(c.frame)
+        (title,) = gone
+        return title
+
+    first = rows_on_a_page()
+    shown = titles.index(first)  # the page began with the row after it
+    titles.remove(first)
+    d.key("alt+w")
+    d.key("i")
+    d.settle(c.frame)
+    second = rows_on_a_page()
+    grown = titles.index(second)
+    if grown <= shown:
+        raise Failure(f"the tiled sermon list shows {grown} rows, as many as or fewer than the {shown} before")
+
+
 def day_number(year, month, day):
     import datetime
     return (datetime.date(year, month, day) - datetime.date(1800, 12, 28)).days
 
 
 SCENARIOS = [new_occasions, blank_occasion_refused, open_sermon_list, occasion_every_way,
-             lookup_over_its_form, impossible_date_refused, escape_in_other_windows]
+             lookup_over_its_form, impossible_date_refused, escape_in_other_windows, typed_date_replaces_today,
+             resource_by_typed_prefix, cascade_and_tile_sizes, resized_browse_shows_more_rows]
 
 
 def main():
