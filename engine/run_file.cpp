@@ -20,6 +20,10 @@ constexpr size_t kRunBuffer = 16 * 1024;
 // A part of a sort this small is sorted where it lies: its entries, its
 // items and their copies fit the processor's cache.
 constexpr size_t kCacheSortEntries = 8192;
+// A batch of at most this many entries is sorted whole where it lies: the
+// processor's last cache holds it, and its entries are read once more, in
+// the order sorted, while they are still there.
+constexpr size_t kCacheBatchEntries = 4 * kCacheSortEntries;
 constexpr int kNameAttempts = 64;
 
 }  // namespace
@@ -51,8 +55,9 @@ namespace {
 
 // A part small enough for the cache: by the eight key bytes from offset,
 // then items whose bytes tie by their whole keys (both steps keep the
-// part's order among equals); then packed in that order into out.
-void SortInCache(EntryPtr* part, size_t n, size_t offset, EntryPacker& out) {
+// part's order among equals); then packed in that order into out, or, with
+// no out, only the pointers gathered into that order.
+void SortInCache(EntryPtr* part, size_t n, size_t offset, EntryPacker* out) {
     std::vector<RunSortItem> items(n);
     for (size_t i = 0; i < n; ++i)
         items[i] = RunSortItem{KeyPrefixAt(part[i].get(), static_cast<uint32_t>(offset)), uint32_t(i)};
@@ -68,7 +73,8 @@ void SortInCache(EntryPtr* part, size_t n, size_t offset, EntryPacker& out) {
         from = to;
     }
     std::vector<EntryPtr> sorted(n);
-    for (size_t k = 0; k < n; ++k) sorted[k] = out.Pack(part[items[k].at].get());
+    for (size_t k = 0; k < n; ++k)
+        sorted[k] = out != nullptr ? out->Pack(part[items[k].at].get()) : std::move(part[items[k].at]);
     for (size_t k = 0; k < n; ++k) part[k] = std::move(sorted[k]);
 }
 
@@ -81,7 +87,8 @@ struct ChunkHead {
 
 }  // namespace
 
-// A batch the cache holds is sorted where it lies. A larger one is sorted
+// A batch the cache holds (a few megabytes) is sorted where it lies, its
+// entries left where they are. A larger one is sorted
 // as chunks the cache holds, one after another in the order the entries
 // lie in memory (record order, as the batch was read), each packed anew in
 // key order as it is sorted; the chunks are then merged through a heap of
@@ -90,12 +97,12 @@ struct ChunkHead {
 // once. Of equal keys the earlier chunk's comes first: the sort is stable.
 void SortEntriesByKey(std::vector<EntryPtr>& entries, size_t shared) {
     const size_t n = entries.size();
+    if (n <= kCacheBatchEntries) return SortInCache(entries.data(), n, shared, nullptr);
     EntryPacker out;
-    if (n <= kCacheSortEntries) return SortInCache(entries.data(), n, shared, out);
     const size_t chunks = (n + kCacheSortEntries - 1) / kCacheSortEntries;
     for (size_t c = 0; c < chunks; ++c) {
         const size_t from = c * kCacheSortEntries;
-        SortInCache(entries.data() + from, std::min(kCacheSortEntries, n - from), shared, out);
+        SortInCache(entries.data() + from, std::min(kCacheSortEntries, n - from), shared, &out);
     }
     const auto offset = static_cast<uint32_t>(shared);
     // A heap of the chunks' heads, least first; no two are equal, as the

@@ -71,9 +71,10 @@ struct RunSortItem {
 void SortByBytes(std::vector<RunSortItem>& items);
 
 // Sorts entries by key, stably: entries with equal keys keep their order.
-// shared: key bytes every entry shares (0 when unknown). The entries come
-// back packed anew in key order (EntryPacker), side by side in memory as
-// they will be read; the ones given are freed.
+// shared: key bytes every entry shares (0 when unknown). A batch larger
+// than the processor's cache comes back packed anew in key order
+// (EntryPacker), side by side in memory as it will be read, the entries
+// given freed; a smaller one keeps its entries where they are.
 void SortEntriesByKey(std::vector<EntryPtr>& entries, size_t shared);
 
 // Copies of entries carved one after another from blocks of a few
