@@ -11,6 +11,8 @@
 //            names, dates as ISO 8601 (YYYY-MM-DD). The JSON document is
 //            assembled from the tool's JSON records with the tool's JSON
 //            code (zvl_text).
+//   Owns:    the files it writes.
+//   Threads: a procedure thread (the tool runs as a child process).
 //   Codes:   "" or what went wrong in the user's words.
 #ifndef SARNOVAX_CATALOGUE_EXPORT_H
 #define SARNOVAX_CATALOGUE_EXPORT_H
