@@ -28,6 +28,11 @@
  *             file's bytes are at fault, "Internal error : zvlbt line N"
  *             otherwise.
  *
+ * The only engine header other layers include: zvl_engine's public include
+ * folder holds nothing but a generated engine.h that includes this file, so
+ * the headers below are found beside it here and a driver file that names
+ * one of them itself does not compile (engine/CMakeLists.txt).
+ *
  * How the driver uses it, per operation:
  *   AcquireDataFile(path, password, mode, &f)   once per table open; always
  *                                               ReleaseDataFile, also after an error

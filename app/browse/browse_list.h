@@ -20,7 +20,7 @@
  *   Threads: one BrowseList is used by the thread of the procedure that made
  *            it. The record buffers, CallRequest and CallResponse it touches
  *            are process wide; procedure code runs under the runtime lock.
- *   Errors:  end of data (33) ends a read quietly. Any other read error shows
+ *   Codes:   end of data (33) ends a read quietly. Any other read error shows
  *            standard message 35 naming the table and asks the owner to close
  *            the window; the rows already loaded are not trusted any more.
  *
@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@
 namespace sarnovax {
 
 constexpr uint32_t kPositionTokenSize = 512;
+// The key cell of a record listed for its blank key (browse_blank.cpp).
+inline constexpr const char* kBlankCell = "(blank)";
 
 // One loaded row: the projected fields as their record bytes, one after the
 // other in the member's order, then the record's position token (512 bytes,
@@ -105,6 +108,12 @@ public:
     virtual void FocusList() {}
     // The window (browse) or the whole form (child list) is refreshed.
     virtual void RefreshWindow() = 0;
+    // A window whose list can be filtered: its context menu offers
+    // "Filter..." (EditFilter) and, while a filter is on, "Show All"
+    // (ClearFilter).
+    virtual bool Filterable() { return false; }
+    virtual void EditFilter() {}
+    virtual void ClearFilter() {}
 };
 
 class BrowseList {
@@ -158,6 +167,20 @@ public:
     void Change();
     void Delete();
 
+    // ---- a record filter. While a source is set, the list shows only the
+    // records it visits (each the table's current record when visited), in
+    // every order: the matching records are collected once into an
+    // in-memory order of their position strings in the order's key, and
+    // the pages, thumb and locators work over that order, reading only
+    // matching records. The source is run again when the order changes,
+    // when the window gets the focus back and after an update form.
+    // An empty source shows the whole table again.
+    using RecordSource = std::function<int32_t(const std::function<void()>& visit)>;
+    void SetRecordSource(RecordSource source);
+    bool Filtered() const { return static_cast<bool>(source_); }
+    // The records the filter kept in the current order (after a refresh).
+    size_t FilteredCount() const { return source_ ? memoryTokens_.size() : 0; }
+
     std::string ContextMenuText() const;
     // The member's Bible order is chosen from the context menu ("Sort by
     // Bible order", "Sort as Entered"); the next refresh applies it.
@@ -209,6 +232,23 @@ private:
     int32_t ReadPrevious();
     int32_t ReadMemoryAt(long index);
     void LoadMemoryOrder(const std::string& current, bool atCurrent);
+    // The blank records of an order that lists them (browse_blank.cpp).
+    bool ListsBlankRecords() const;
+    bool KeyFieldBlank() const;               // in the record buffer
+    bool IsBlankToken(const std::string& token) const;
+    void FindBlankRecords();
+    int32_t ReadBlank(long index, int step);
+    int32_t ReadNextWithBlanks();
+    int32_t ReadPreviousWithBlanks();
+    // Reads a row's record again: by the view, or a blank one by number.
+    int32_t Reget(const std::string& token);
+    bool InMemory() const { return source_ || Order().memoryKey != nullptr; }
+    // The filtered order (browse_filter.cpp).
+    void OpenFiltered(bool atKeyValue);
+    void CollectFiltered();
+    long FilteredIndex(const std::string& token) const;  // first not before token
+    void PlaceFilteredThumb();
+    void DragFilteredThumb(int thumb);
     void Show();
 
     const BrowseMember& member_;
@@ -241,6 +281,19 @@ private:
     std::vector<std::string> memoryTokens_;
     long memoryAt_ = -1;
     bool memoryFresh_ = true;
+    // The records the order's key leaves out for their blank key field, as
+    // position tokens, listed before the key's first entry. blankAt_ is the
+    // one last read (-1: the reads are in the key); after a RESET to one
+    // (blankFresh_) either read returns it; atStart_: the view was set to
+    // the start of the order and nothing was read since.
+    std::vector<std::string> blankTokens_;
+    long blankAt_ = -1;
+    bool blankFresh_ = false;
+    bool atStart_ = false;
+    // The filter's source, and the order its records were collected for
+    // (0: to be collected again).
+    RecordSource source_;
+    int filteredOrder_ = 0;
 };
 
 }  // namespace sarnovax
