@@ -6,7 +6,9 @@
 // memo value too long to store, a held record, a duplicate key value) is
 // settled before the record entry or a memo chunk is written, so a refused
 // change leaves the table as it was. Keys are changed first and restored on
-// a duplicate. The record lock PUT and DELETE take lasts for the call.
+// a duplicate. The record lock PUT and DELETE take lasts for the call; inside
+// an open writing bracket of a shared file it is only tested, since no other
+// station can take a hold until that bracket ends (ClaimIdForChange).
 #include <cstring>
 #include <vector>
 
@@ -90,7 +92,8 @@ int32_t PutRecord(TableHandle& h) {
     const uint32_t number = IdNumber(id);
     if (number == 0) return ZVL_ERR_NO_RECORD;
     const bool held = (h.openFlags & kHeld) != 0;
-    if (!held && LockId(h.file, number, false) != 0) return ZVL_ERR_ACCESS_DENIED;
+    bool locked = false;
+    if (!held && ClaimIdForChange(h.file, number, &locked) != 0) return ZVL_ERR_ACCESS_DENIED;
     int32_t error = 0;
     std::vector<uint8_t> stored;
     const bool memosLoaded = !(h.openFlags & kMemosNotLoaded);
@@ -110,7 +113,7 @@ int32_t PutRecord(TableHandle& h) {
         }
     }
     if (error == 0 && memosLoaded) StoreMemos(h, id);
-    UnlockId(h.file, number);
+    if (held || locked) UnlockId(h.file, number);
     h.openFlags &= ~(kHeld | kWatched);
     return error;
 }
@@ -123,7 +126,8 @@ int32_t DeleteRecord(TableHandle& h) {
     const uint32_t number = IdNumber(id);
     if (number == 0) return ZVL_ERR_NO_RECORD;
     const bool held = (h.openFlags & kHeld) != 0;
-    if (!held && LockId(h.file, number, false) != 0) return ZVL_ERR_NO_RECORD;
+    bool locked = false;
+    if (!held && ClaimIdForChange(h.file, number, &locked) != 0) return ZVL_ERR_NO_RECORD;
     std::vector<uint8_t> stored;
     int32_t error = 0;
     if (!LoadStored(h, id, stored)) {
@@ -137,7 +141,7 @@ int32_t DeleteRecord(TableHandle& h) {
         AdjustCount(h, kTableCountIndex, -1);
         DropMemos(h, id);
     }
-    UnlockId(h.file, number);
+    if (held || locked) UnlockId(h.file, number);
     h.openFlags &= ~(kHeld | kWatched);
     std::memset(h.currentId, 0, 4);
     return error;
