@@ -24,6 +24,19 @@ namespace {
 
 bool SameKey(const Entry* a, const Entry* b) { return CompareKeys(a, b) == 0; }
 
+// Whether the key's fields hold the same bytes in both records: a key entry
+// is made from those bytes alone, so it is then the same for both.
+bool SameKeyFields(const KeyInfo& key, const void* a, const void* b) {
+    if (a == nullptr || b == nullptr) return false;
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    for (uint32_t c = 0; c < key.componentCount; ++c) {
+        const FieldInfo& field = *key.components[c].field;
+        if (std::memcmp(x + field.offset, y + field.offset, field.size) != 0) return false;
+    }
+    return true;
+}
+
 EntryPtr KeyEntryOf(const TableHandle& h, const KeyInfo& key, const void* record,
                     const uint8_t recordId[4]) {
     if (record == nullptr || IsBlankKey(key, record)) return nullptr;
@@ -202,6 +215,7 @@ int32_t MaintainKeys(TableHandle& h, const void* newRecord, const void* oldRecor
         if (key.flags & kKeyRuntimeIndex) continue;
         const uint8_t keyNumber = static_cast<uint8_t>(key.keyNumber);
         const bool lazy = (key.flags & kKeyIndex) || deferred;
+        if (!lazy && SameKeyFields(key, newRecord, oldRecord)) continue;  // nothing to change
         if (lazy) {
             RecordCount count{};
             if (ReadRecordCount(h, keyNumber, &count) && count.buildFrom != 0 &&

@@ -143,7 +143,12 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
     for (uint8_t l = level;; ++l) {
         CachedPage* parent = Descend(f, k, static_cast<uint8_t>(l + 1));
         if (parent == nullptr) return;
-        Entry* s = SearchFloor(f, parent, k, prefix);
+        // While the parent's search index is current, s's place in it is
+        // known, so a separator replaced below can be patched in.
+        PageSearchIndex& index = parent->index;
+        const bool indexed = index.valid && index.builtAt == parent->changes;
+        const size_t at = indexed ? IndexedFloorPosition(index, k, prefix) : 0;
+        Entry* s = indexed ? (at == 0 ? nullptr : index.entries[at - 1]) : SearchFloor(f, parent, k, prefix);
         if (s == nullptr) InternalError(check::kNoSeparator);
         CachedPage* d = ChildPage(f, parent, s);
         if (d->tree == &f->sentinel) {
@@ -173,7 +178,17 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
             RemoveFromPage(f, parent, s);
             FreeEntry(s);
             Entry* linked = LinkIntoPage(f, parent, std::move(separator));
-            SplitPage(f, parent, linked);
+            if (!SplitPage(f, parent, linked) && indexed) {
+                // Same place, same child: only that entry and its prefix
+                // change, unless it is the first or the last, whose bytes
+                // decide what all the prefixes skip.
+                index.entries[at - 1] = linked;
+                if (at == 1 || at == index.entries.size())
+                    FinishSearchIndex(&index);
+                else
+                    index.prefixes[at - 1] = KeyPrefixAt(linked, index.skip);
+                index.builtAt = parent->changes;
+            }
             if (parentFirst) continue;
         }
         return;
