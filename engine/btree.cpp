@@ -9,6 +9,8 @@
 // cached page are copied first, since their page is not on that path.
 #include "btree.h"
 
+#include <cstring>
+
 #include "data_file.h"
 #include "format.h"
 #include "page_cache.h"
@@ -103,6 +105,16 @@ bool FirstInPage(const Entry* e, const Entry* s) {
     for (const Entry* c = e; c->parent != nullptr; c = c->parent)
         if (c->parent->left != c) return false;
     return true;
+}
+
+// The leaf the last unsuccessful FindEntry ended in, when it looked for k's
+// key and nothing has changed that leaf or freed a page since: k's place.
+CachedPage* LeafOfLastMiss(const DataFile* f, const Entry* k) {
+    const DataFile::MissedKey& miss = f->lastMiss;
+    if (miss.leaf == nullptr || miss.discards != f->pageDiscards || miss.leaf->changes != miss.leafChanges)
+        return nullptr;
+    if (miss.key.size() != k->keyLength || std::memcmp(miss.key.data(), k->bytes(), k->keyLength) != 0) return nullptr;
+    return miss.leaf;
 }
 
 // The leaf holding e when e is what the last FindEntry returned and nothing
@@ -267,7 +279,14 @@ Entry* FindEntry(DataFile* f, const Entry* key) {
     CachedPage* p = GetRoot(f);
     while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
     Entry* e = SearchFloor(f, p, k.get(), prefix);
-    if (e == nullptr || CompareKeys(e, k.get()) != 0) return nullptr;
+    if (e == nullptr || CompareKeys(e, k.get()) != 0) {
+        DataFile::MissedKey& miss = f->lastMiss;
+        miss.leaf = p;
+        miss.leafChanges = p->changes;
+        miss.discards = f->pageDiscards;
+        miss.key.assign(k.get()->bytes(), k.get()->bytes() + k.get()->keyLength);
+        return nullptr;
+    }
     f->lastFound = DataFile::FoundEntry{e, p, p->changes, f->pageDiscards};
     return e;
 }
@@ -326,7 +345,13 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint) {
 
 void InsertEntry(DataFile* f, EntryPtr e) {
     if (f->readMode) InternalError(check::kInsertReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     f->changed = 1;
+    if (CachedPage* leaf = LeafOfLastMiss(f, e.get())) {
+        Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+        SplitPage(f, leaf, linked);
+        return;
+    }
     InsertAtLevel(f, std::move(e), 0);
 }
 

@@ -81,6 +81,16 @@ struct DataFile {
         uint32_t leafChanges = 0;
         uint32_t discards = 0;
     } lastFound;
+    // The leaf where the last FindEntry that found nothing looked, and the
+    // key it looked for: inserting that key next (a unique key checked
+    // first) goes straight into that leaf. Trusted on the same terms: a
+    // leaf's key range shrinks only when the leaf itself changes.
+    struct MissedKey {
+        CachedPage* leaf = nullptr;
+        uint32_t leafChanges = 0;
+        uint32_t discards = 0;
+        std::vector<uint8_t> key;
+    } lastMiss;
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last
