@@ -543,6 +543,11 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
         p = r;
         r = AddNewPage(f, --f->nextTempPage, p->level);
     }
+    // The page's estimate is exactly what its entries imply (the tree
+    // checker holds it to that), so the halves' estimates follow from the
+    // whole one and the entries of one half: the one entry moved by an
+    // in-order cut, else the smaller half, walked.
+    const uint32_t whole = p->sizeEstimate;
     if (inOrder) {
         p->tree = RemoveFromTree(p->tree, last, s);
         r->tree = InsertBalanced(r->tree, last, s);
@@ -563,8 +568,16 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     }
     PageTreeChanged(p);
     PageTreeChanged(r);
-    p->sizeEstimate = ComputeSizeEstimate(f, p);
-    r->sizeEstimate = ComputeSizeEstimate(f, r);
+    if (inOrder) {
+        r->sizeEstimate = kPageHeaderSize + EntrySize(last, r->level);
+        p->sizeEstimate = whole - EntrySize(last, p->level);
+    } else if (PageEntryCount(r) <= PageEntryCount(p)) {
+        r->sizeEstimate = ComputeSizeEstimate(f, r);
+        p->sizeEstimate = whole - (r->sizeEstimate - kPageHeaderSize);
+    } else {
+        p->sizeEstimate = ComputeSizeEstimate(f, p);
+        r->sizeEstimate = whole - (p->sizeEstimate - kPageHeaderSize);
+    }
     AddParentPointer(f, r);
     SplitPage(f, p);
     SplitPage(f, r);
