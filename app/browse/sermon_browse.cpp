@@ -7,6 +7,7 @@
 // opens in the "By Title" order with its fixed thumb.
 #include "browse/browse_procedures.h"
 #include "browse/sermon_filter_dialog.h"
+#include "data/message_text.h"
 #include "data/sermon_filter.h"
 
 #include <iterator>
@@ -86,7 +87,10 @@ const BrowseProcedureButton kProcedureButtons[] = {{FLD_FIND_PASSAGE, "FindByPas
 // printed sermon list can print what the list shows.
 const BrowseFilterDef kFilter = {
     FLD_FILTER,
-    "View/Edit Sermons (Filtered)",
+    [] {
+        const SermonFilter* f = SermonListFilter();
+        return Message("View/Edit Sermons (Filtered: %1)", {f != nullptr ? f->Describe() : std::string()});
+    },
     [] { return SermonListFilter() != nullptr; },
     [] {
         SermonFilter f = SermonListFilter() != nullptr ? *SermonListFilter() : SermonFilter{};

@@ -202,7 +202,8 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
     t::click(f, kFilterOk);
     ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
     ASSERT_TRUE(t::waitForIdle(browse));
-    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons (Filtered)");
+    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(),
+              "View/Edit Sermons (Filtered: Easter, 01/05/2020 to 01/25/2020)");
     // The title tab: the first of the seven kept sermons.
     const Texts shown = rows();
     const Texts kept = {"Sermon 06", "Sermon 09", "Sermon 12", "Sermon 15", "Sermon 18", "Sermon 21", "Sermon 24"};
