@@ -280,6 +280,8 @@ void BrowseWindow::Run() {
     CallResponse = kResponseNone;
     const TableId table = def_.member->table;
     AcquireTable(table);
+    const std::span<const TableId> filterTables = def_.filter != nullptr ? def_.filter->tables : std::span<const TableId>();
+    for (TableId t : filterTables) AcquireTable(t);
 
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
@@ -333,6 +335,7 @@ void BrowseWindow::Run() {
         }
         list_.reset();
     }
+    for (TableId t : filterTables) ReleaseTable(t);
     ReleaseTable(table);
     if (window_ != 0) {
         SaveListColumns(kIniFile, def_.iniSection, def_.list);

@@ -51,6 +51,8 @@ struct BrowseFilterDef {
     void (*clear)();
     // The records the filter keeps (BrowseList::SetRecordSource).
     int32_t (*source)(const std::function<void()>& visit);
+    // What the filter reads besides the list's table (acquired with it).
+    std::span<const TableId> tables;
 };
 
 struct BrowseWindowDef {

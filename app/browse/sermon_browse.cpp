@@ -8,6 +8,7 @@
 #include "browse/browse_procedures.h"
 #include "browse/sermon_filter_dialog.h"
 #include "data/message_text.h"
+#include "data/passage_finder.h"
 #include "data/sermon_filter.h"
 
 #include <iterator>
@@ -102,7 +103,8 @@ const BrowseFilterDef kFilter = {
     [](const std::function<void()>& visit) {
         const SermonFilter* f = SermonListFilter();
         return f != nullptr ? ForEachFilteredSermon(*f, visit) : 0;
-    }};
+    },
+    kPassageTables};
 const BrowseWindowDef kDef = {&kBrowsesermon, &kWindow,    "Browsesermon", FLD_SHEET,  kTabs,
                               FLD_LIST,       FLD_SELECT,  FLD_INSERT,     FLD_CHANGE, FLD_DELETE,
                               FLD_CLOSE,      FLD_HELP,    kLocators,      kProcedureButtons, &kFilter};
