@@ -500,36 +500,30 @@ def cascade_and_tile_sizes(d, c):
     """Window > Cascade keeps each window's size and steps them down and to
     the right; Window > Tile puts them side by side, equal, filling the
     frame's height. Sizes are read from what each window saved on closing."""
-    sections = ("BrowseOccassions", "Browsesermon")
 
-    def reopen():
-        d.key("alt+f")
-        d.key("o")
-        d.settle(c.frame)
-        open_sermon_list(d, c)
+    def places_after(menu_key):
+        """Occasions and sermon list opened, arranged by the Window menu's
+        entry (none: as they open), closed; their saved places."""
+        if menu_key:
+            d.key("alt+f")
+            d.key("o")
+            d.settle(c.frame)
+            open_sermon_list(d, c)
+            d.key("alt+w")
+            d.key(menu_key)
+            d.settle(c.frame)
+        close_child(d, c, 2, "Browsesermon")
+        close_child(d, c, 1, "BrowseOccassions")
+        return c.placements("BrowseOccassions", "Browsesermon")
 
-    close_child(d, c, 2, "Browsesermon")
-    close_child(d, c, 1, "BrowseOccassions")
-    declared = c.placements(*sections)
-    reopen()
-    d.key("alt+w")
-    d.key("c")
-    d.settle(c.frame)
-    close_child(d, c, 2, "Browsesermon")
-    close_child(d, c, 1, "BrowseOccassions")
-    (ox, oy, ow, oh), (sx, sy, sw, sh) = cascaded = c.placements(*sections)
+    declared = places_after(None)  # open since the first scenarios, never resized
+    (ox, oy, ow, oh), (sx, sy, sw, sh) = cascaded = places_after("c")
     if (ow, oh, sw, sh) != (declared[0][2], declared[0][3], declared[1][2], declared[1][3]):
         raise Failure(f"Cascade changed the sizes: {declared} became {cascaded}")
     if not (sx - ox > 0 and sy - oy > 0 and abs((sx - ox) - (sy - oy)) <= 3):  # one step each way
         raise Failure(f"Cascade did not step the second window down and right: {cascaded}")
 
-    reopen()
-    d.key("alt+w")
-    d.key("i")
-    d.settle(c.frame)
-    close_child(d, c, 2, "Browsesermon")
-    close_child(d, c, 1, "BrowseOccassions")
-    (ox, oy, ow, oh), (sx, sy, sw, sh) = tiled = c.placements(*sections)
+    (ox, oy, ow, oh), (sx, sy, sw, sh) = tiled = places_after("i")
     side_by_side = abs(ow - sw) <= 2 and abs(oh - sh) <= 2 and oy == sy == 0 and \
         sorted((ox, sx))[0] == 0 and abs(max(ox, sx) - (sw if sx == 0 else ow)) <= 8
     if not side_by_side or oh <= declared[0][3] or oh <= declared[1][3]:
