@@ -76,7 +76,7 @@ int32_t ReadEntry(TableHandle& h, const Entry* entry, const Entry* known) {
     const Entry* data = known;
     if (data == nullptr) {
         EntryPtr search = DataSearchEntry(h, recordId);
-        data = FindEntry(h.file, search.get());
+        data = FindNearLast(h, search.get(), kDataLeaf);
     }
     if (data == nullptr) return FailRead(h, ZVL_ERR_RECORD_NOT_FOUND);
     if (h.openFlags & kHoldRequested) {

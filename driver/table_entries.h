@@ -45,6 +45,13 @@ EntryPtr MakeDataEntry(const TableHandle& h, const void* record, const uint8_t r
 // Search key of the data entry of recordId.
 EntryPtr DataSearchEntry(const TableHandle& h, const uint8_t recordId[4]);
 
+// FindEntry in the handle's data file starting from one of its leaf hints
+// (table_handle.h): kDataLeaf for records by number, kMemoLeaf for memo
+// chunks. The hints are made on first use; without memory for them the
+// find descends from the root. Same result as FindEntry either way.
+constexpr int kDataLeaf = 0, kMemoLeaf = 1, kLeafHints = 2;
+Entry* FindNearLast(TableHandle& h, const Entry* key, int which);
+
 // Whether an entry found in the tree still belongs to the table and index
 // that prefix (table id and fifth byte) names.
 bool SameIndex(const Entry* e, const uint8_t* prefix);

@@ -224,6 +224,48 @@ Entry* FindEntry(DataFile* f, const Entry* key) {
     return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
 }
 
+namespace {
+
+// The answer of the hint's leaf for k, when the leaf can give it: true with
+// *found set (the entry, or none when k lies between two of the leaf's keys
+// and so is nowhere in the tree); false when k is outside the leaf's span or
+// the hint is not to be trusted. The bracket is opened first, so that a
+// reload (another station's commit drops the cache) is seen.
+bool FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hint, Entry** found) {
+    if (hint->file != f || hint->page == nullptr) return false;
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    if (hint->discards != f->pageDiscards) return false;
+    CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page, hint->discards);
+    // The fetch may have trimmed the cache (and fetched the page again).
+    hint->page = p;
+    hint->discards = f->pageDiscards;
+    if (p->level != 0 || p->tree == &f->sentinel) return false;
+    Entry* e = SearchFloor(f, p, k, prefix);
+    if (e == nullptr) return false;  // below the leaf's first key
+    if (CompareKeys(e, k) == 0) {
+        *found = e;
+        return true;
+    }
+    if (EntryAfterInPage(e, &f->sentinel) == nullptr) return false;  // above its last key
+    *found = nullptr;
+    return true;
+}
+
+}  // namespace
+
+Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint) {
+    StableKey k(key);
+    const uint64_t prefix = KeyPrefix(k.get());
+    if (Entry* e = nullptr; FindInHintedLeaf(f, k.get(), prefix, hint, &e)) return e;
+    CachedPage* p = GetRoot(f);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    hint->file = f;
+    hint->page = p;
+    hint->discards = f->pageDiscards;
+    Entry* e = SearchFloor(f, p, k.get(), prefix);
+    return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
+}
+
 Entry* FindNextEntry(DataFile* f, const Entry* key) {
     if (key->subtreeCount != 0)
         if (Entry* e = EntryAfterInPage(const_cast<Entry*>(key), &f->sentinel)) return e;
