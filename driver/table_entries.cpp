@@ -71,7 +71,7 @@ Entry* ChunkAtOrAfter(TableHandle& h, const uint8_t recordId[4], uint8_t memo,
                       uint16_t chunk, uint8_t* memoOut, uint16_t* chunkOut) {
     uint8_t key[kMemoKeyLength];
     WriteMemoKey(key, h.tableId, recordId, memo, chunk);
-    EntryPtr search = SearchEntry(key, kMemoKeyLength);
+    const LocalSearchKey search(key);
     Entry* e = FindNearLast(h, search.get(), kMemoLeaf);
     if (e == nullptr) e = FindNextEntry(h.file, search.get());
     if (e == nullptr) return nullptr;
