@@ -165,6 +165,7 @@ void LoadPage(DataFile* f, CachedPage* p) {
     // the index's array, and the index is valid from the start.
     p->tree = BuildTree(index.entries.data(), index.entries.size(), &f->sentinel);
     PageTreeChanged(p);
+    p->loadBlock = parsed.block;
     index.builtAt = p->changes;
     index.valid = true;
     p->level = parsed.level;
@@ -286,7 +287,10 @@ void DiscardPage(DataFile* f, CachedPage* page) {
     ++f->pageDiscards;
     if (page->tree != nullptr) {
         if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
-        FreePageTree(page->tree, &f->sentinel);
+        // A page still holding just what it was loaded with frees its block
+        // at once; the walk over every entry touches memory long gone cold.
+        if (page->loadBlock == nullptr || !FreeBlockOfEntries(page->loadBlock, PageEntryCount(page)))
+            FreePageTree(page->tree, &f->sentinel);
         page->tree = nullptr;
     }
     HashRemove(f->pageHash, page);

@@ -69,6 +69,9 @@ struct CachedPage {
     uint32_t loadedAt = 0;     // access tick when the page object was made
     uint32_t charged = 0;      // memory counted against the cache budget while clean
     uint64_t processUse = 0;   // the process-wide use counter at the last use (memory_budget.h)
+    // The one allocation the entries were loaded into (EntryBlock), while the
+    // tree is still exactly those entries: the page then goes with one free.
+    void* loadBlock = nullptr;
     CachedPage* next = nullptr;  // clean or dirty list, circular
     CachedPage* prev = nullptr;
     DataFile* file = nullptr;  // owner
@@ -80,6 +83,7 @@ struct CachedPage {
 inline void PageTreeChanged(CachedPage* page) {
     ++page->changes;
     page->searchesSinceChange = 0;
+    page->loadBlock = nullptr;
 }
 
 // Cache eviction thresholds.
