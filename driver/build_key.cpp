@@ -220,58 +220,21 @@ size_t SharedWithFirst(const Entry* first, const Entry* e, size_t shared) {
 // inserted one by one into a tree that is looked up first.
 //
 // The keys of a batch share their first bytes (the table and key, often a
-// common start of the values), so the sort orders by the eight bytes after
-// what they all share (shared, counted as the batch was read), held beside
-// each entry, and compares whole keys only where those tie.
+// common start of the values): shared, counted as the batch was read, lets
+// the sort order by the eight bytes after them (engine SortEntriesByKey).
 void SortAndDrop(BuildContext& c, SortedBatch& batch, size_t shared) {
     if (batch.empty()) return;
-    std::vector<RunSortItem> items(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i)
-        items[i] = RunSortItem{KeyPrefixAt(batch[i].get(), static_cast<uint32_t>(shared)), uint32_t(i)};
-    // By the eight bytes, then items whose bytes tie by their whole keys;
-    // both steps keep record order among equals.
-    SortByBytes(items);
-    for (size_t from = 0; from < items.size();) {
-        size_t to = from + 1;
-        while (to < items.size() && items[to].bytes == items[from].bytes) ++to;
-        if (to - from > 1)
-            std::stable_sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to),
-                             [&](const RunSortItem& a, const RunSortItem& b) {
-                                 return CompareKeys(batch[a.at].get(), batch[b.at].get()) < 0;
-                             });
-        from = to;
-    }
-    // The entries into that order in place, one cycle of the permutation
-    // after the other (items[k].at: the entry that belongs at k).
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (items[k].at == k) continue;
-        EntryPtr held = std::move(batch[k]);
-        size_t at = k;
-        for (;;) {
-            const size_t from = items[at].at;
-            items[at].at = uint32_t(at);
-            if (from == k) {
-                batch[at] = std::move(held);
-                break;
-            }
-            batch[at] = std::move(batch[from]);
-            at = from;
-        }
-    }
-    // items[k].bytes now belong to batch[k]: keys whose eight bytes differ
-    // differ, and only keys whose bytes tie are compared whole.
+    SortEntriesByKey(batch, shared);
     const bool unique = !(c.key->flags & kKeyDuplicates);
     size_t kept = 0;
-    uint64_t keptBytes = 0;
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (kept > 0 && items[i].bytes == keptBytes && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
+        if (kept > 0 && CompareKeys(batch[kept - 1].get(), batch[i].get()) == 0) {
             const uint8_t* added = KeyEntryRecordId(batch[i].get());
             if (unique && std::memcmp(KeyEntryRecordId(batch[kept - 1].get()), added, kIdLength) != 0)
                 c.firstDuplicate = LowerNonZero(c.firstDuplicate, IdNumber(added));
             continue;  // dropped: freed when its place is taken or the batch shrinks
         }
         if (kept != i) batch[kept] = std::move(batch[i]);
-        keptBytes = items[i].bytes;
         ++kept;
     }
     batch.resize(kept);
@@ -447,7 +410,7 @@ void BuildFromRuns(BuildContext& c, SortedBatch first, uint32_t start) {
     const uint64_t batchSize = BuildBatchSize(KeyValueLength(*c.key));
     const auto expected = static_cast<uint32_t>(
         ReadRecordCount(*c.handle, kTableCountIndex, &table) ? (table.entries + batchSize - 1) / batchSize : 0);
-    RunStack runs(c.handle->file->path, c.handle->file->osFile.cipherKey, OpenRunLimit(), expected);
+    RunStack runs(c.handle->file->path, c.handle->file, OpenRunLimit(), expected);
     SortedBatch sorted = std::move(first);
     // The key bytes every entry of every run shares, so that the merges can
     // order by the eight bytes after them (as the batch sort does).

@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         for (int32_t op : replaced) ReplaceHandlerForTesting(op, nullptr);
         ReplaceMessageHandlerForTesting(nullptr);
-        BindFlushServices({nullptr, nullptr});
+        ReplaceFlushServicesForTesting({nullptr, nullptr});
         Tes_ClearStringStack();
     }
     void Replace(int32_t op, Handler h) {
@@ -399,7 +399,7 @@ struct FlushCase {
 };
 
 TEST_F(Dispatch, TheFlushCommitsUnlessAStreamOrATransactionDefersIt) {
-    BindFlushServices({[](TableHandle&) { return due; },
+    ReplaceFlushServicesForTesting({[](TableHandle&) { return due; },
                        [](TableHandle&) { ++commits; return commitError; }});
     static int32_t handlerError;
     Replace(ZVL_OP_HOLD, [](zvl::Call&) { return handlerError; });
@@ -437,7 +437,7 @@ TEST_F(Dispatch, TheFlushCommitsUnlessAStreamOrATransactionDefersIt) {
 }
 
 TEST_F(Dispatch, AFailedCheckDoesNotFlush) {
-    BindFlushServices({nullptr, [](TableHandle&) { ++commits; return 0; }});
+    ReplaceFlushServicesForTesting({nullptr, [](TableHandle&) { ++commits; return 0; }});
     Opened(kStateOpen);
     table.handle()->openFlags = kAttached;
     commits = 0;

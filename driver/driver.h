@@ -143,16 +143,11 @@ Handler HandlerFor(int32_t operation);
 using MessageHandler = int32_t (*)(Call& call, const char* message);
 MessageHandler SendMessageHandler();
 
-// End-of-operation flush. After every handler, an attached handle whose
-// file is in no transaction, and not streaming short of the stream budget
-// (StreamCommitDue, memory_budget.h: 32 MiB of dirty pages by default, 40
-// pages before), has its data file committed and put back into read mode.
-// The engine binds these services when it attaches files.
-struct FlushServices {
-    bool (*streamCommitDue)(TableHandle& handle);
-    int32_t (*commitAndEnterReadMode)(TableHandle& handle);  // 0 or an OS error
-};
-void BindFlushServices(const FlushServices& services);
+// End-of-operation flush (flush.cpp). After every handler, an attached
+// handle whose file is in no transaction, and not streaming short of the
+// stream budget (StreamCommitDue, memory_budget.h: 32 MiB of dirty pages by
+// default, 40 pages before), has its data file committed and put back into
+// read mode. Returns 0 or the commit's OS error.
 int32_t EndOfOperationFlush(TableHandle& handle);
 
 // Streams after a failed commit (stream_state.cpp). A commit that fails

@@ -31,6 +31,13 @@ MessageHandler ReplaceMessageHandlerForTesting(MessageHandler handler) {
     return before;
 }
 
+FlushServices ReplaceFlushServicesForTesting(const FlushServices& services) {
+    FlushServices* slot = FlushServicesSlot();
+    const FlushServices before = *slot;
+    *slot = services;
+    return before;
+}
+
 void FailAllocationForTesting(int nth) {
     failCountdown = nth;
     SetAllocationRefusal(nth > 0 ? CountdownRefuses : nullptr);

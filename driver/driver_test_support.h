@@ -2,7 +2,8 @@
 // tests, fuzzers and benchmarks link (never TSZVL32).
 //
 // Contract
-//   Job:     replace a dispatcher handler, fail the Nth driver allocation,
+//   Job:     replace a dispatcher handler or the end-of-operation flush's
+//            questions to the engine, fail the Nth driver allocation,
 //            lower the open-run cap of key builds, so tests can reach the
 //            driver's failure paths.
 //   Owns:    nothing; each call changes process-wide driver state until it
@@ -15,6 +16,7 @@
 #include <cstddef>
 
 #include "driver.h"
+#include "handler_slots.h"
 
 namespace zvl {
 
@@ -23,6 +25,11 @@ namespace zvl {
 Handler ReplaceHandlerForTesting(int32_t operation, Handler handler);
 // The same for the handler of SEND messages other than "REGISTER".
 MessageHandler ReplaceMessageHandlerForTesting(MessageHandler handler);
+// Puts the pair in place of what the end-of-operation flush asks the engine
+// (whether a stream's commit is due; the commit and the return to read
+// mode); a null member, or {} , restores the engine's own. Returns the pair
+// in place before.
+FlushServices ReplaceFlushServicesForTesting(const FlushServices& services);
 // The nth driver allocation from now (1 = the next) fails; 0 disables.
 void FailAllocationForTesting(int nth);
 // Builds keep at most `limit` runs open (0: the driver's own cap); returns

@@ -4,23 +4,40 @@
 // While STREAM is on, dirty pages stay in memory and the access bracket stays
 // open between calls until they reach the stream budget (memory_budget.h);
 // a transaction commits at COMMIT only.
+//
+// The flush asks the engine directly. Only a test puts its own pair in the
+// flush slot (handler_slots.h); an empty member means the engine's own.
 #include "driver.h"
+#include "handler_slots.h"
+#include "table_ops.h"
 
 namespace zvl {
 namespace {
-FlushServices services{nullptr, nullptr};
+
+FlushServices replaced{nullptr, nullptr};
+
+bool CommitDue(TableHandle& h) {
+    if (replaced.streamCommitDue != nullptr) return replaced.streamCommitDue(h);
+    return h.file != nullptr && StreamCommitDue(h.file);
+}
+
+int32_t CommitAndEnterReadMode(TableHandle& h) {
+    if (replaced.commitAndEnterReadMode != nullptr) return replaced.commitAndEnterReadMode(h);
+    if (!FileUsable(h)) return 0;
+    const int32_t error = CommitDataFile(h.file);
+    EnterReadMode(h.file);
+    return error;
+}
+
 }  // namespace
 
-void BindFlushServices(const FlushServices& s) { services = s; }
+FlushServices* FlushServicesSlot() { return &replaced; }
 
 int32_t EndOfOperationFlush(TableHandle& h) {
     if (!(h.openFlags & kAttached)) return 0;
     if (h.state & kStateLogout) return 0;
-    if (services.commitAndEnterReadMode == nullptr) return 0;  // nothing attached yet
-    if ((h.state & kStateStream) && services.streamCommitDue != nullptr && !services.streamCommitDue(h)) {
-        return 0;
-    }
-    return services.commitAndEnterReadMode(h);
+    if ((h.state & kStateStream) && !CommitDue(h)) return 0;
+    return CommitAndEnterReadMode(h);
 }
 
 }  // namespace zvl

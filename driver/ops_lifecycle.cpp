@@ -1,7 +1,6 @@
 // The table lifecycle: attaching a handle to its table inside a data file
 // (finding, creating or dropping it, storing and checking its definition),
-// detaching it, and the operations OPEN, OPENALT, CREATE, CLOSE, REMOVE;
-// also the binding of the end-of-operation flush to the engine.
+// detaching it, and the operations OPEN, OPENALT, CREATE, CLOSE, REMOVE.
 //
 // A table lives in its data file as a name entry (the table name, carrying
 // the table id), its definition chunks and its count entries; CREATE writes
@@ -23,17 +22,6 @@
 
 namespace zvl {
 namespace {
-
-bool HandleStreamCommitDue(TableHandle& h) { return h.file != nullptr && StreamCommitDue(h.file); }
-
-int32_t CommitAndEnterReadMode(TableHandle& h) {
-    if (!FileUsable(h)) return 0;
-    const int32_t error = CommitDataFile(h.file);
-    EnterReadMode(h.file);
-    return error;
-}
-
-void BindEngineFlush() { BindFlushServices(FlushServices{HandleStreamCommitDue, CommitAndEnterReadMode}); }
 
 void WriteDefinitionChunks(TableHandle& h, const DefinitionBytes& stream) {
     for (uint32_t c = 0; c < stream.ChunkCount(); ++c) {
@@ -186,7 +174,6 @@ int32_t Attach(TableHandle& h, uint32_t mode, bool dropName, bool nameThePath) {
     int32_t error = NormaliseName(name.data(), path, &tableName);
     if (error != 0) return error;
 
-    BindEngineFlush();
     h.openFlags |= kAttached;
     h.openMode = mode;
     const int acquired = AcquireDataFile(path, h.owner, mode, &h.file);

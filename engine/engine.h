@@ -28,6 +28,11 @@
  *             file's bytes are at fault, "Internal error : zvlbt line N"
  *             otherwise.
  *
+ * The only engine header other layers include: zvl_engine's public include
+ * folder holds nothing but a generated engine.h that includes this file, so
+ * the headers below are found beside it here and a driver file that names
+ * one of them itself does not compile (engine/CMakeLists.txt).
+ *
  * How the driver uses it, per operation:
  *   AcquireDataFile(path, password, mode, &f)   once per table open; always
  *                                               ReleaseDataFile, also after an error
@@ -35,6 +40,8 @@
  *   FindEntry / FindNextEntry / FindPreviousEntry / InsertEntry / DeleteEntry
  *   LeafAppender                                entries in key order into whole
  *                                               new leaves (key builds)
+ *   SortEntriesByKey / RunFile / RunMerge       a key build's batches sorted, and
+ *                                               their sorted runs on disk
  *   NextId / SetLastId                          record numbers and table ids
  *   LockId / UnlockId                           record holds between stations and FILEs
  *   CommitDataFile(f), then EnterReadMode(f)    after each operation, unless a
@@ -71,11 +78,7 @@
 #include "leaf_append.h"     // LeafAppender
 #include "memory_budget.h"   // CacheBudget, StreamBudget, StreamCommitDue
 #include "registry.h"        // AcquireDataFile, ReleaseDataFile
+#include "run_file.h"        // SortEntriesByKey, RunFile, RunMerge, RemoveStaleRuns (key builds)
 #include "transaction.h"     // TransactionSet, EnlistDataFile, CommitTransaction, RollbackTransaction
-// For the driver's own files beside a data file (a key build's sorted runs):
-#include "os_errors.h"       // kOs* error numbers
-#include "os_file.h"         // OsFile, OpenOsFile, WriteAt, TryReadAt, CipherKey
-#include "page_tree_index.h" // KeyPrefixAt: eight key bytes as a number
-#include "varint.h"          // PutVarint, GetVarint
 
 #endif

@@ -50,6 +50,7 @@ std::string BrowseList::ContextMenuText() const {
     }
     if (member_.openDocument) text += rows_.empty() ? "|-|~Open &Document" : "|-|Open &Document";
     if (member_.bibleOrder != nullptr) text += bibleOrderOn_ ? "|-|Sort as &Entered" : "|-|Sort by &Bible order";
+    if (owner_.Filterable()) text += Filtered() ? "|-|&Filter...|Show &All" : "|-|&Filter...";
     if (text.size() > kPopupTextSize) text.resize(kPopupTextSize);
     return text;
 }
@@ -63,9 +64,14 @@ void BrowseList::ShowContextMenu() {
         LoadSelectedRecord();
         member_.openDocument();
     }
-    if (member_.bibleOrder != nullptr && item == (document != 0 ? document : items) + 1) {
+    int last = document != 0 ? document : items;
+    if (member_.bibleOrder != nullptr && item == ++last) {
         SetBibleOrder(!bibleOrderOn_);
         owner_.RefreshWindow();
+    }
+    if (owner_.Filterable()) {
+        if (item == last + 1) owner_.EditFilter();
+        else if (item == last + 2 && Filtered()) owner_.ClearFilter();
     }
 }
 
@@ -131,6 +137,7 @@ void BrowseList::CallForm(int32_t request, BrowseButton button) {
     CallRequest = request;
     owner_.RunUpdateForm();
     localResponse_ = CallResponse;
+    filteredOrder_ = 0;  // the form may have changed what the filter keeps
     ResetView();
     const bool completed = localResponse_ == kResponseCompleted;
     if (button == BrowseButton::Delete) {
@@ -161,6 +168,7 @@ void BrowseList::CheckSortAndReset() {
     if (sortOrder_ != previousSortOrder_ || resetNeeded_ || owner_.GotFocus()) {
         if (member_.child != nullptr)
             std::memcpy(rangeValue_.data(), sermonRecord.title, sizeof sermonRecord.title);
+        filteredOrder_ = 0;  // another window may have changed the table
         LoadSelectedRecord();
         ResetView();
         if (previousSortOrder_ == 0) {

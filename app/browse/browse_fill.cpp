@@ -110,7 +110,7 @@ void BrowseList::LocateByKey(int mode) {
         ResetTo(Token());
     } else {
         const bool atValue = mode == 2;
-        if (atValue && Order().key == nullptr && Order().memoryKey == nullptr) {
+        if (atValue && Order().key == nullptr && !InMemory()) {
             // The table's current record, as a record-order position.
             Tes_VIEW_CLOSE(view_);
             Tes_VIEW_SetOrder(view_, nullptr);

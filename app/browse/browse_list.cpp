@@ -75,6 +75,10 @@ int BrowseList::ChooseOrder() {
 // order. A start at the key value then stands on the table's current record.
 void BrowseList::OpenView(bool atKeyValue) {
     Tes_VIEW_CLOSE(view_);
+    if (source_) {
+        OpenFiltered(atKeyValue);
+        return;
+    }
     const SortOrderDef& order = Order();
     const bool memory = order.memoryKey != nullptr;
     Tes_VIEW_SetOrder(view_, !memory ? order.key : member_.child != nullptr ? member_.orders[0].key : nullptr);
@@ -133,12 +137,12 @@ int32_t BrowseList::ReadMemoryAt(long index) {
 }
 
 int32_t BrowseList::ReadNext() {
-    if (Order().memoryKey == nullptr) return Tes_VIEW_NEXT(view_);
+    if (!InMemory()) return Tes_VIEW_NEXT(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? 0 : memoryFresh_ ? memoryAt_ : memoryAt_ + 1);
 }
 
 int32_t BrowseList::ReadPrevious() {
-    if (Order().memoryKey == nullptr) return Tes_VIEW_PREVIOUS(view_);
+    if (!InMemory()) return Tes_VIEW_PREVIOUS(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? static_cast<long>(memoryTokens_.size()) - 1
                         : memoryFresh_ ? memoryAt_
                                        : memoryAt_ - 1);
@@ -155,8 +159,15 @@ std::string BrowseList::Token() {
 }
 
 void BrowseList::ResetTo(const std::string& token) {
-    if (Order().memoryKey == nullptr) {
+    if (!InMemory()) {
         Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
+        return;
+    }
+    if (source_) {
+        // A record the filter no longer keeps: the reads go on from where
+        // it would stand.
+        memoryAt_ = FilteredIndex(token);
+        memoryFresh_ = true;
         return;
     }
     // A record no longer in the range: the reads continue from the start.

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ public:
     virtual void FocusList() {}
     // The window (browse) or the whole form (child list) is refreshed.
     virtual void RefreshWindow() = 0;
+    // A window whose list can be filtered: its context menu offers
+    // "Filter..." (EditFilter) and, while a filter is on, "Show All"
+    // (ClearFilter).
+    virtual bool Filterable() { return false; }
+    virtual void EditFilter() {}
+    virtual void ClearFilter() {}
 };
 
 class BrowseList {
@@ -158,6 +165,20 @@ public:
     void Change();
     void Delete();
 
+    // ---- a record filter. While a source is set, the list shows only the
+    // records it visits (each the table's current record when visited), in
+    // every order: the matching records are collected once into an
+    // in-memory order of their position strings in the order's key, and
+    // the pages, thumb and locators work over that order, reading only
+    // matching records. The source is run again when the order changes,
+    // when the window gets the focus back and after an update form.
+    // An empty source shows the whole table again.
+    using RecordSource = std::function<int32_t(const std::function<void()>& visit)>;
+    void SetRecordSource(RecordSource source);
+    bool Filtered() const { return static_cast<bool>(source_); }
+    // The records the filter kept in the current order (after a refresh).
+    size_t FilteredCount() const { return source_ ? memoryTokens_.size() : 0; }
+
     std::string ContextMenuText() const;
     // The member's Bible order is chosen from the context menu ("Sort by
     // Bible order", "Sort as Entered"); the next refresh applies it.
@@ -209,6 +230,13 @@ private:
     int32_t ReadPrevious();
     int32_t ReadMemoryAt(long index);
     void LoadMemoryOrder(const std::string& current, bool atCurrent);
+    bool InMemory() const { return source_ || Order().memoryKey != nullptr; }
+    // The filtered order (browse_filter.cpp).
+    void OpenFiltered(bool atKeyValue);
+    void CollectFiltered();
+    long FilteredIndex(const std::string& token) const;  // first not before token
+    void PlaceFilteredThumb();
+    void DragFilteredThumb(int thumb);
     void Show();
 
     const BrowseMember& member_;
@@ -241,6 +269,10 @@ private:
     std::vector<std::string> memoryTokens_;
     long memoryAt_ = -1;
     bool memoryFresh_ = true;
+    // The filter's source, and the order its records were collected for
+    // (0: to be collected again).
+    RecordSource source_;
+    int filteredOrder_ = 0;
 };
 
 }  // namespace sarnovax

@@ -72,7 +72,8 @@ void BrowseList::OnScroll(ScrollRequest request) {
             currentRow_ = row;
             Show();
             PostNewSelection();  // the reads went through the record buffer
-            if (!Order().thumbTable) SetFixedThumb();
+            if (source_) PlaceFilteredThumb();
+            else if (!Order().thumbTable) SetFixedThumb();
             return;
         }
         case ScrollRequest::None:
@@ -81,7 +82,8 @@ void BrowseList::OnScroll(ScrollRequest request) {
     currentRow_ = std::min(currentRow_, RowCount());
     Show();
     PostNewSelection();
-    if (!Order().thumbTable) SetFixedThumb();
+    if (source_) PlaceFilteredThumb();
+    else if (!Order().thumbTable) SetFixedThumb();
 }
 
 // Orders without a thumb table show where the page is only roughly: at an
@@ -105,6 +107,10 @@ void BrowseList::OnThumbDrag(int thumb) {
         list_.PostScrollRequest(ScrollRequest::Bottom);
         return;
     }
+    if (source_) {
+        DragFilteredThumb(thumb);
+        return;
+    }
     if (!Order().thumbTable || sortOrder_ < 1) return;
     const ThumbTable& table = thumbTables_[static_cast<size_t>(sortOrder_ - 1)];
     const FieldLayout* key = KeyField();
@@ -124,7 +130,8 @@ void BrowseList::OnThumbDrag(int thumb) {
 // Samples the current order's key range with two reads: the last and the
 // first record. An empty table leaves the order without samples.
 void BrowseList::BuildThumbTable() {
-    if (!Order().thumbTable || sortOrder_ < 1) return;
+    // A filtered order places its thumb by the rows' places in it.
+    if (source_ || !Order().thumbTable || sortOrder_ < 1) return;
     const FieldLayout* key = KeyField();
     if (key == nullptr) return;
     ThumbTable& table = thumbTables_[static_cast<size_t>(sortOrder_ - 1)];
@@ -166,6 +173,10 @@ void BrowseList::BuildThumbTable() {
 }
 
 void BrowseList::PlaceThumb() {
+    if (source_) {
+        PlaceFilteredThumb();
+        return;
+    }
     if (!Order().thumbTable || sortOrder_ < 1) return;
     const FieldLayout* key = KeyField();
     if (key == nullptr) return;

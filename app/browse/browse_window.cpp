@@ -67,6 +67,16 @@ public:
         localRequest_ = entryRequest_;
     }
     void FocusList() override { Tes_SELECT(window_, def_.list); }
+    bool Filterable() override { return def_.filter != nullptr; }
+    void EditFilter() override {
+        if (def_.filter->edit()) ApplyFilter(true);
+        FocusList();
+    }
+    void ClearFilter() override {
+        def_.filter->clear();
+        ApplyFilter(true);
+        FocusList();
+    }
     void RefreshWindow() override {
         list_->RefreshList();
         list_->ClearLocator();
@@ -97,6 +107,7 @@ private:
     int32_t CurrentLocator() const;
     void ForwardTypedKey(int32_t keyChar);
     void SortByColumn(int column);
+    void ApplyFilter(bool refresh);
 
     const BrowseWindowDef& def_;
     TesWindow window_ = 0;
@@ -191,6 +202,16 @@ void BrowseWindow::SortByColumn(int column) {
     }
 }
 
+// The list shows what the filter keeps (or everything again), and the
+// title says whether a filter is on.
+void BrowseWindow::ApplyFilter(bool refresh) {
+    const BrowseFilterDef& f = *def_.filter;
+    const bool on = f.on();
+    list_->SetRecordSource(on ? BrowseList::RecordSource(f.source) : BrowseList::RecordSource());
+    Tes_SetPropS(window_, 0, TES_PROP_TEXT, on ? f.filteredTitle : def_.window->title);
+    if (refresh) RefreshWindow();
+}
+
 void BrowseWindow::StartOtherProcedure(const BrowseProcedureButton& b) {
     if (!StartProcedure(b.procedure, kProcedureStack))
         Tes_MessageBox("The window could not be opened.", b.procedure, TES_ICON_EXCLAMATION, TES_BUTTON_OK,
@@ -241,6 +262,9 @@ void BrowseWindow::OnAccepted(int32_t field) {
         list_->LoadSelectedRecord();
         localResponse_ = kResponseCancelled;
         CloseWindow();
+    } else if (def_.filter != nullptr && field == def_.filter->button) {
+        list_->LoadSelectedRecord();
+        EditFilter();
     } else if (field == def_.help) {
         list_->LoadSelectedRecord();  // no help content of its own
     } else {
@@ -265,6 +289,7 @@ void BrowseWindow::Run() {
         list_ = std::make_unique<BrowseList>(*def_.member, *port_, *this);
         SetUpSelectButton();
         BindLocators();
+        if (def_.filter != nullptr && def_.filter->on()) ApplyFilter(false);
         for (int32_t key : {TES_KEY_MOUSELEFT2, TES_KEY_INSERT, TES_KEY_DELETE, TES_KEY_CTRLENTER, TES_KEY_ENTER})
             Tes_ALERT(window_, def_.list, key);
         Tes_ALERT(window_, 0, kKeyInsertNew);

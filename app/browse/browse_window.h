@@ -23,6 +23,7 @@
 #define SARNOVAX_BROWSE_WINDOW_H
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "browse/browse_members.h"
@@ -39,6 +40,18 @@ struct BrowseProcedureButton {
     int32_t key;
 };
 
+// A list that can be filtered: the window's "Filter..." button and what the
+// filter does (the context menu offers the same).
+struct BrowseFilterDef {
+    int32_t button;                   // the window's Filter... button, 0 none
+    const char* filteredTitle;        // the window's title while a filter is on
+    bool (*on)();                     // a filter is on
+    bool (*edit)();                   // asks for a filter; true when it changed
+    void (*clear)();
+    // The records the filter keeps (BrowseList::SetRecordSource).
+    int32_t (*source)(const std::function<void()>& visit);
+};
+
 struct BrowseWindowDef {
     const BrowseMember* member;
     const TesWindowDecl* window;
@@ -51,6 +64,7 @@ struct BrowseWindowDef {
     // 0 none. Empty for windows without locators.
     std::span<const int32_t> locators = {};
     std::span<const BrowseProcedureButton> procedureButtons = {};
+    const BrowseFilterDef* filter = nullptr;
 };
 
 // Runs the browse procedure on the calling procedure thread and returns

@@ -6,6 +6,8 @@
 // thumb; the window layer's sheet always has a tab selected, so the window
 // opens in the "By Title" order with its fixed thumb.
 #include "browse/browse_procedures.h"
+#include "browse/sermon_filter_dialog.h"
+#include "data/sermon_filter.h"
 
 #include <iterator>
 
@@ -19,7 +21,7 @@ enum : int32_t {
     FLD_TAB_THEME, FLD_THEME, FLD_THEME_PROMPT,
     FLD_TAB_DATE, FLD_DATE, FLD_DATE_PROMPT,
     FLD_LIST, FLD_SELECT, FLD_INSERT, FLD_CHANGE, FLD_DELETE,
-    FLD_IMAGE, FLD_CLOSE, FLD_HELP, FLD_FIND_PASSAGE, FLD_FIND_WORDS
+    FLD_IMAGE, FLD_CLOSE, FLD_HELP, FLD_FIND_PASSAGE, FLD_FIND_WORDS, FLD_FILTER
 };
 
 // kind, field, parent, x, y, width, height, text, format, tip, standard, flags
@@ -52,6 +54,8 @@ const TesControlDecl kControls[] = {
      "Find the sermons on a passage of the Bible", 0, 0},
     {TES_CTL_BUTTON, FLD_FIND_WORDS, 0, 112, 174, 60, 14, "Fi&nd...", nullptr,
      "Find the sermons whose texts hold some words (Ctrl+F)", 0, 0},
+    {TES_CTL_BUTTON, FLD_FILTER, 0, 58, 174, 50, 14, "Filte&r...", nullptr,
+     "Show only the sermons of some dates, an occasion, a theme or a book of the Bible", 0, 0},
 };
 
 TesWindowDecl MakeWindow() {
@@ -78,9 +82,26 @@ const int32_t kLocators[] = {FLD_OCCASION, FLD_THEME, FLD_DATE, FLD_TITLE, 0};
 constexpr int32_t kKeyCtrlF = TES_KEY_CTRL | 0x46;   // Qt's key number for F
 const BrowseProcedureButton kProcedureButtons[] = {{FLD_FIND_PASSAGE, "FindByPassage", 0},
                                                    {FLD_FIND_WORDS, "FindSermons", kKeyCtrlF}};
+// The filter is the run's sermon list filter (sermon_filter.h), so the
+// printed sermon list can print what the list shows.
+const BrowseFilterDef kFilter = {
+    FLD_FILTER,
+    "View/Edit Sermons (Filtered)",
+    [] { return SermonListFilter() != nullptr; },
+    [] {
+        SermonFilter f = SermonListFilter() != nullptr ? *SermonListFilter() : SermonFilter{};
+        if (!EditSermonFilter(f)) return false;
+        SetSermonListFilter(f);
+        return true;
+    },
+    [] { SetSermonListFilter(SermonFilter{}); },
+    [](const std::function<void()>& visit) {
+        const SermonFilter* f = SermonListFilter();
+        return f != nullptr ? ForEachFilteredSermon(*f, visit) : 0;
+    }};
 const BrowseWindowDef kDef = {&kBrowsesermon, &kWindow,    "Browsesermon", FLD_SHEET,  kTabs,
                               FLD_LIST,       FLD_SELECT,  FLD_INSERT,     FLD_CHANGE, FLD_DELETE,
-                              FLD_CLOSE,      FLD_HELP,    kLocators,      kProcedureButtons};
+                              FLD_CLOSE,      FLD_HELP,    kLocators,      kProcedureButtons, &kFilter};
 
 }  // namespace
 

@@ -42,6 +42,7 @@ bool ReadSermon(const std::string& title, SermonHit& hit) {
 }  // namespace finder_detail
 
 using finder_detail::Folded;
+using finder_detail::StoredSpellings;
 using finder_detail::Trimmed;
 
 namespace {
@@ -65,11 +66,17 @@ private:
     TesView* view_;
 };
 
+int Number(const uint8_t* bytes, uint32_t size) { return PackedValue(bytes, size); }
+
+}  // namespace
+
+namespace finder_detail {
+
 // The spellings under which the book's references may be stored: the
 // canon's, and every name in the Testament's book table that names the book
 // (references take their book from that table). One per spelling as the
 // book key compares them.
-std::vector<std::string> SpellingsOf(int book, TableId bookTable) {
+std::vector<std::string> StoredSpellings(int book, TableId bookTable) {
     std::vector<std::string> candidates = BookSpellings(book);
     const CatalogueTable& t = Table(bookTable);
     View all(t.declaration, nullptr);
@@ -85,9 +92,7 @@ std::vector<std::string> SpellingsOf(int book, TableId bookTable) {
     return out;
 }
 
-int Number(const uint8_t* bytes, uint32_t size) { return PackedValue(bytes, size); }
-
-}  // namespace
+}  // namespace finder_detail
 
 bool InBibleOrder(const SermonHit& a, const SermonHit& b) {
     const int ab = a.book < 0 ? kBibleBookCount : a.book;
@@ -115,7 +120,7 @@ SermonHits FindByPassage(const Passage& passage) {
     const ScriptureSpan wanted = SpanOf(passage);
     std::map<std::string, SermonHit> bySermon;   // folded title -> hit
     View byBook(verses.declaration, verses.keys[1]);
-    for (const std::string& spelling : SpellingsOf(passage.book, bookTable)) {
+    for (const std::string& spelling : StoredSpellings(passage.book, bookTable)) {
         const std::string folded = Folded(spelling);
         std::memset(ref.book, ' ', sizeof ref.book);
         std::memcpy(ref.book, spelling.data(), std::min(spelling.size(), sizeof ref.book));

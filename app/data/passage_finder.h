@@ -65,6 +65,10 @@ std::string Folded(std::string_view text);
 // Reads a sermon by its title into hit (date, occasion, theme and the
 // title as the sermon has it); false when there is none.
 bool ReadSermon(const std::string& title, SermonHit& hit);
+// The spellings under which the book's references may be stored: the
+// canon's, and every name in the Testament's book table that names the
+// book; one per spelling as the book key compares them.
+std::vector<std::string> StoredSpellings(int book, TableId bookTable);
 }  // namespace finder_detail
 
 }  // namespace sarnovax

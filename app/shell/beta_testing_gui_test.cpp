@@ -5,8 +5,6 @@
 
 #include "data/catalogue_tables.h"
 
-#include "fake_driver_test_support.h"
-#include "file_forwarding.h"
 #include "window_test_support.h"
 #include "tsrun_settings.h"
 #include "tsrun_window.h"
@@ -119,13 +117,6 @@ TEST_F(BetaTestingGui, CancelWritesNothingUnlessThePrintButtonHadTheFocus) {
 }
 
 TEST_F(BetaTestingGui, PrintStartsTheReportWithTheFormsDetails) {
-    fake::Driver driver;
-    driver.On(&sermonFile, tsrun::kOpNext).sequence = {0};
-    driver.On(&sermonFile, tsrun::kOpNext).error = 33;
-    fake::current = &driver;
-    void* saved = sermonFile.driverEntry;
-    sermonFile.driverEntry = reinterpret_cast<void*>(&fake::Entry);
-
     TesWindow w = openForm();
     t::typeInto(w, kName, "Printed Name");
     t::click(w, kPrint);
@@ -138,8 +129,6 @@ TEST_F(BetaTestingGui, PrintStartsTheReportWithTheFormsDetails) {
     t::click(preview, 1);  // "&Cancel!"
     ASSERT_TRUE(t::waitUntil([] { return t::windowsNamed("REPORTPREVIEW$PREVIEWWINDOW").empty(); }));
     closeWith(w, "OK");
-    sermonFile.driverEntry = saved;
-    fake::current = nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // sermons whose references overlap "Rom 8:28", in Bible order then date;
 // a passage it cannot read is named in the window; a double click on a
 // result opens that sermon's form; Find Sermons, opened with Ctrl+F from the
-// sermon list, finds a word that only a comment holds, as it is typed.
+// sermon list, finds a word that only a comment holds, as it is typed; the
+// sermon list's Filter dialog narrows the list and says so in the title.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,9 @@
 
 #include "browse/browse_procedures.h"
 #include "browse/find_procedures.h"
+#include "browse/browse_window.h"
+#include "browse/sermon_filter_dialog.h"
+#include "data/sermon_filter.h"
 #include "data/passage_finder.h"
 #include "data/sermon_catalogue_test_support.h"
 #include "data/standard_messages.h"
@@ -38,6 +42,7 @@ constexpr const char* kPassageWindow = "FINDBYPASSAGE$QUICKWINDOW";
 constexpr const char* kSermonWindow = "UPDATESERMON$QUICKWINDOW";
 constexpr const char* kWordsWindow = "FINDSERMONS$QUICKWINDOW";
 constexpr const char* kBrowseWindow = "BROWSESERMON$QUICKWINDOW";
+constexpr const char* kFilterWindow = "SERMONFILTER$QUICKWINDOW";
 enum : int { kPassage = 2, kFind = 3, kStatus = 4, kList = 5 };   // the find window
 enum : int { kSermonTitle = 4, kSermonCancel = 37 };              // the sermon form
 
@@ -168,6 +173,54 @@ TEST_F(FindProcedures, CtrlFInTheSermonListFindsAWordOnlyACommentHolds) {
     t::click(w, kFind);
     ASSERT_TRUE(t::waitForIdle(w));
     EXPECT_EQ(Titles(w), (Texts{"Sermon 05", "Sermon 04"}));
+}
+
+TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) {
+    Tes_START(&RunSermonBrowse, nullptr, 50000);
+    ASSERT_TRUE(t::waitForWindow(kBrowseWindow));
+    const TesWindow browse = t::findWindow(kBrowseWindow);
+    ASSERT_TRUE(t::waitForIdle(browse));
+    const BrowseWindowDef& def = BrowsesermonWindow();
+    ASSERT_NE(def.filter, nullptr);
+    auto rows = [&] {
+        Texts out;
+        tsrun::ListControl* l = t::list(browse, def.list);
+        for (int r = 1; l != nullptr && r <= l->rowCount(); ++r) out.push_back(l->cellText(r, 1).trimmed().toStdString());
+        return out;
+    };
+    auto openFilter = [&] {
+        t::click(browse, def.filter->button);
+        EXPECT_TRUE(t::waitForWindow(kFilterWindow));
+        const TesWindow f = t::findWindow(kFilterWindow);
+        EXPECT_TRUE(t::waitForIdle(f));
+        return f;
+    };
+    TesWindow f = openFilter();
+    t::typeInto(f, kFilterFirst, "01/05/2020");
+    t::typeInto(f, kFilterLast, "01/25/2020");
+    t::typeInto(f, kFilterOccasion, "Easter");
+    t::click(f, kFilterOk);
+    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
+    ASSERT_TRUE(t::waitForIdle(browse));
+    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons (Filtered)");
+    // The title tab: the first of the seven kept sermons.
+    const Texts shown = rows();
+    const Texts kept = {"Sermon 06", "Sermon 09", "Sermon 12", "Sermon 15", "Sermon 18", "Sermon 21", "Sermon 24"};
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown, Texts(kept.begin(), kept.begin() + static_cast<long>(std::min(shown.size(), kept.size()))));
+    ASSERT_NE(SermonListFilter(), nullptr);
+    EXPECT_EQ(SermonListFilter()->occasion, "Easter");
+
+    // The dialog opens with the filter's values; Show All ends it.
+    f = openFilter();
+    EXPECT_EQ(t::value(f, kFilterOccasion).trimmed().toStdString(), "Easter");
+    t::click(f, kFilterShowAll);
+    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
+    ASSERT_TRUE(t::waitForIdle(browse));
+    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons");
+    EXPECT_EQ(SermonListFilter(), nullptr);
+    ASSERT_FALSE(rows().empty());
+    EXPECT_EQ(rows().front(), "Sermon 01");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/find_command.h"
 #include "shell/main_menu.h"
+#include "shell/report_printing.h"
 #include "common/process_state.h"
 #include "common/procedure_table.h"
 #include "common/window_geometry.h"
@@ -60,6 +61,7 @@ void Main() {
     decl.controlCount = static_cast<int32_t>(menu.size());
 
     Tes_SetHelpFile(kHelpFile);
+    InitialiseReportPrinting(kIniFile);
     TesWindow frame = Tes_OPENwindow(&decl);
     bool windowOpened = frame != 0;
     bool firstRefreshDone = false;

@@ -3,6 +3,7 @@
 // kept in SARNOVAX.INI between runs.
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
+#include "shell/registration_report.h"
 #include "common/procedure_table.h"
 #include "common/window_geometry.h"
 
@@ -13,12 +14,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -333,6 +336,48 @@ TEST_F(MainFrameGui, PrintSetupAndHelpEntries) {
     EXPECT_TRUE(t::waitUntil([&] { return browser->verticalScrollBar()->value() > 0; }))
         << "jumps to the section on using help";
     help->close();
+}
+
+void runRegistrationForm(void*) { PRINTREGISTRATIONFORM(); }
+
+// Without a printer a report is saved as a PDF in the remembered folder (not
+// the data folder), and the message and the frame's status bar name the
+// file; Print Setup proposes that folder and remembers another one chosen.
+TEST_F(MainFrameGui, APdfPrintSaysWhereItWentAndPrintSetupProposesThatFolder) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    unsetenv("TSRUN_PRINT_PDF");
+    const fs::path reports = dir_ / "Reports", other = dir_ / "Other";
+    fs::create_directories(reports);
+    fs::create_directories(other);
+    ASSERT_EQ(Tes_PUTINI("Printing", "Folder", reports.c_str(), kIniFile), 0);
+    TesWindow frame = startMain();
+
+    ASSERT_EQ(Tes_START(runRegistrationForm, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow("REPORTPREVIEW$PREVIEWWINDOW", 10000));
+    TesWindow preview = t::findWindow("REPORTPREVIEW$PREVIEWWINDOW");
+    ASSERT_TRUE(t::waitForIdle(preview));
+    t::click(preview, 2);  // "&Print!"
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }, 10000));
+    const std::string pdf = (reports / "Registration Form.pdf").string();
+    EXPECT_EQ(t::messageBoxText().toStdString(), "The report was saved as a PDF file:\n" + pdf);
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
+    ASSERT_TRUE(t::waitUntil([] { return t::windowsNamed("REPORTPREVIEW$PREVIEWWINDOW").empty(); }));
+    EXPECT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(t::property(frame, 1, TES_PROP_STATUS).toStdString(), "Report saved as " + pdf);
+
+    t::menuAction(frame, {"&File", "&Print Setup ..."})->trigger();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(t::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "TES$PRINTSETUP" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+        return dialog != nullptr;
+    }));
+    auto* file = dialog->findChild<QLineEdit*>("filename");
+    ASSERT_NE(file, nullptr) << "the set-up shows the PDF file it prints to";
+    EXPECT_EQ(fs::path(file->text().toStdString()).parent_path(), reports) << file->text().toStdString();
+    file->setText(QString::fromStdString((other / "mine.pdf").string()));
+    dialog->accept();
+    EXPECT_EQ(ini("Printing", "Folder"), other.string()) << "the chosen folder is remembered";
 }
 
 // The standard keys sit on their menu entries, which show them.

@@ -1,21 +1,15 @@
-// The registration report and its progress window (see
-// registration_report.h). The walk over sermon only decides how many
-// detail bands print: one per record, each showing the tester details as
-// they stand when it prints.
+// The registration report (see registration_report.h): one detail band of
+// the tester details as they stand when it prints, on one page.
 #include "shell/registration_report.h"
 
 #include "shell/about_contact.h"
 #include "common/process_state.h"
 #include "shell/report_preview.h"
+#include "shell/report_printing.h"
 
-#include "data/catalogue_tables.h"
-#include "data/standard_messages.h"
-#include "data/table_service.h"
 
-#include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,46 +113,7 @@ struct RegistrationReport {
         decl.fontPoints = 10;
         decl.bands = bands;
         decl.bandCount = 3;
-    }
-};
-
-enum : int32_t { kBar = 1, kLine1, kLine2, kCancel };
-
-constexpr int64_t kExpectedTotal = 1;
-constexpr int kRecordsPerTick = 1000;
-// The progress window's timer: every hundredth of a second, so the walk runs
-// as fast as the window's events allow while Cancel stays answerable.
-constexpr int32_t kTimerHundredths = 1;
-
-void SendToSermon(const char* message) {
-    Tes_FILE_SEND(&sermonFile, message, static_cast<uint32_t>(std::strlen(message)), nullptr, 0, nullptr);
-}
-
-// The walk's state: what "getting a record" updates.
-struct Walk {
-    TesWindow window = 0;
-    TesView* view = nullptr;
-    int64_t bytesProcessed = 0;
-    int32_t percentage = 0;
-    int32_t shown = 0;
-
-    // Reads the next sermon; false when none is left.
-    bool next() {
-        int32_t rc = Tes_VIEW_NEXT(view);
-        if (rc == 33) return false;
-        if (rc != 0) {
-            ShowWarning(35, "sermon");
-            return false;
-        }
-        bytesProcessed += sizeof(SermonRecord);
-        if (percentage < 100) percentage = ProgressPercentage(bytesProcessed, kExpectedTotal);
-        if (percentage != shown) {
-            shown = percentage;
-            Tes_SetPropL(window, kBar, TES_PROP_VALUE, percentage);
-            Tes_SetPropS(window, kLine2, TES_PROP_TEXT, ProgressLine(percentage).c_str());
-            Tes_DISPLAY(window, 0);
-        }
-        return true;
+        decl.documentName = "Registration Form";
     }
 };
 
@@ -169,107 +124,15 @@ const TesReportDecl& RegistrationReportDecl() {
     return report.decl;
 }
 
-std::string ProgressLine(int32_t percentage) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d%% Completed", static_cast<int>(percentage));
-    return text;
-}
-
-int32_t ProgressPercentage(int64_t bytesProcessed, int64_t expectedTotal) {
-    if (expectedTotal <= 0) return 100;
-    int64_t p = bytesProcessed * 100 / expectedTotal;
-    return static_cast<int32_t>(p > 100 ? 100 : p < 0 ? 0 : p);
-}
-
 void PRINTREGISTRATIONFORM() {
     int32_t localRequest = CallRequest;
-    int32_t localResponse = kResponseCancelled;
     (void)localRequest;
     CallRequest = 0;
     CallResponse = 0;
-    AcquireTable(TableId::Sermon);
-
-    const TesControlDecl controls[] = {
-        {TES_CTL_PROGRESS, kBar, 0, 15, 15, 111, 12, nullptr, "0..100", nullptr, 0, 0},
-        {TES_CTL_STRING, kLine1, 0, 0, 3, 141, 10, "", "C", nullptr, 0, 0},
-        {TES_CTL_STRING, kLine2, 0, 0, 30, 141, 10, "", "C", nullptr, 0, 0},
-        {TES_CTL_BUTTON, kCancel, 0, 45, 42, 50, 15, "Cancel", nullptr, nullptr, 0, 0},
-    };
-    TesWindowDecl decl{};
-    decl.name = "PRINTREGISTRATIONFORM$PROGRESSWINDOW";
-    decl.title = "Progress...";
-    decl.kind = TES_WK_DIALOG;
-    decl.x = -1;
-    decl.y = -1;
-    decl.width = 142;
-    decl.height = 59;
-    decl.controls = controls;
-    decl.controlCount = static_cast<int32_t>(std::size(controls));
-
-    Walk walk;
-    TesReport* report = nullptr;
-    TesWindow w = Tes_OPENwindow(&decl);
-    walk.window = w;
-    if (w) {
-        Tes_SetPropS(w, kLine2, TES_PROP_TEXT, "0% Completed");
-        Tes_SetPropS(w, 0, TES_PROP_TEXT, "Generating Report");
-        Tes_SetPropS(w, kLine1, TES_PROP_TEXT, "");
-        SendToSermon("QUICKSCAN=on");
-    }
-    bool walking = false;  // a record is in the buffer, waiting for its band
-    while (w && Tes_NextEvent(w)) {
-        switch (Tes_EVENT()) {
-        case TES_EV_OPENWINDOW:
-            Tes_FILE_SETfile(&sermonFile);
-            // The view walks record order; the view takes no ordering option,
-            // so the order named "Name" here stays the record order.
-            walk.view = Tes_VIEW_New(&sermonFile);
-            Tes_VIEW_SET(walk.view);
-            Tes_VIEW_OPEN(walk.view);
-            walking = walk.next();
-            if (!walking) {
-                Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
-            } else {
-                report = Tes_OPENreport(&RegistrationReportDecl());
-                Tes_SetPropL(w, 0, TES_PROP_TIMER, kTimerHundredths);
-            }
-            break;
-        case TES_EV_TIMER:
-            if (!walking || !report) break;
-            for (int i = 0; i < kRecordsPerTick; ++i) {
-                Tes_PRINTdetail(report, kRegistrationDetailBand);
-                if (!walk.next()) {
-                    walking = false;
-                    localResponse = kResponseCompleted;
-                    break;
-                }
-            }
-            if (!walking) {
-                Tes_SetPropL(w, 0, TES_PROP_TIMER, 0);
-                Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
-            }
-            break;
-        case TES_EV_ACCEPTED:
-            if (Tes_FIELD() == kCancel) {
-                localResponse = kResponseCancelled;
-                walking = false;
-                Tes_POST(w, TES_EV_CLOSEWINDOW, 0);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (w) {
-        SendToSermon("QUICKSCAN=off");
-        Tes_CLOSEwindow(w);
-    }
-    if (walk.view) {
-        Tes_VIEW_CLOSE(walk.view);
-        Tes_VIEW_Free(walk.view);
-    }
-    if (report && localResponse == kResponseCompleted) {
-        Tes_ENDPAGE(report);
+    int32_t localResponse = kResponseCancelled;
+    TesReport* report = Tes_OPENreport(&RegistrationReportDecl());
+    if (report && Tes_PRINTdetail(report, kRegistrationDetailBand) == 0 && Tes_ENDPAGE(report) == 0) {
+        localResponse = kResponseCompleted;
         std::vector<std::string> pages;
         for (int32_t p = 1; p <= Tes_REPORTpages(report); ++p) {
             char name[96];
@@ -277,13 +140,10 @@ void PRINTREGISTRATIONFORM() {
             pages.emplace_back(name);
         }
         REPORTPREVIEW(pages);
-        if (CallResponse == kResponseCompleted && Tes_REPORTprint(report) != 0)
-            Tes_MessageBox("The report could not be printed.", "Print", TES_ICON_EXCLAMATION, TES_BUTTON_OK,
-                           TES_BUTTON_OK);
+        if (CallResponse == kResponseCompleted) PrintReport(report, "The report could not be printed.");
     }
     Tes_CLOSEreport(report);
-    ReleaseTable(TableId::Sermon);
-    CallResponse = localResponse != 0 ? localResponse : kResponseCancelled;
+    CallResponse = localResponse;
 }
 
 }  // namespace sarnovax

@@ -1,5 +1,5 @@
-// The registration report on the offscreen platform: the walk over a real
-// sermon table, the preview of its pages with navigation, zoom, facing pages
+// The registration report on the offscreen platform: one form over a real
+// catalogue, the preview of its pages with navigation, zoom, facing pages
 // and the jump window, and the printed result as a PDF file.
 #include "common/process_state.h"
 #include "shell/registration_report.h"
@@ -8,8 +8,6 @@
 #include "data/catalogue_tables.h"
 #include "data/table_service.h"
 
-#include "fake_driver_test_support.h"
-#include "file_forwarding.h"
 #include "report_images.h"
 #include "window_test_support.h"
 #include "tsrun_file_statements.h"
@@ -71,27 +69,20 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(t::closeEverything());
-        if (savedEntry_) sermonFile.driverEntry = savedEntry_;
-        fake::current = nullptr;
         unsetenv("TSRUN_PRINT_PDF");
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
-    // The sermon table behind a stand-in driver that holds count records:
-    // the walk reads count records, then meets the end (33).
-    void holdSermons(int count) {
-        driver_ = fake::Driver{};
-        driver_.On(&sermonFile, tsrun::kOpNext).sequence.assign(static_cast<size_t>(count), 0);
-        driver_.On(&sermonFile, tsrun::kOpNext).error = 33;
-        fake::current = &driver_;
-        if (!savedEntry_) savedEntry_ = sermonFile.driverEntry;
-        sermonFile.driverEntry = reinterpret_cast<void*>(&fake::Entry);
-    }
-    std::vector<std::string> sentMessages() const {
-        std::vector<std::string> out;
-        for (const fake::Call& c : driver_.calls)
-            if (c.operation == tsrun::kOpSend && !c.strings.empty()) out.push_back(c.strings[0]);
-        return out;
+    // count sermons in the real sermon table of the scratch folder.
+    void addSermons(int count) {
+        AcquireTable(TableId::Sermon);
+        for (int i = 0; i < count; ++i) {
+            ClearRecord(TableId::Sermon);
+            std::string title = "Sermon " + std::to_string(i + 1);
+            std::memcpy(sermonRecord.title, title.data(), title.size());
+            ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << i;
+        }
+        ReleaseTable(TableId::Sermon);
     }
     QString zone(TesWindow w, int n) { return t::property(w, n, TES_PROP_STATUS); }
     bool enabled(TesWindow w, int field) { return t::action(w, field) && t::action(w, field)->isEnabled(); }
@@ -100,121 +91,89 @@ protected:
         t::click(w, field);
         ASSERT_TRUE(t::waitForIdle(w));
     }
+    TesWindow startReport() {
+        if (Tes_START(runReport, nullptr, 25000) != 0) return 0;
+        if (!t::waitForWindow(kPreview, 10000)) return 0;
+        TesWindow w = t::findWindow(kPreview);
+        return t::waitForIdle(w) ? w : 0;
+    }
 
     fs::path old_, dir_, pdf_;
-    fake::Driver driver_;
-    void* savedEntry_ = nullptr;
 };
 
-TEST_F(RegistrationReportGui, ThreeSermonsPreviewAsTwoPagesAndPrintToPdf) {
-    holdSermons(3);
-    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
-    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
-    TesWindow w = t::findWindow(kPreview);
-    ASSERT_TRUE(t::waitForIdle(w));
-    EXPECT_TRUE(t::windowsNamed("PRINTREGISTRATIONFORM$PROGRESSWINDOW").empty()) << "the walk has ended";
+// Nine sermons in the catalogue once made five identical pages: the form
+// was printed once per sermon. It is one form on one page.
+TEST_F(RegistrationReportGui, NineSermonsPrintTheFormOnceOnOnePage) {
+    addSermons(9);
+    ASSERT_TRUE(fs::exists(dir_ / "sermon.dat"));
+    TesWindow w = startReport();
+    ASSERT_NE(w, 0);
     EXPECT_EQ(t::topWidget(w)->windowTitle(), "Print Preview");
     EXPECT_EQ(zone(w, 3), "Single Page");
-    EXPECT_EQ(zone(w, 4), "Page 1 of 2");
+    EXPECT_EQ(zone(w, 4), "Page 1 of 1");
     QPixmap page1 = t::imageShown(w, kSingleImage);
     ASSERT_FALSE(page1.isNull()) << "the page image is shown";
     EXPECT_GT(page1.height(), page1.width()) << "a portrait page";
     EXPECT_FALSE(enabled(w, kPrevious));
-    EXPECT_TRUE(enabled(w, kNext));
-    EXPECT_TRUE(enabled(w, kFacing));
+    EXPECT_FALSE(enabled(w, kNext));
+    EXPECT_FALSE(enabled(w, kFacing)) << "one page cannot face another";
     EXPECT_EQ(t::action(w, kCancel)->text(), "&Cancel!");
     EXPECT_EQ(t::action(w, kJump)->statusTip(), "Jump to a selected page of the report");
-
-    press(w, kNext);
-    EXPECT_EQ(zone(w, 4), "Page 2 of 2");
-    EXPECT_FALSE(enabled(w, kNext));
-    EXPECT_NE(t::imageShown(w, kSingleImage).toImage(), page1.toImage()) << "page 2 has one band less";
 
     press(w, kSingleImage);  // a click on the page zooms it
     EXPECT_EQ(zone(w, 2), "ZOOM");
     EXPECT_FALSE(t::imageShown(w, kZoomImage).isNull());
-    EXPECT_GT(t::imageShown(w, kZoomImage).width(), t::imageShown(w, kSingleImage).width())
-        << "the zoomed page stands at its natural size";
     EXPECT_EQ(t::action(w, kZoom)->text(), "&Zoom Out!");
     EXPECT_EQ(t::action(w, kZoom)->statusTip(), "Zoom out to full page mode");
     press(w, kZoom);
     EXPECT_EQ(zone(w, 2), "");
 
     t::click(w, kPrint);
+    ASSERT_TRUE(t::waitUntil([] { return t::openMessageBox() != nullptr; }, 10000));
+    EXPECT_EQ(t::messageBoxText(), QString::fromStdString("The report was saved as a PDF file:\n" + pdf_.string()));
+    ASSERT_TRUE(t::pressMessageBoxButton(TES_BUTTON_OK));
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
     ASSERT_TRUE(fs::exists(pdf_));
     EXPECT_EQ(CallResponse, kResponseCompleted);
-    if (!have("pdfinfo")) GTEST_SKIP() << "poppler-utils not installed: the PDF's pages are not checked";
+    EXPECT_EQ(TableUseCount(TableId::Sermon), 0) << "the form reads no table";
+    if (!have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils not installed: the PDF is not checked";
     std::string info = run("pdfinfo '" + pdf_.string() + "'");
     size_t pagesAt = info.find("Pages:");
     ASSERT_NE(pagesAt, std::string::npos) << info;
-    EXPECT_EQ(std::atoi(info.c_str() + pagesAt + 6), 2) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pagesAt + 6), 1) << info;
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << "US Letter\n" << info;
-    // The first page at 50 dots per inch: the tester's name stands in the
-    // first band, right of "Name:" (x 2.146 in, y 2.104 in), and the third
-    // band's place on page 2 is empty.
+    std::string text = run("pdftotext '" + pdf_.string() + "' -");
+    size_t first = text.find("Martha Quinn");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Martha Quinn", first + 1), std::string::npos) << "the details stand once\n" << text;
+    EXPECT_NE(text.find("Fax to:"), std::string::npos) << text;
+    // At 50 dots per inch the name stands right of "Name:" (x 2.146 in,
+    // y 2.104 in), and nothing where a second copy would stand.
     run("pdftoppm -r 50 -png '" + pdf_.string() + "' '" + (dir_ / "page").string() + "'");
-    QImage first((dir_ / "page-1.png").c_str()), second((dir_ / "page-2.png").c_str());
-    ASSERT_FALSE(first.isNull());
-    ASSERT_FALSE(second.isNull());
-    EXPECT_EQ(first.width(), 425);
+    QImage image((dir_ / "page-1.png").c_str());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 425);
     auto inked = [](const QImage& img, int x0, int y0, int x1, int y1) {
         int dark = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) dark += qGray(img.pixel(x, y)) < 128;
         return dark;
     };
-    EXPECT_GT(inked(first, 107, 103, 200, 117), 20) << "the name";
-    EXPECT_GT(inked(first, 107, 249, 200, 263), 20) << "the name in the second band";
-    EXPECT_GT(inked(second, 107, 103, 200, 117), 20) << "the third band on page 2";
-    EXPECT_EQ(inked(second, 107, 249, 200, 263), 0) << "no fourth band";
-    EXPECT_GT(inked(second, 50, 452, 80, 462), 5) << "the footer's \"Fax to:\"";
+    EXPECT_GT(inked(image, 107, 103, 200, 117), 20) << "the name";
+    EXPECT_EQ(inked(image, 107, 249, 200, 263), 0) << "no second copy of the details";
+    EXPECT_GT(inked(image, 50, 452, 80, 462), 5) << "the footer's \"Fax to:\"";
 }
 
-TEST_F(RegistrationReportGui, CancelledPreviewPrintsNothingAndAnEmptyTableShowsNoPreview) {
-    holdSermons(1);
-    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
-    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
-    TesWindow w = t::findWindow(kPreview);
-    ASSERT_TRUE(t::waitForIdle(w));
+TEST_F(RegistrationReportGui, AnEmptyCatalogueStillPreviewsTheFormAndCancelPrintsNothing) {
+    TesWindow w = startReport();
+    ASSERT_NE(w, 0) << "the form does not depend on the sermons";
     EXPECT_EQ(zone(w, 4), "Page 1 of 1");
-    EXPECT_FALSE(enabled(w, kFacing)) << "one page cannot face another";
     t::click(w, kCancel);
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
     EXPECT_FALSE(fs::exists(pdf_));
-    EXPECT_EQ(CallResponse, kResponseCompleted) << "the walk completed; only the printing was cancelled";
+    EXPECT_EQ(CallResponse, kResponseCompleted) << "the form was laid out; only the printing was cancelled";
     EXPECT_EQ(tsrun::StoredImageCount(), 0u) << "the pages went with the report";
-
-    EXPECT_EQ(sentMessages(), (std::vector<std::string>{"QUICKSCAN=on", "QUICKSCAN=off"}));
-    holdSermons(0);
-    CallResponse = 0;
-    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
-    ASSERT_TRUE(t::waitUntil([] { return CallResponse != 0 && t::liveProcedures() == 0; }, 10000));
-    EXPECT_TRUE(t::windowsNamed(kPreview).empty());
-    EXPECT_FALSE(fs::exists(pdf_));
-    EXPECT_EQ(CallResponse, kResponseCancelled);
-    EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
-    EXPECT_EQ(sentMessages(), (std::vector<std::string>{"QUICKSCAN=on", "QUICKSCAN=off"}));
-}
-
-TEST_F(RegistrationReportGui, WalksARealSermonTableInRecordOrder) {
-    AcquireTable(TableId::Sermon);
-    for (int i = 0; i < 5; ++i) {
-        ClearRecord(TableId::Sermon);
-        std::string title = "Sermon " + std::to_string(i + 1);
-        std::memcpy(sermonRecord.title, title.data(), title.size());
-        ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << i;
-    }
-    ReleaseTable(TableId::Sermon);
-    ASSERT_TRUE(fs::exists(dir_ / "sermon.dat"));
-    ASSERT_EQ(Tes_START(runReport, nullptr, 25000), 0);
-    ASSERT_TRUE(t::waitForWindow(kPreview, 10000));
-    TesWindow w = t::findWindow(kPreview);
-    ASSERT_TRUE(t::waitForIdle(w));
-    EXPECT_EQ(zone(w, 4), "Page 1 of 3") << "five records, two bands a page";
-    t::click(w, kCancel);
-    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 10000));
-    EXPECT_EQ(TableUseCount(TableId::Sermon), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "sermon.dat")) << "no table was opened or made";
 }
 
 struct PreviewRun {

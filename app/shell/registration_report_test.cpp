@@ -1,6 +1,5 @@
-// The registration form's pages: two detail bands of tester details per
-// page, each text where the form places it, the maker's addresses in every
-// footer, and the progress window's texts.
+// The registration form's page: the tester details where the form places
+// them, the program's header and the maker's addresses in the footer.
 #include "shell/registration_report.h"
 
 #include "shell/about_contact.h"
@@ -32,7 +31,7 @@ Texts where(const tsrun::report::Page& page) {
 }
 std::string at(Texts& texts, int32_t x, int32_t y) { return texts[{x, y}]; }
 
-TEST(RegistrationReport, ThreeRecordsGiveTwoPagesWithTheTesterDetailsInPlace) {
+TEST(RegistrationReport, TheTesterDetailsStandInPlaceUnderTheHeaderAndAboveTheFooter) {
     std::memset(&Tester, ' ', sizeof Tester);
     put(Tester.name, sizeof Tester.name, "Martha Quinn");
     put(Tester.address, sizeof Tester.address, "14 Elm Road");
@@ -48,15 +47,13 @@ TEST(RegistrationReport, ThreeRecordsGiveTwoPagesWithTheTesterDetailsInPlace) {
     ASSERT_TRUE(tsrun::report::ValidDeclaration(decl));
     EXPECT_STREQ(decl.name, "PRINTREGISTRATIONFORM$REPORT");
     tsrun::report::PageLayout layout(decl);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(layout.printDetail(kRegistrationDetailBand));
+    ASSERT_TRUE(layout.printDetail(kRegistrationDetailBand));
     layout.endPage();
     const auto& pages = layout.finishedPages();
-    ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[0].details, 2);
-    EXPECT_EQ(pages[1].details, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].details, 1);
 
-    // The detail area starts at (1000, 2000); band positions add to it, and
-    // the second band lies 2927 lower.
+    // The detail area starts at (1000, 2000); band positions add to it.
     auto p1 = where(pages[0]);
     const std::map<std::pair<int32_t, int32_t>, std::string> firstBand = {
         {{1490, 2104}, "Name:"},          {{2146, 2104}, "Martha Quinn"},
@@ -67,11 +64,8 @@ TEST(RegistrationReport, ThreeRecordsGiveTwoPagesWithTheTesterDetailsInPlace) {
         {{1000, 4396}, "Phone Number:"},  {{2458, 4396}, "(937)555-0110"},
         {{4333, 4396}, "Fax Number:"},    {{5583, 4396}, "(937)555-0111"},
     };
-    for (const auto& [pos, text] : firstBand) {
+    for (const auto& [pos, text] : firstBand)
         EXPECT_EQ(at(p1, pos.first, pos.second), text) << pos.first << "," << pos.second;
-        EXPECT_EQ(at(p1, pos.first, pos.second + 2927), text) << "second band, " << text;
-    }
-    // Header and footer on both pages.
     for (const auto& page : pages) {
         auto p = where(page);
         EXPECT_EQ(at(p, 1000, 1000), "Sarnovax");
@@ -96,17 +90,6 @@ TEST(RegistrationReport, ThreeRecordsGiveTwoPagesWithTheTesterDetailsInPlace) {
         if (t.y >= 2000 && t.y < 9000) {
             EXPECT_EQ(t.font.points, 14) << t.text;
         }
-}
-
-TEST(RegistrationReport, ProgressTextsAndPercentage) {
-    EXPECT_EQ(ProgressLine(0), "  0% Completed");
-    EXPECT_EQ(ProgressLine(7), "  7% Completed");
-    EXPECT_EQ(ProgressLine(100), "100% Completed");
-    // With an expected total of 1 the first record fills the bar.
-    EXPECT_EQ(ProgressPercentage(0, 1), 0);
-    EXPECT_EQ(ProgressPercentage(369, 1), 100);
-    EXPECT_EQ(ProgressPercentage(50, 200), 25);
-    EXPECT_EQ(ProgressPercentage(int64_t{1} << 40, 3), 100);
 }
 
 }  // namespace

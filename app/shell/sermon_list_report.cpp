@@ -2,6 +2,7 @@
 #include "shell/sermon_list_report.h"
 
 #include "shell/report_preview.h"
+#include "shell/report_printing.h"
 #include "common/process_state.h"
 
 #include "data/bible_canon.h"
@@ -143,6 +144,7 @@ struct SermonListReport {
         decl.fontPoints = 8;
         decl.bands = bands;
         decl.bandCount = 3;
+        decl.documentName = "Sermon List";
     }
 };
 
@@ -294,9 +296,7 @@ void PrintSermonList() {
         REPORTPREVIEW(pages);
         if (CallResponse == kResponseCompleted) {
             localResponse = kResponseCompleted;
-            if (Tes_REPORTprint(report) != 0)
-                Tes_MessageBox("The sermon list could not be printed.", "Print", TES_ICON_EXCLAMATION, TES_BUTTON_OK,
-                               TES_BUTTON_OK);
+            PrintReport(report, "The sermon list could not be printed.");
         }
     } else if (entries.empty()) {
         Tes_MessageBox("There are no sermons to print.", "Print Sermon List", TES_ICON_INFORMATION, TES_BUTTON_OK,

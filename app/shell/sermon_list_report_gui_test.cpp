@@ -94,6 +94,12 @@ protected:
         fs::current_path(home_);
         fs::remove_all(dir_);
     }
+    // The message that says where the PDF went, answered.
+    bool savedMessageShown() {
+        if (!t::waitUntil([] { return t::openMessageBox() != nullptr; }, 20000)) return false;
+        EXPECT_TRUE(t::messageBoxText().contains(QString::fromStdString(pdf_.string()))) << t::messageBoxText().toStdString();
+        return t::pressMessageBoxButton(TES_BUTTON_OK);
+    }
     fs::path home_, dir_, pdf_;
 };
 
@@ -109,6 +115,7 @@ TEST_F(SermonListGui, HundredTwentySermonsByTitlePrintToThreePagesInOrder) {
     EXPECT_EQ(t::property(preview, 4, TES_PROP_STATUS), "Page 1 of 3");
     t::click(preview, kPrint);
     ASSERT_TRUE(t::waitUntil([&] { return fs::exists(pdf_) && fs::file_size(pdf_) > 0; }, 20000));
+    ASSERT_TRUE(savedMessageShown());
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 20000));
 
     EXPECT_NE(Output("pdfinfo '" + pdf_.string() + "'").find("Pages:           3"), std::string::npos)
@@ -177,6 +184,7 @@ TEST_F(SermonListGui, TheLastSearchResultAlonePrints) {
     EXPECT_EQ(t::property(preview, 4, TES_PROP_STATUS), "Page 1 of 1");
     t::click(preview, kPrint);
     ASSERT_TRUE(t::waitUntil([&] { return fs::exists(pdf_) && fs::file_size(pdf_) > 0; }, 20000));
+    ASSERT_TRUE(savedMessageShown());
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 20000));
     const std::string text = Output("pdftotext -layout '" + pdf_.string() + "' -");
     const size_t a = text.find("Sermon 004"), b = text.find("Sermon 050"), c = text.find("Sermon 090");

@@ -21,9 +21,18 @@
  *   Printing: Tes_REPORTprint draws the pages (as text, at the printer's
  *            resolution) on the runtime's printer, the one chosen with the
  *            standard printer set-up. With TSRUN_PRINT_PDF set in the
- *            environment, or when the machine has no printer, the pages go
- *            to a PDF file instead: that path, or "<report name>.pdf" in the
- *            current directory. Tes_REPORTtoPDF writes them to a given file.
+ *            environment, or when the machine has no printer (or the set-up
+ *            chose printing to a file), the pages go to a PDF file instead:
+ *            that path, the file the user named in the set-up, or
+ *            "<document name>.pdf" in the PDF folder ("<name> (2).pdf" and
+ *            so on when that file exists, so no earlier print is replaced).
+ *            Tes_REPORTprintedFile tells which file it was.
+ *            Tes_REPORTtoPDF writes the pages to a given file.
+ *   Folder:  the PDF folder is the one the program set, else the user's
+ *            documents folder (created when missing), else the home folder.
+ *            The printer set-up proposes a file in it; when the user accepts
+ *            the set-up printing to a file, that file's folder becomes the
+ *            PDF folder and the program's watcher is told (to remember it).
  *   Threads: a report belongs to the thread that opened it. Rendering and
  *            printing run on the GUI thread (a blocking call), so report
  *            code may run on any procedure thread. Without a GUI application
@@ -84,6 +93,8 @@ typedef struct TesReportDecl {
     uint32_t fontStyle;
     const TesReportBand* bands;
     int32_t bandCount;
+    const char* documentName; /* the printed document's name ("Sermon List"),
+                                 NULL: the report's name */
 } TesReportDecl;
 
 typedef struct TesReport TesReport;
@@ -105,6 +116,19 @@ TSRUN_API int32_t Tes_REPORTpageName(const TesReport* report, int32_t page, char
                                      uint32_t size);
 TSRUN_API int32_t Tes_REPORTprint(TesReport* report);
 TSRUN_API int32_t Tes_REPORTtoPDF(TesReport* report, const char* path);
+/* The PDF file the last successful Tes_REPORTprint of report wrote into
+ * buffer (UTF-8, NUL-terminated, cut to size-1); returns the path's full
+ * length, 0 when the pages went to a printer or were not printed. */
+TSRUN_API int32_t Tes_REPORTprintedFile(const TesReport* report, char* buffer, uint32_t size);
+
+/* The PDF folder: set it (UTF-8; NULL or "" returns to the documents
+ * folder), read the one in effect (copied like Tes_REPORTprintedFile). */
+TSRUN_API void Tes_REPORTsetPdfFolder(const char* folder);
+TSRUN_API int32_t Tes_REPORTpdfFolder(char* buffer, uint32_t size);
+/* Called on the GUI thread with the folder (UTF-8) the user chose in the
+ * printer set-up; NULL stops the calls. */
+typedef void (*TesPdfFolderChosen)(const char* folder);
+TSRUN_API void Tes_REPORTwatchPdfFolder(TesPdfFolderChosen callback);
 /* Drops the page images and frees the report; a page not finished with
  * Tes_ENDPAGE is discarded. */
 TSRUN_API void Tes_CLOSEreport(TesReport* report);

@@ -3,6 +3,7 @@
 #include "gui_host.h"
 
 #include "help_window.h"
+#include "report_output.h"
 #include "window_object.h"
 
 #include <QApplication>
@@ -233,9 +234,12 @@ void GuiHost::runStandard(int action, WindowRecord* from) {
     switch (action) {
     case TES_STD_PRINTSETUP: {
         if (!printer_) printer_ = std::make_unique<QPrinter>();
+        report::ProposeOutputFile(*printer_);
         auto* dialog = new QPrintDialog(printer_.get(), dialogParent());
         dialog->setObjectName("TES$PRINTSETUP");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPrinter* printer = printer_.get();
+        connect(dialog, &QDialog::accepted, this, [printer] { report::TakeChosenOutputFile(*printer); });
         dialog->open();
         break;
     }

@@ -5,9 +5,10 @@
 #include "gui_host.h"
 #include "report_images.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_render.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,6 +25,8 @@ struct TesReport {
     tsrun::report::PageLayout layout;
     std::vector<QString> names;  // one per finished page
     uint64_t serial = 0;
+    QString printedFile;         // the PDF file the last print wrote
+
 };
 
 namespace {
@@ -59,10 +62,19 @@ void takeFinishedPages(TesReport& r) {
     }
 }
 
-QString defaultPdfPath(const TesReport& r) {
-    QString base = QString::fromUtf8(r.decl.name ? r.decl.name : "REPORT");
-    base.replace('$', '-').replace('/', '-').replace('\\', '-');
-    return QDir::current().filePath(base + ".pdf");
+QString documentName(const TesReport& r) {
+    const char* name = r.decl.documentName && *r.decl.documentName ? r.decl.documentName : r.decl.name;
+    return QString::fromUtf8(name ? name : "REPORT");
+}
+
+int32_t copyOut(const QString& text, char* buffer, uint32_t size) {
+    QByteArray bytes = text.toUtf8();
+    if (buffer && size > 0) {
+        size_t n = std::min<size_t>(size - 1, static_cast<size_t>(bytes.size()));
+        std::memcpy(buffer, bytes.constData(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int32_t>(bytes.size());
 }
 
 tsrun::GuiHost* host() { return tsrun::GuiHost::instance(); }
@@ -100,13 +112,7 @@ int32_t Tes_REPORTpageName(const TesReport* report, int32_t page, char* buffer, 
         if (buffer && size > 0) buffer[0] = '\0';
         return 0;
     }
-    QByteArray name = report->names[static_cast<size_t>(page - 1)].toUtf8();
-    if (buffer && size > 0) {
-        size_t n = std::min<size_t>(size - 1, static_cast<size_t>(name.size()));
-        std::memcpy(buffer, name.constData(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<int32_t>(name.size());
+    return copyOut(report->names[static_cast<size_t>(page - 1)], buffer, size);
 }
 
 int32_t Tes_REPORTtoPDF(TesReport* report, const char* path) {
@@ -121,10 +127,16 @@ int32_t Tes_REPORTtoPDF(TesReport* report, const char* path) {
 
 int32_t Tes_REPORTprint(TesReport* report) {
     if (!report) return TES_RPT_BADARG;
+    report->printedFile.clear();
     if (report->layout.finishedPages().empty()) return TES_RPT_NOPAGE;
     const char* pdf = std::getenv("TSRUN_PRINT_PDF");
-    if (pdf && *pdf) return Tes_REPORTtoPDF(report, pdf);
+    if (pdf && *pdf) {
+        int32_t rc = Tes_REPORTtoPDF(report, pdf);
+        if (rc == 0) report->printedFile = QFileInfo(QString::fromUtf8(pdf)).absoluteFilePath();
+        return rc;
+    }
     bool ok = false;
+    QString file;
     bool ran = onGuiThread([&] {
         QPrinter* printer = host() ? host()->printer() : nullptr;
         std::unique_ptr<QPrinter> own;
@@ -132,18 +144,34 @@ int32_t Tes_REPORTprint(TesReport* report) {
             own = std::make_unique<QPrinter>();
             printer = own.get();
         }
+        printer->setDocName(documentName(*report));
         bool toFile = printer->outputFormat() == QPrinter::PdfFormat || QPrinterInfo::availablePrinters().isEmpty();
         if (toFile) {
-            QString path = printer->outputFileName().isEmpty() ? defaultPdfPath(*report) : printer->outputFileName();
-            ok = tsrun::report::WritePdf(path, report->layout.finishedPages(), report->layout);
+            file = tsrun::report::OutputFileFor(*printer, documentName(*report));
+            ok = tsrun::report::WritePdf(file, report->layout.finishedPages(), report->layout);
             return;
         }
         printer->setFullPage(true);
-        printer->setDocName(QString::fromUtf8(report->decl.name ? report->decl.name : "REPORT"));
         ok = tsrun::report::PaintPages(*printer, report->layout.finishedPages(), report->layout);
     });
-    return ran && ok ? 0 : TES_RPT_PRINTFAILED;
+    if (!ran || !ok) return TES_RPT_PRINTFAILED;
+    report->printedFile = file;
+    return 0;
 }
+
+int32_t Tes_REPORTprintedFile(const TesReport* report, char* buffer, uint32_t size) {
+    return copyOut(report ? report->printedFile : QString(), buffer, size);
+}
+
+void Tes_REPORTsetPdfFolder(const char* folder) {
+    tsrun::report::SetPdfFolder(QString::fromUtf8(folder ? folder : ""));
+}
+
+int32_t Tes_REPORTpdfFolder(char* buffer, uint32_t size) {
+    return copyOut(tsrun::report::PdfFolder(), buffer, size);
+}
+
+void Tes_REPORTwatchPdfFolder(TesPdfFolderChosen callback) { tsrun::report::WatchPdfFolder(callback); }
 
 void Tes_CLOSEreport(TesReport* report) {
     if (!report) return;

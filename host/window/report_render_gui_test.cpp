@@ -1,19 +1,23 @@
 // Rendering report pages with a GUI application: page images at 96 dots
 // per inch with the texts where the layout put them, the pages written to a
-// PDF file, and printing without a printer going to a PDF file.
+// PDF file, and printing without a printer going to a PDF file in the PDF
+// folder, which the printer set-up proposes and chooses.
 #include "report_images.h"
+#include "report_output.h"
 #include "window_test_support.h"
 #include "tsrun_report.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace t = tsrun::test;
@@ -103,22 +107,116 @@ TEST_F(ReportRender, PagesBecomeImagesWithTheTextsInPlace) {
     EXPECT_TRUE(tsrun::StoredImage(name).isNull()) << "closing drops the images";
 }
 
-TEST_F(ReportRender, PrintingGoesToAPdfFileWithoutAPrinter) {
+// Without a printer a print is a PDF file in the PDF folder, named after
+// the document; a second print does not replace the first; the report
+// tells which file it wrote.
+TEST_F(ReportRender, PrintingWithoutAPrinterSavesAPdfInThePdfFolderAndTellsWhich) {
     OneBandReport r;
+    r.decl.documentName = "Sermon List";
     TesReport* report = Tes_OPENreport(&r.decl);
     Tes_PRINTdetail(report, 1);
     Tes_ENDPAGE(report);
+    char file[512];
+    EXPECT_EQ(Tes_REPORTprintedFile(report, file, sizeof file), 0) << "not printed yet";
     setenv("TSRUN_PRINT_PDF", (dir_ / "chosen.pdf").c_str(), 1);
     EXPECT_EQ(Tes_REPORTprint(report), 0);
     EXPECT_TRUE(fs::exists(dir_ / "chosen.pdf"));
+    Tes_REPORTprintedFile(report, file, sizeof file);
+    EXPECT_EQ(fs::path(file), dir_ / "chosen.pdf");
     unsetenv("TSRUN_PRINT_PDF");
     if (!QPrinterInfo::availablePrinters().isEmpty()) {
         Tes_CLOSEreport(report);
         GTEST_SKIP() << "this machine has a printer";
     }
+
+    // The folder the program set; a missing folder falls back to the
+    // user's documents folder, made when it does not exist yet.
+    const fs::path reports = dir_ / "Reports";
+    fs::create_directories(reports);
+    Tes_REPORTsetPdfFolder(reports.c_str());
     EXPECT_EQ(Tes_REPORTprint(report), 0);
-    EXPECT_TRUE(fs::exists(dir_ / "RENDER-REPORT.pdf")) << "named after the report, in the current directory";
+    EXPECT_EQ(Tes_REPORTprint(report), 0);
+    EXPECT_TRUE(fs::exists(reports / "Sermon List.pdf"));
+    EXPECT_TRUE(fs::exists(reports / "Sermon List (2).pdf")) << "the first print is kept";
+    Tes_REPORTprintedFile(report, file, sizeof file);
+    EXPECT_EQ(fs::path(file), reports / "Sermon List (2).pdf");
+    EXPECT_FALSE(fs::exists(dir_ / "RENDER-REPORT.pdf")) << "nothing lands in the current directory";
+
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    setenv("HOME", (dir_ / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
+    fs::create_directories(dir_ / "home");
+    Tes_REPORTsetPdfFolder((dir_ / "gone").c_str());
+    EXPECT_EQ(Tes_REPORTprint(report), 0);
+    Tes_REPORTpdfFolder(file, sizeof file);
+    const std::string folderShown = file;
+    Tes_REPORTprintedFile(report, file, sizeof file);
+    EXPECT_EQ(fs::path(file), dir_ / "home" / "Documents" / "Sermon List.pdf");
+    EXPECT_EQ(fs::path(folderShown), dir_ / "home" / "Documents");
+    EXPECT_TRUE(fs::exists(fs::path(file)));
+    setenv("HOME", savedHome.c_str(), 1);
+    if (xdg)
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    Tes_REPORTsetPdfFolder(nullptr);
+
+    // A folder that cannot be written: the print fails and names no file.
+    fs::create_directories(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Tes_REPORTsetPdfFolder((dir_ / "locked").c_str());
+    if (::access((dir_ / "locked").c_str(), W_OK) != 0) {
+        EXPECT_EQ(Tes_REPORTprint(report), TES_RPT_PRINTFAILED);
+        EXPECT_EQ(Tes_REPORTprintedFile(report, file, sizeof file), 0);
+    }
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    Tes_REPORTsetPdfFolder(nullptr);
     Tes_CLOSEreport(report);
+}
+
+std::string chosenFolder;
+void watch(const char* folder) { chosenFolder = folder; }
+
+// The printer set-up proposes a file in the PDF folder instead of the
+// current directory; accepting it as proposed chooses only the folder (each
+// report keeps its own name), while a file the user named is used as named.
+TEST_F(ReportRender, PrintSetupProposesThePdfFolderAndTakesTheChosenOne) {
+    const fs::path reports = dir_ / "Reports", other = dir_ / "Elsewhere";
+    fs::create_directories(reports);
+    fs::create_directories(other);
+    Tes_REPORTsetPdfFolder(reports.c_str());
+    Tes_REPORTwatchPdfFolder(&watch);
+    chosenFolder.clear();
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setDocName("Sermon List");
+    tsrun::report::ProposeOutputFile(printer);
+    EXPECT_EQ(fs::path(printer.outputFileName().toStdString()), reports / "Sermon List.pdf");
+    tsrun::report::TakeChosenOutputFile(printer);
+    EXPECT_EQ(fs::path(chosenFolder), reports);
+    EXPECT_EQ(fs::path(tsrun::report::OutputFileFor(printer, "Registration Form").toStdString()),
+              reports / "Registration Form.pdf")
+        << "a proposal left as it was names no file";
+
+    printer.setOutputFileName(QString::fromStdString((other / "mine.pdf").string()));
+    tsrun::report::TakeChosenOutputFile(printer);
+    EXPECT_EQ(fs::path(chosenFolder), other);
+    char folder[512];
+    Tes_REPORTpdfFolder(folder, sizeof folder);
+    EXPECT_EQ(fs::path(folder), other) << "the chosen folder is the PDF folder now";
+    EXPECT_EQ(fs::path(tsrun::report::OutputFileFor(printer, "Sermon List").toStdString()), other / "mine.pdf");
+    tsrun::report::ProposeOutputFile(printer);
+    EXPECT_EQ(fs::path(printer.outputFileName().toStdString()), other / "mine.pdf") << "the user's file stays";
+
+    EXPECT_EQ(tsrun::report::PdfFileName("PRINTSERMONLIST$REPORT"), "PRINTSERMONLIST-REPORT.pdf");
+    EXPECT_EQ(tsrun::report::PdfFileName("../a/b"), "-a-b.pdf");
+    EXPECT_EQ(tsrun::report::PdfFileName(""), "report.pdf");
+    Tes_REPORTwatchPdfFolder(nullptr);
+    Tes_REPORTsetPdfFolder(nullptr);
 }
 
 }  // namespace

@@ -275,7 +275,8 @@ enum { /* properties (values as text) */
     TES_PROP_YPOS,        /* a control's when field > 0 */
     TES_PROP_WIDTH,
     TES_PROP_HEIGHT,
-    TES_PROP_STATUS,      /* field = zone number (1-based): status bar text */
+    TES_PROP_STATUS,      /* field = zone number (1-based): status bar text; window 0:
+                             the program's frame */
     TES_PROP_TIMER,       /* field 0: timer period in hundredths, 0 stops */
     TES_PROP_FOCUS,       /* field 0: the focused control's field (read only) */
     TES_PROP_DEFAULT,     /* "1": the button becomes the default button */

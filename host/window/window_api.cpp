@@ -26,6 +26,14 @@ WindowRecord* record(TesWindow w) {
     return h ? h->window(w) : nullptr;
 }
 
+// Window 0 names the program's frame for its status bar, so that a
+// procedure without a window of its own can leave a word there.
+WindowRecord* recordFor(TesWindow window, int32_t property) {
+    if (window == 0 && property == TES_PROP_STATUS)
+        if (GuiHost* h = GuiHost::instance()) return h->frame();
+    return record(window);
+}
+
 // A bound value as its control shows it: through the entry's picture, a
 // blank-padded text field without its trailing blanks.
 QString boundText(const Binding& b, const std::string& picture) {
@@ -301,14 +309,14 @@ void Tes_UNHIDE(TesWindow window, int32_t field) {
 void Tes_SetPropS(TesWindow window, int32_t field, int32_t property, const char* value) {
     QString v = fromAnsi(value);
     GuiHost::call([&] {
-        if (WindowRecord* r = record(window)) r->setProperty(field, property, v);
+        if (WindowRecord* r = recordFor(window, property)) r->setProperty(field, property, v);
     });
 }
 
 int32_t Tes_GetPropS(TesWindow window, int32_t field, int32_t property, char* buffer, uint32_t size) {
     QString v;
     GuiHost::call([&] {
-        if (WindowRecord* r = record(window)) v = r->property(field, property);
+        if (WindowRecord* r = recordFor(window, property)) v = r->property(field, property);
     });
     return copyOut(v, buffer, size);
 }
@@ -316,7 +324,7 @@ int32_t Tes_GetPropS(TesWindow window, int32_t field, int32_t property, char* bu
 int32_t Tes_GetPropL(TesWindow window, int32_t field, int32_t property) {
     QString v;
     GuiHost::call([&] {
-        if (WindowRecord* r = record(window)) v = r->property(field, property);
+        if (WindowRecord* r = recordFor(window, property)) v = r->property(field, property);
     });
     return v.trimmed().toInt();
 }
