@@ -62,8 +62,9 @@ Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) 
 
 // One step of a lookup's descent: the child of interior page p on k's path.
 // With a valid search index the step also remembers the child page objects,
-// so a repeated descent skips the hash lookup as long as no page of the file
-// has been freed or renumbered in between.
+// so a repeated descent skips the hash lookup while the remembered object is
+// still the cached child (GetPageHinted checks; page objects are never freed
+// while their file lives, page_cache.h).
 CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
     const uint8_t level = p->level;
     if (!EnsureIndex(f, p)) return ChildOfLevel(f, Separator(f, p, k)->child, level);
@@ -71,16 +72,12 @@ CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t pre
     size_t at = IndexedFloorPosition(index, k, prefix);
     if (at == 0) InternalError(check::kNoSeparator);
     --at;
-    if (index.children.size() != index.entries.size() || index.childrenAt != f->pageDiscards) {
-        index.children.assign(index.entries.size(), nullptr);
-        index.childrenAt = f->pageDiscards;
-    }
-    const uint32_t stamp = index.childrenAt;
-    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at], stamp);
+    if (index.children.size() != index.entries.size()) index.children.assign(index.entries.size(), nullptr);
+    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at]);
     if (c->level + 1 != level) InternalError(check::kChildLevel);
-    // p is still cached (it was used last before this fetch), but the fetch
-    // may have freed other pages: then the remembered children are stale.
-    if (stamp == f->pageDiscards) index.children[at] = c;
+    // p is still cached (it was used last before this fetch) with the same
+    // index: nothing but a change of p rebuilds it.
+    index.children[at] = c;
     return c;
 }
 
@@ -235,7 +232,7 @@ bool FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hi
     if (hint->file != f || hint->page == nullptr) return false;
     if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     if (hint->discards != f->pageDiscards) return false;
-    CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page, hint->discards);
+    CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page);
     // The fetch may have trimmed the cache (and fetched the page again).
     hint->page = p;
     hint->discards = f->pageDiscards;

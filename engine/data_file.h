@@ -72,6 +72,9 @@ struct DataFile {
     uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
     uint32_t entryRemovals = 0;    // raised whenever an entry leaves a page's tree (UnlinkFromPage)
     CachedPage* cleanHead = nullptr;  // least recently used clean page
+    // Page objects that left the cache, kept for the next pages loaded
+    // (linked through hashNext; page_cache.h) and freed with the DataFile.
+    CachedPage* sparePages = nullptr;
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last
     // min(cleanCount, kRecentCleanPages) pages of the clean list, each
