@@ -270,49 +270,59 @@ CachedPage* GetRoot(DataFile* f) {
     return GetPage(f, f->header.rootPage);
 }
 
-Entry* FindEntry(DataFile* f, const Entry* key) {
-    StableKey k(key);
-    uint64_t prefix = KeyPrefix(k.get());
-    CachedPage* p = GetRoot(f);
-    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
-    Entry* e = SearchFloor(f, p, k.get(), prefix);
-    if (e == nullptr || CompareKeys(e, k.get()) != 0) {
+namespace {
+
+// What a find of k ended with in leaf p (the entry, or none), noted for the
+// insert or delete that often follows (DataFile::lastFound, lastMiss).
+Entry* NoteFind(DataFile* f, CachedPage* p, const Entry* k, Entry* e) {
+    if (e == nullptr) {
         DataFile::MissedKey& miss = f->lastMiss;
         miss.leaf = p;
         miss.leafChanges = p->changes;
         miss.discards = f->pageDiscards;
-        miss.key.assign(k.get()->bytes(), k.get()->bytes() + k.get()->keyLength);
+        miss.key.assign(k->bytes(), k->bytes() + k->keyLength);
         return nullptr;
     }
     f->lastFound = DataFile::FoundEntry{e, p, p->changes, f->pageDiscards};
     return e;
 }
 
+}  // namespace
+
+Entry* FindEntry(DataFile* f, const Entry* key) {
+    StableKey k(key);
+    uint64_t prefix = KeyPrefix(k.get());
+    CachedPage* p = GetRoot(f);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    Entry* e = SearchFloor(f, p, k.get(), prefix);
+    return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
+}
+
 namespace {
 
-// The answer of the hint's leaf for k, when the leaf can give it: true with
-// *found set (the entry, or none when k lies between two of the leaf's keys
-// and so is nowhere in the tree); false when k is outside the leaf's span or
-// the hint is not to be trusted. The bracket is opened first, so that a
-// reload (another station's commit drops the cache) is seen.
-bool FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hint, Entry** found) {
-    if (hint->file != f || hint->page == nullptr) return false;
+// The hint's leaf when it can answer the find of k: *found set to the entry,
+// or to none when k lies between two of the leaf's keys and so is nowhere in
+// the tree. None when k is outside the leaf's span or the hint is not to be
+// trusted. The bracket is opened first, so that a reload (another station's
+// commit drops the cache) is seen.
+CachedPage* FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hint, Entry** found) {
+    if (hint->file != f || hint->page == nullptr) return nullptr;
     if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
-    if (hint->discards != f->pageDiscards) return false;
+    if (hint->discards != f->pageDiscards) return nullptr;
     CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page);
     // The fetch may have trimmed the cache (and fetched the page again).
     hint->page = p;
     hint->discards = f->pageDiscards;
-    if (p->level != 0 || p->tree == &f->sentinel) return false;
+    if (p->level != 0 || p->tree == &f->sentinel) return nullptr;
     Entry* e = SearchFloor(f, p, k, prefix);
-    if (e == nullptr) return false;  // below the leaf's first key
+    if (e == nullptr) return nullptr;  // below the leaf's first key
     if (CompareKeys(e, k) == 0) {
         *found = e;
-        return true;
+        return p;
     }
-    if (EntryAfterInPage(e, &f->sentinel) == nullptr) return false;  // above its last key
+    if (EntryAfterInPage(e, &f->sentinel) == nullptr) return nullptr;  // above its last key
     *found = nullptr;
-    return true;
+    return p;
 }
 
 }  // namespace
@@ -320,14 +330,15 @@ bool FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hi
 Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint) {
     StableKey k(key);
     const uint64_t prefix = KeyPrefix(k.get());
-    if (Entry* e = nullptr; FindInHintedLeaf(f, k.get(), prefix, hint, &e)) return e;
+    Entry* e = nullptr;
+    if (CachedPage* leaf = FindInHintedLeaf(f, k.get(), prefix, hint, &e)) return NoteFind(f, leaf, k.get(), e);
     CachedPage* p = GetRoot(f);
     while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
     hint->file = f;
     hint->page = p;
     hint->discards = f->pageDiscards;
-    Entry* e = SearchFloor(f, p, k.get(), prefix);
-    return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
+    e = SearchFloor(f, p, k.get(), prefix);
+    return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
 }
 
 Entry* FindNextEntry(DataFile* f, const Entry* key) {
