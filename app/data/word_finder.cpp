@@ -2,6 +2,8 @@
 // searched for every term; per sermon the best place each term was found.
 #include "data/word_finder.h"
 
+#include "data/message_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -141,7 +143,7 @@ public:
             if (found->best[i] < weight) found->best[i] = weight;
             if (found->contextWeight < weight) {
                 found->contextWeight = weight;
-                found->context = std::string(WhereName(weight)) + ": " + InContext(text, at, terms_[i].size());
+                found->context = Message("%1: %2", {Message(WhereName(weight)), InContext(text, at, terms_[i].size())});
             }
         }
     }
