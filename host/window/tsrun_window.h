@@ -109,7 +109,9 @@ enum { /* control flags */
     TES_CF_DISABLED = 0x04,
     TES_CF_READONLY = 0x08,
     TES_CF_VSCROLL = 0x10,  /* list: vertical scroll bar shown */
-    TES_CF_WINDOWLIST = 0x20 /* menu: lists the open child windows */
+    TES_CF_WINDOWLIST = 0x20, /* menu: lists the open child windows */
+    TES_CF_CHECKABLE = 0x40   /* menu item: shows a check mark, its value "1" or "0"; choosing
+                                 it flips the mark and is reported as TES_EV_ACCEPTED */
 };
 
 enum { /* standard actions of buttons and menu items (run no procedure code) */

@@ -51,6 +51,9 @@ void WindowRecord::setValue(int field, const QString& v) {
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(toBool(v));
         break;
+    case TES_CTL_ITEM:
+        if (c->action && c->action->isCheckable()) c->action->setChecked(toBool(v));
+        break;
     case TES_CTL_OPTION:
         if (c->group) {
             QAbstractButton* chosen = c->group->button(toInt(v));
@@ -121,6 +124,9 @@ QString WindowRecord::value(int field) const {
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
+        break;
+    case TES_CTL_ITEM:
+        if (c.action && c.action->isCheckable()) return c.action->isChecked() ? "1" : "0";
         break;
     case TES_CTL_OPTION:
         return c.group ? QString::number(std::max(0, c.group->checkedId())) : "0";
