@@ -109,7 +109,13 @@ enum { /* control flags */
     TES_CF_DISABLED = 0x04,
     TES_CF_READONLY = 0x08,
     TES_CF_VSCROLL = 0x10,  /* list: vertical scroll bar shown */
-    TES_CF_WINDOWLIST = 0x20 /* menu: lists the open child windows */
+    TES_CF_WINDOWLIST = 0x20, /* menu: lists the open child windows */
+    TES_CF_FIT = 0x40       /* in a resizable window: the control keeps its share of the
+                               window (its centre and size scale with the window, its
+                               declared shape kept) and an image fits its picture into
+                               it, keeping the picture's shape; a scrolled image
+                               (TES_CF_VSCROLL) grows with the window instead and shows
+                               its picture at the area's width */
 };
 
 enum { /* standard actions of buttons and menu items (run no procedure code) */
