@@ -8,6 +8,11 @@
 //   Find words: a word found in a few comments (FindByWords over every
 //     text of every sermon) against the same search as SQL LIKE over the
 //     same texts.
+//   Filtered browse page fill: the sermon list with a filter on (an
+//     occasion and a date range; a book of the Bible) shows its first page
+//     of 20 rows, filter collection included, and pages on; against the
+//     same page as an SQL query over indexed columns (LIMIT 20, the next
+//     page from the last row's title).
 // Each figure is the median of five warm runs; ratio = ours / SQLite.
 // Usage: bench_find [N ...]   (default 10000 100000)
 #include <sqlite3.h>
@@ -24,6 +29,8 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "browse/browse_test_support.h"
+#include "data/sermon_filter.h"
 #include "data/bible_canon.h"
 #include "data/passage_finder.h"
 #include "data/passage_parser.h"
@@ -159,7 +166,9 @@ void StoreSqlite(sqlite3* db, const Data& d) {
              "CREATE TABLE refs(title TEXT COLLATE NOCASE, book TEXT COLLATE NOCASE, c1 INT, v1 INT, c2 INT, v2 INT,"
              " b INT, e INT);"
              "CREATE TABLE comments(title TEXT COLLATE NOCASE, text TEXT);"
-             "CREATE INDEX refs_book ON refs(book);");
+             "CREATE INDEX refs_book ON refs(book);"
+             "CREATE INDEX sermon_date ON sermon(date); CREATE INDEX sermon_occasion ON sermon(occasion COLLATE NOCASE);"
+             "CREATE INDEX sermon_theme ON sermon(theme COLLATE NOCASE);");
     Exec(db, "BEGIN");
     sqlite3_stmt* s;
     sqlite3_prepare_v2(db, "INSERT INTO sermon VALUES(?,?,?,?)", -1, &s, nullptr);
@@ -215,6 +224,84 @@ double Median(const std::function<int()>& run, int& count) {
     return times[2];
 }
 
+// The sermon list with a filter on: the first page (the filter's records
+// collected, then 20 rows read), and the pages after it.
+void FilteredPageFill(int n, sqlite3* db) {
+    constexpr int kRows = 20;
+    const int32_t first = 72500, last = 77499;   // half of the dates
+    const SermonFilter byOccasion{first, last, "Occasion 7", "", -1};
+    const SermonFilter byBook{0, 0, "", "", BookOfName("Romans")};
+    testing::FakeList list;
+    list.visible = kRows;
+    testing::FakeOwner owner;
+    owner.sheet = "By Title";
+    int ours = 0, theirs = 0;
+    auto firstPage = [&](const SermonFilter& f) {
+        BrowseList b(kBrowsesermon, list, owner);
+        b.SetRecordSource([&f](const std::function<void()>& visit) { return ForEachFilteredSermon(f, visit); });
+        b.RefreshList();
+        return b.RowCount();
+    };
+    sqlite3_stmt* page;
+    sqlite3_prepare_v2(db,
+                       "SELECT title, date, occasion, theme FROM sermon WHERE occasion = ?1 AND date BETWEEN ?2 AND ?3 "
+                       "AND title > ?4 ORDER BY title LIMIT 20",
+                       -1, &page, nullptr);
+    sqlite3_bind_text(page, 1, "Occasion 7", -1, SQLITE_STATIC);
+    sqlite3_bind_int(page, 2, first);
+    sqlite3_bind_int(page, 3, last);
+    sqlite3_bind_text(page, 4, "", -1, SQLITE_TRANSIENT);
+    const double ourFirst = Median([&] { return firstPage(byOccasion); }, ours);
+    const double sqlFirst = Median([&] { return Rows(page); }, theirs);
+    const size_t kept = FilteredSermonTitles(byOccasion).size();
+    std::printf("filtered page   %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (%zu kept)\n",
+                "occasion+date", ourFirst * 1e3, ours, sqlFirst * 1e3, theirs, ourFirst / sqlFirst, kept);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: filtered browse first page (occasion, dates)",
+                  ourFirst * 1e3, sqlFirst * 1e3, 0, "ms");
+
+    // Paging on: one PageDown of the filtered list, against the next page
+    // from the last title shown.
+    BrowseList b(kBrowsesermon, list, owner);
+    b.SetRecordSource([&](const std::function<void()>& visit) { return ForEachFilteredSermon(byOccasion, visit); });
+    b.RefreshList();
+    std::vector<double> ourPages, sqlPages;
+    std::string lastTitle;
+    for (int p = 0; p < 5 && b.RowCount() == kRows; ++p) {
+        lastTitle = b.CellText(b.RowCount(), 0);
+        bench::Stopwatch w;
+        b.OnScroll(ScrollRequest::PageDown);
+        ourPages.push_back(w.Seconds());
+        while (!lastTitle.empty() && lastTitle.back() == ' ') lastTitle.pop_back();
+        sqlite3_bind_text(page, 4, lastTitle.c_str(), -1, SQLITE_TRANSIENT);
+        bench::Stopwatch s;
+        Rows(page);
+        sqlPages.push_back(s.Seconds());
+    }
+    if (!ourPages.empty()) {
+        std::sort(ourPages.begin(), ourPages.end());
+        std::sort(sqlPages.begin(), sqlPages.end());
+        const double ourPage = ourPages[ourPages.size() / 2], sqlPage = sqlPages[sqlPages.size() / 2];
+        std::printf("filtered page   %-12s ours %8.3f ms       sqlite %8.3f ms       ratio %.2f\n", "page down",
+                    ourPage * 1e3, sqlPage * 1e3, ourPage / sqlPage);
+        bench::Figure("catalogue, " + std::to_string(n) + " sermons: filtered browse page down", ourPage * 1e3,
+                      sqlPage * 1e3, 0, "ms");
+    }
+    sqlite3_finalize(page);
+
+    sqlite3_stmt* byBookPage;
+    sqlite3_prepare_v2(db,
+                       "SELECT title, date, occasion, theme FROM sermon WHERE title IN (SELECT title FROM refs "
+                       "WHERE book IN ('Romans', 'Rom', 'Rom.', 'Ro', 'Rm')) ORDER BY title LIMIT 20",
+                       -1, &byBookPage, nullptr);
+    const double ourBook = Median([&] { return firstPage(byBook); }, ours);
+    const double sqlBook = Median([&] { return Rows(byBookPage); }, theirs);
+    std::printf("filtered page   %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (%zu kept)\n", "Romans",
+                ourBook * 1e3, ours, sqlBook * 1e3, theirs, ourBook / sqlBook, FilteredSermonTitles(byBook).size());
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: filtered browse first page (book)", ourBook * 1e3,
+                  sqlBook * 1e3, 0, "ms");
+    sqlite3_finalize(byBookPage);
+}
+
 void RunSize(int n, const fs::path& root) {
     const fs::path dir = root / std::to_string(n);
     fs::create_directories(dir);
@@ -263,6 +350,8 @@ void RunSize(int n, const fs::path& root) {
     std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", kRareWord,
                 ourWords * 1e3, ours, sqlWords * 1e3, theirs, ourWords / sqlWords);
     bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words", ourWords * 1e3, sqlWords * 1e3, 0, "ms");
+
+    FilteredPageFill(n, db);
 
     sqlite3_finalize(byPassage);
     sqlite3_finalize(byWords);

@@ -6,11 +6,13 @@
 
 #include "json.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <unordered_map>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using zvl::tool::JsonValue;
@@ -19,7 +21,12 @@ namespace sarnovax {
 namespace {
 
 // Long fields that hold day numbers.
-bool IsDateField(const std::string& name) { return name == "SER:DATE" || name == "COM:DATE"; }
+const char* const kDateFields[] = {"SER:DATE", "COM:DATE"};
+bool IsDateField(const std::string& name) {
+    for (const char* date : kDateFields)
+        if (name == date) return true;
+    return false;
+}
 
 std::string ToolError(const ToolRun& run, const std::string& what) {
     std::string text = run.err;
@@ -55,32 +62,10 @@ std::string WriteSchema(const std::string& dataFile, const std::string& schemaFi
     return out.good() ? "" : "The file " + schemaFile + " cannot be written.";
 }
 
-// A text member of a record line as the tool's JSON writer wrote it, still
-// escaped ("" when the line has none). Lines of one writer escape equal
-// titles equally, so the escaped text serves as the key that links a
-// sermon's records, without decoding every line.
-std::string RawMember(const std::string& line, const char* name) {
-    const std::string lead = std::string("\"") + name + "\":\"";
-    size_t at = line.find(lead);
-    if (at == std::string::npos) return "";
-    at += lead.size();
-    size_t end = at;
-    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-    return line.substr(at, end - at);
-}
-
-std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 struct Part {
     TableId table;
-    const char* member;  // in the document: nested in each sermon, or at the top
-    const char* titleField;  // the linking title for nested parts, null at the top
+    const char* member;      // in the document: nested in each sermon, or at the top
+    const char* linkColumn;  // the sermon's title in a nested part, null at the top
 };
 const Part kParts[] = {
     {TableId::Comments, "comments", "COM:TITLE"},
@@ -93,14 +78,91 @@ const Part kParts[] = {
     {TableId::MiscBook, "otherResources", nullptr},
 };
 
-void AppendArray(std::string& out, const std::vector<std::string>& items) {
-    out += '[';
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += items[i];
-    }
-    out += ']';
+// One part of zvl document's description: the table's data file (a missing
+// or empty one gives no records) and its date fields.
+JsonValue DescribePart(const std::string& folder, TableId id, const char* member) {
+    const CatalogueTable& t = Table(id);
+    JsonValue part = JsonValue::Object();
+    part.Set("member", JsonValue::String(member));
+    part.Set("table", JsonValue::String((fs::path(folder) / t.fileName).string()));
+    part.Set("optional", JsonValue::Bool(true));
+    JsonValue dates = JsonValue::Array();
+    for (const char* date : kDateFields)
+        if (std::string(date).rfind(std::string(t.prefix) + ":", 0) == 0) dates.Push(JsonValue::String(date));
+    part.Set("dates", std::move(dates));
+    return part;
 }
+
+// The whole document, sermons with their records nested by title: what
+// zvl document is asked to write.
+std::string DocumentDescription(const std::string& folder) {
+    JsonValue head = JsonValue::Object();
+    head.Set("catalogue", JsonValue::String("Sarnovax"));
+    head.Set("exported", JsonValue::String(zvl::tool::UtcTimestamp()));
+    JsonValue sermons = DescribePart(folder, TableId::Sermon, "sermons");
+    JsonValue nested = JsonValue::Array();
+    JsonValue parts = JsonValue::Array();
+    for (const Part& p : kParts) {
+        JsonValue part = DescribePart(folder, p.table, p.member);
+        if (!p.linkColumn) continue;
+        part.Set("link", JsonValue::String(p.linkColumn));
+        part.Set("parent", JsonValue::String("SER:TITLE"));
+        nested.Push(std::move(part));
+    }
+    sermons.Set("nested", std::move(nested));
+    parts.Push(std::move(sermons));
+    for (const Part& p : kParts)
+        if (!p.linkColumn) parts.Push(DescribePart(folder, p.table, p.member));
+    JsonValue description = JsonValue::Object();
+    description.Set("head", std::move(head));
+    description.Set("parts", std::move(parts));
+    return zvl::tool::WriteJson(description, true);
+}
+
+// The records of a part from zvl document's last line, "written: sermons N, ...".
+size_t WrittenRecords(const std::string& err, const std::string& member) {
+    const std::string lead = member + " ";
+    size_t at = err.rfind("written: ");
+    if (at == std::string::npos) return 0;
+    at = err.find(lead, at);
+    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + lead.size(), nullptr, 10);
+}
+
+// Files written under temporary names in the target folder and given their
+// own names only when everything is written: a failed export leaves no
+// half-written file behind and the previous export's files as they were.
+class Staged {
+public:
+    explicit Staged(std::string target) : target_(std::move(target)) {}
+    ~Staged() {
+        std::error_code ec;
+        for (const auto& [temporary, name] : files_) fs::remove(temporary, ec);
+    }
+    // The temporary path to write the file name into; a helper file
+    // (keep false) is removed in the end whatever happens.
+    std::string Add(const std::string& name, bool keep = true) {
+        const std::string temporary =
+            (fs::path(target_) / ("." + name + "." + std::to_string(::getpid()) + ".partial")).string();
+        files_.emplace_back(temporary, keep ? name : "");
+        return temporary;
+    }
+    // Renames every file to its name; the paths written, or an error.
+    std::string Commit(std::vector<std::string>& written) {
+        std::error_code ec;
+        for (auto& [temporary, name] : files_) {
+            if (name.empty()) continue;
+            const std::string path = (fs::path(target_) / name).string();
+            fs::rename(temporary, path, ec);
+            if (ec) return "The file " + path + " cannot be written: " + ec.message() + ".";
+            written.push_back(path);
+        }
+        return "";
+    }
+
+private:
+    std::string target_;
+    std::vector<std::pair<std::string, std::string>> files_;  // temporary, name ("" for scratch)
+};
 
 }  // namespace
 
@@ -109,77 +171,33 @@ std::string ExportCatalogue(const std::string& folder, const std::string& target
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return "The folder " + target + " cannot be made: " + ec.message() + ".";
-    std::map<TableId, std::string> records;  // JSON lines of each table
+    Staged staged(target);
     std::vector<std::string> written;
-    for (const CatalogueTable& t : CatalogueTables()) {
-        const std::string dataFile = (fs::path(folder) / t.fileName).string();
-        const std::string stem = fs::path(t.fileName).stem().string();
-        const std::string csv = (fs::path(target) / (stem + ".csv")).string();
-        if (!fs::exists(dataFile, ec) || fs::file_size(dataFile, ec) == 0) continue;
-        const std::string schema = (fs::path(target) / ("." + stem + ".schema.json")).string();
-        const std::string jsonl = (fs::path(target) / ("." + stem + ".jsonl")).string();
-        records[t.id] = jsonl;
-        if (std::string error = WriteSchema(dataFile, schema); !error.empty()) return error;
-        if (parts.csv) {
-            ToolRun run = RunZvlTool({"export", "--schema", schema, dataFile}, csv);
-            if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
-            written.push_back(csv);
-        }
-        if (parts.json) {
-            ToolRun run = RunZvlTool({"export", "--json", "--schema", schema, dataFile}, jsonl);
-            if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
-        }
-        fs::remove(schema, ec);
-    }
-    if (!parts.json) {
-        if (summary) summary->files = written;
-        return "";
-    }
-    auto linesOf = [&](TableId id) {
-        auto it = records.find(id);
-        return it == records.end() ? std::vector<std::string>{} : Lines(it->second);
-    };
-    // Each nested part grouped by the title of the sermon it belongs to.
-    std::map<const Part*, std::unordered_map<std::string, std::vector<std::string>>> nested;
-    for (const Part& p : kParts)
-        if (p.titleField)
-            for (std::string& line : linesOf(p.table)) nested[&p][RawMember(line, p.titleField)].push_back(std::move(line));
-    std::string out = "{\"catalogue\":\"Sarnovax\",\"exported\":";
-    zvl::tool::AppendJsonString(out, zvl::tool::UtcTimestamp());
-    out += ",\"sermons\":[";
     size_t sermons = 0;
-    for (const std::string& line : linesOf(TableId::Sermon)) {
-        if (line.size() < 2 || line.back() != '}') continue;
-        const std::string title = RawMember(line, "SER:TITLE");
-        if (sermons++) out += ",\n";
-        out.append(line, 0, line.size() - 1);
-        for (const Part& p : kParts) {
-            if (!p.titleField) continue;
-            out += ",\"";
-            out += p.member;
-            out += "\":";
-            auto& byTitle = nested[&p];
-            auto it = byTitle.find(title);
-            AppendArray(out, it == byTitle.end() ? std::vector<std::string>{} : it->second);
+    if (parts.json) {
+        const std::string description = staged.Add("document.json", false);
+        {
+            std::ofstream out(description, std::ios::binary);
+            out << DocumentDescription(folder);
+            if (!out.flush()) return "The file " + description + " cannot be written.";
         }
-        out += '}';
+        const std::string json = staged.Add(kExportJsonName);
+        ToolRun run = RunZvlTool({"document", description}, json);
+        if (run.status != 0) return ToolError(run, "The catalogue was not written as JSON");
+        sermons = WrittenRecords(run.err, "sermons");
     }
-    out += "]";
-    for (const Part& p : kParts) {
-        if (p.titleField) continue;
-        out += ",\n\"";
-        out += p.member;
-        out += "\":";
-        AppendArray(out, linesOf(p.table));
+    if (parts.csv) {
+        for (const CatalogueTable& t : CatalogueTables()) {
+            const std::string dataFile = (fs::path(folder) / t.fileName).string();
+            const std::string stem = fs::path(t.fileName).stem().string();
+            if (!fs::exists(dataFile, ec) || fs::file_size(dataFile, ec) == 0) continue;
+            const std::string schema = staged.Add(stem + ".schema.json", false);
+            if (std::string error = WriteSchema(dataFile, schema); !error.empty()) return error;
+            ToolRun run = RunZvlTool({"export", "--stream", "--schema", schema, dataFile}, staged.Add(stem + ".csv"));
+            if (run.status != 0) return ToolError(run, "The table " + std::string(t.label) + " was not exported");
+        }
     }
-    out += "}\n";
-    for (const auto& [id, path] : records) fs::remove(path, ec);
-    const std::string json = (fs::path(target) / kExportJsonName).string();
-    std::ofstream file(json, std::ios::binary);
-    file << out;
-    file.close();
-    if (!file) return "The file " + json + " cannot be written.";
-    written.insert(written.begin(), json);
+    if (std::string error = staged.Commit(written); !error.empty()) return error;
     if (summary) {
         summary->files = written;
         summary->sermons = sermons;

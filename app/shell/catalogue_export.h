@@ -4,13 +4,18 @@
 // references and resources used nested in it.
 //
 // Contract
-//   Job:     the records are read and written by the zvl tool's export
-//            (zvl_program.h), declared with the table's stored definition
-//            and dates marked, so the CSV files are what `zvl export` writes
-//            and `zvl import` reads: UTF-8, RFC 4180, a header row of field
-//            names, dates as ISO 8601 (YYYY-MM-DD). The JSON document is
-//            assembled from the tool's JSON records with the tool's JSON
-//            code (zvl_text).
+//   Job:     the records are read and written by the zvl tool (zvl_program.h)
+//            with the writers of `zvl export`: the document by one
+//            `zvl document` run (sermons in record order, each with its
+//            records nested by title, then the tables of books and
+//            occasions), each CSV file by `zvl export --stream`, declared
+//            with the table's stored definition and dates marked, so the
+//            CSV files are what `zvl import` reads: UTF-8, RFC 4180, a header
+//            row of field names, dates as ISO 8601 (YYYY-MM-DD).
+//            Every file is written under a temporary name in the target
+//            folder and renamed only when all are written: a failed export
+//            leaves no part of itself behind and an earlier export's files
+//            as they were.
 //   Codes:   "" or what went wrong in the user's words.
 #ifndef SARNOVAX_CATALOGUE_EXPORT_H
 #define SARNOVAX_CATALOGUE_EXPORT_H

@@ -1,6 +1,7 @@
 // The catalogue's export: text outside ASCII written as UTF-8, CSV as RFC
 // 4180 with ISO 8601 dates, the JSON document with each sermon's records
-// nested, and the CSV files imported back through zvl into equal records.
+// nested, and the CSV files imported back through zvl into equal records;
+// an export that fails partway leaves the folder as it found it.
 #include "shell/catalogue_export.h"
 
 #include "data/sermon_catalogue_test_support.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -137,6 +139,66 @@ TEST_F(CatalogueExport, NonAsciiTextGoesOutAsUtf8AndComesBackThroughZvlImportUnc
     EXPECT_EQ(Records(TableId::Comments), commentsA);
     EXPECT_EQ(Records(TableId::VerseNewTest), versesA);
     EXPECT_EQ(sermonsA.size(), 2u);
+}
+
+// Names and contents of every file in folder.
+std::map<std::string, std::string> Folder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = Read(e.path());
+    return files;
+}
+
+TEST_F(CatalogueExport, AFailurePartwayLeavesNoTemporaryFileAndTheEarlierExportAsItWas) {
+    const fs::path a = root_ / "a";
+    ASSERT_EQ(EnterDataFolder(a.string()), "");
+    auto addSermon = [](const char* title) {
+        for (const CatalogueTable& t : CatalogueTables()) AcquireTable(t.id);
+        ClearRecord(TableId::Sermon);
+        SetText(sermonRecord.title, sizeof sermonRecord.title, title);
+        ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0) << Tes_ERROR();
+        ClearRecord(TableId::VerseOldTest);
+        SetText(verseOldTestRecord.title, sizeof verseOldTestRecord.title, title);
+        SetText(verseOldTestRecord.book, sizeof verseOldTestRecord.book, "Isaiah");
+        ASSERT_EQ(Tes_FILE_ADDf(&verseOldTestFile), 0) << Tes_ERROR();
+        for (const CatalogueTable& t : CatalogueTables()) ReleaseTable(t.id);
+    };
+    addSermon("The first sermon");
+    const fs::path out = root_ / "export";
+    ASSERT_EQ(ExportCatalogue(a.string(), out.string(), nullptr), "");
+    const auto earlier = Folder(out);
+    ASSERT_EQ(earlier.count(kExportJsonName), 1u);
+    addSermon("The second sermon");
+
+    // The zvl program fails at one step: the document, or the CSV export of
+    // vot.dat once the document and other tables' CSV files are written.
+    const std::string real = ZvlProgram();
+    const fs::path failing = root_ / "failing-zvl";
+    const struct {
+        const char* step;     // a shell pattern over the arguments
+        const char* message;  // what the export says
+    } cases[] = {
+        {"document*", "The catalogue was not written as JSON:\ninjected failure"},
+        {"export*vot.dat*", "The table VerseOldTest was not exported:\ninjected failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        {
+            std::ofstream script(failing);
+            script << "#!/bin/sh\ncase \"$*\" in " << c.step
+                   << ") echo 'zvl: injected failure' >&2; exit 1;; esac\nexec '" << real << "' \"$@\"\n";
+        }
+        fs::permissions(failing, fs::perms::owner_all);
+        setenv("SARNOVAX_ZVL", failing.c_str(), 1);
+        const std::string error = ExportCatalogue(a.string(), out.string(), nullptr);
+        unsetenv("SARNOVAX_ZVL");
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(Folder(out), earlier) << "no file left behind, none replaced";
+    }
+    // Without the fault the new export replaces the old one.
+    ASSERT_EQ(ExportCatalogue(a.string(), out.string(), nullptr), "");
+    const auto now = Folder(out);
+    EXPECT_EQ(now.size(), earlier.size());
+    EXPECT_NE(now.at(kExportJsonName).find("The second sermon"), std::string::npos);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"
+#include "data/passage_finder.h"
 #include "data/search_result.h"
+#include "data/sermon_filter.h"
+#include "data/standard_messages.h"
 #include "data/table_service.h"
 
 #include "tsrun_file_statements.h"
@@ -224,25 +227,48 @@ void PrintSermonList() {
     int32_t localResponse = kResponseCancelled;
     CallRequest = 0;
     CallResponse = 0;
-    // One popup: the order, for all sermons or (after a search) for those
-    // the last search found.
+    // One popup: the order, for all sermons, (after a search) for those the
+    // last search found, and (while the sermon list is filtered) for those
+    // the filter keeps.
     static const char* const kOrders[] = {"by &Date", "by &Title", "by &Occasion", "by &Book of the Bible"};
+    struct Choice {
+        std::string name;
+        const std::vector<std::string>* titles;   // null: all sermons
+        const char* empty;                        // said when there is nothing to print
+    };
+    std::vector<Choice> choices;
     const SearchResult* found = LastSearchResult();
-    std::string items;
-    for (const char* o : kOrders) items += std::string(items.empty() ? "" : "|") + (found ? "All Sermons " : "Order ") + o;
-    if (found) {
-        const std::string count = std::to_string(found->titles.size());
-        for (const char* o : kOrders) items += "|Last Search Result (" + count + ") " + std::string(o);
+    std::vector<std::string> filtered;
+    if (const SermonFilter* filter = SermonListFilter()) {
+        for (TableId t : kPassageTables) AcquireTable(t);
+        int32_t error = 0;
+        filtered = FilteredSermonTitles(*filter, &error);
+        for (TableId t : kPassageTables) ReleaseTable(t);
+        if (error != 0) {
+            ShowWarning(35, Table(TableId::Sermon).label);
+            return;
+        }
     }
+    const bool filterOn = SermonListFilter() != nullptr;
+    choices.push_back({found || filterOn ? "All Sermons " : "Order ", nullptr, nullptr});
+    if (found)
+        choices.push_back({"Last Search Result (" + std::to_string(found->titles.size()) + ") ", &found->titles,
+                           "The last search found no sermons: there is nothing to print."});
+    if (filterOn)
+        choices.push_back({"Filtered List (" + std::to_string(filtered.size()) + ") ", &filtered,
+                           "The filter of the sermon list keeps no sermons: there is nothing to print."});
+    std::string items;
+    for (const Choice& c : choices)
+        for (const char* o : kOrders) items += (items.empty() ? "" : "|") + c.name + o;
     const int32_t picked = Tes_POPUP(items.c_str());
     if (picked == 0) return;
     const int32_t chosen = (picked - 1) % 4 + 1;
+    const Choice& choice = choices[static_cast<size_t>((picked - 1) / 4)];
+    const bool some = choice.titles != nullptr;
     std::vector<std::string> only;
-    const bool some = picked > 4;
-    if (some) only = found->titles;
+    if (some) only = *choice.titles;
     if (some && only.empty()) {
-        Tes_MessageBox("The last search found no sermons: there is nothing to print.", "Print Sermon List",
-                       TES_ICON_INFORMATION, TES_BUTTON_OK, TES_BUTTON_OK);
+        Tes_MessageBox(choice.empty, "Print Sermon List", TES_ICON_INFORMATION, TES_BUTTON_OK, TES_BUTTON_OK);
         return;
     }
     const SermonListOrder order = static_cast<SermonListOrder>(chosen - 1);

@@ -5,9 +5,10 @@
 // printer, or to a PDF file when there is none.
 //
 // Contract
-//   Job:     the procedure's popup offers the four orders for all sermons
-//            and, after a search (search_result.h), for the last search's
-//            result. CollectSermonList reads the entries (sermon and its Old and New
+//   Job:     the procedure's popup offers the four orders for all sermons,
+//            after a search (search_result.h) for the last search's result,
+//            and while the sermon list is filtered (sermon_filter.h) for the
+//            sermons the filter keeps. CollectSermonList reads the entries (sermon and its Old and New
 //            Testament references, read by title); LaySermonList prints one
 //            detail band per entry into an open report; PrintSermonList is
 //            the Sermons menu's "Print Sermon List..." procedure.

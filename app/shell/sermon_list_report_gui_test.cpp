@@ -5,6 +5,7 @@
 
 #include "data/sermon_catalogue_test_support.h"
 #include "data/search_result.h"
+#include "data/sermon_filter.h"
 #include "data/table_service.h"
 #include "shell/data_folder.h"
 
@@ -193,6 +194,38 @@ TEST_F(SermonListGui, TheLastSearchResultAlonePrints) {
     EXPECT_LT(b, c);
     EXPECT_EQ(text.find("Sermon 001"), std::string::npos);
     EXPECT_NE(text.find("3 sermons, by title"), std::string::npos);
+}
+
+// While the sermon list is filtered, the list can print what it shows.
+TEST_F(SermonListGui, TheFilteredListAlonePrints) {
+    ASSERT_EQ(Tes_START(fillAndSay, nullptr, 25000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return filled.load(); }, 20000));
+    SetSermonListFilter({80109, 80111, "", "", -1});   // Sermons 010 to 012
+    ASSERT_EQ(Tes_START(runList, nullptr, 50000), 0);
+    ASSERT_TRUE(t::waitUntil([] { return t::openPopup() != nullptr; }));
+    int item = 0;
+    const auto actions = t::openPopup()->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        if (actions[i]->text() == "Filtered List (3) by &Date") item = i + 1;
+    ASSERT_NE(item, 0);
+    EXPECT_EQ(actions[0]->text(), "All Sermons by &Date");
+    ASSERT_TRUE(t::choosePopupItem(item));
+    ASSERT_TRUE(t::waitForWindow(kPreview, 20000));
+    TesWindow preview = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(preview));
+    t::click(preview, kPrint);
+    ASSERT_TRUE(t::waitUntil([&] { return fs::exists(pdf_) && fs::file_size(pdf_) > 0; }, 20000));
+    ASSERT_TRUE(savedMessageShown());
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }, 20000));
+    SetSermonListFilter({});
+    const std::string text = Output("pdftotext -layout '" + pdf_.string() + "' -");
+    const size_t a = text.find("Sermon 012"), b = text.find("Sermon 011"), c = text.find("Sermon 010");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(a, b);   // by date: the dates run against the titles
+    EXPECT_LT(b, c);
+    EXPECT_EQ(text.find("Sermon 009"), std::string::npos);
+    EXPECT_EQ(text.find("Sermon 013"), std::string::npos);
+    EXPECT_NE(text.find("3 sermons, by date"), std::string::npos);
 }
 
 }  // namespace

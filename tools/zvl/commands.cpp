@@ -2,8 +2,8 @@
 // command, and the run function of each one that is available.
 //
 // What each command is built on:
-//   count, export                      OPEN, RECORDS/KEYRECORDS, SETFILE/SETKEY,
-//                                      NEXT, BLOBSIZE/BLOBGET
+//   count, export, document            OPEN, RECORDS/KEYRECORDS, SETFILE/SETKEY,
+//                                      NEXT, BLOBSIZE/BLOBGET, STREAM/FLUSH
 //   create                             OPEN, CREATE
 //   import                             OPEN, ADD, STREAM/FLUSH,
 //                                      LOGOUT/COMMIT/ROLLBACK, BLOBSETPROPERTY/BLOBSET
@@ -68,6 +68,19 @@ const std::vector<CommandInfo>& Commands() {
           {"stream", nullptr, "read inside STREAM ... FLUSH (faster, one consistent state; writers wait)"},
           {"schema", "SCHEMA.json", "declare the table with this schema instead of its stored definition"}},
          RunExport},
+        {"document", "DESCRIPTION.json", 1, 1, "write several tables as one JSON document, children nested",
+         "Reads the description (a JSON file, or standard input for \"-\"; see the\n"
+         "manual page) and writes one JSON object to standard output: the members\n"
+         "of its \"head\", then one member per part holding an array of the part's\n"
+         "records, as 'zvl export --json' writes them. A part's child tables are\n"
+         "nested: each record gets one more member per child, the array of the\n"
+         "child's records whose link column holds the same text as the record's\n"
+         "parent column. Each table is read in record order inside its own STREAM\n"
+         "... FLUSH (one committed state per table; writers of that table wait\n"
+         "meanwhile). The child tables are held in memory while their parent is\n"
+         "written. The last line on standard error counts each part's records:\n"
+         "'written: MEMBER N, ...'.\n",
+         {}, RunDocument},
         {"count", "FILE!TABLE", 1, 1, "print the number of records of a table",
          "Prints the table's number of records, or with --key the number of entries\n"
          "of that key.\n",

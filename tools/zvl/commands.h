@@ -26,6 +26,7 @@ int RunRestore(Invocation& invocation); // a zip checked, then moved in, the rep
 int RunCreate(Invocation& invocation);  // OPEN (to see whether the table exists), CREATE
 int RunImport(Invocation& invocation);  // OPEN, ADD, STREAM/FLUSH, LOGOUT/COMMIT, BLOB operations
 int RunExport(Invocation& invocation);  // OPEN, SETFILE/SETKEY, NEXT, BLOB operations
+int RunDocument(Invocation& invocation);  // OPEN, STREAM, SETFILE, NEXT, FLUSH over several tables
 int RunCount(Invocation& invocation);   // OPEN, RECORDS, KEYRECORDS
 int RunBuild(Invocation& invocation);   // OPEN, BUILD, BUILDKEY
 int RunPack(Invocation& invocation);    // OPEN, PACK

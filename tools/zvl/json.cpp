@@ -431,6 +431,19 @@ void AppendJsonString(std::string& out, std::string_view s) {
     out.push_back('"');
     size_t at = 0;
     while (at < s.size()) {
+        // Printable ASCII other than the quote and the backslash goes over
+        // as it stands: copied a run at a time, not character by character.
+        size_t plain = at;
+        while (plain < s.size()) {
+            const unsigned char p = static_cast<unsigned char>(s[plain]);
+            if (p < 0x20 || p >= 0x7F || p == '"' || p == '\\') break;
+            ++plain;
+        }
+        if (plain > at) {
+            out.append(s.data() + at, plain - at);
+            at = plain;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(s[at]);
         if (c >= 0x80) {
             size_t next = at;

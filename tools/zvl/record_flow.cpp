@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "csv.h"
-#include "json.h"
+#include "json_records.h"
 #include "text_output.h"
 #include "zarvelin.h"
 
@@ -118,80 +118,13 @@ ImportOutcome ImportCsv(const TableSchema& schema, std::istream& csv, RecordSink
     return summary();
 }
 
-namespace {
-
-// JSON lines: one object per record, written straight into the output.
-// Whole numbers (dates excepted) and finite reals are JSON numbers,
-// everything else a string.
-class JsonLineWriter {
-public:
-    JsonLineWriter(const TableSchema& schema, const std::vector<Column>& columns, TextOutput& out)
-        : schema_(schema), columns_(columns), out_(out) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            std::string name = i == 0 ? "{" : ",";
-            AppendJsonString(name, columns[i].header);
-            name.push_back(':');
-            names_.push_back(std::move(name));
-        }
-    }
-
-    bool Write(const uint8_t* record, const std::vector<std::string>& memos, std::string& error) {
-        std::string& t = out_.text();
-        const size_t start = t.size();
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            t.append(names_[i]);
-            if (!Value(columns_[i], record, memos, t, error)) {
-                t.resize(start);
-                return false;
-            }
-        }
-        t.append(columns_.empty() ? "{}\n" : "}\n");
-        out_.RecordDone();
-        return true;
-    }
-
-private:
-    bool Value(const Column& c, const uint8_t* record, const std::vector<std::string>& memos, std::string& t,
-               std::string& error) {
-        if (c.field >= 0) {
-            const FieldSchema& f = schema_.fields[c.field];
-            const bool whole = f.type == ZVL_TYPE_BYTE || f.type == ZVL_TYPE_SHORT || f.type == ZVL_TYPE_USHORT ||
-                               f.type == ZVL_TYPE_LONG || f.type == ZVL_TYPE_ULONG;
-            const bool real = f.type == ZVL_TYPE_SREAL || f.type == ZVL_TYPE_REAL;
-            if ((whole && !f.date) || real) {
-                const size_t at = t.size();
-                if (!AppendColumnText(schema_, c, record, memos, t, error)) return false;
-                // nan, inf and -inf are no JSON numbers: they stay text.
-                const char last = t.back();
-                if (!real || (last >= '0' && last <= '9')) return true;
-                text_.assign(t, at, std::string::npos);
-                t.resize(at);
-                AppendJsonString(t, text_);
-                return true;
-            }
-        }
-        text_.clear();
-        if (!AppendColumnText(schema_, c, record, memos, text_, error)) return false;
-        AppendJsonString(t, text_);
-        return true;
-    }
-
-    const TableSchema& schema_;
-    const std::vector<Column>& columns_;
-    TextOutput& out_;
-    std::vector<std::string> names_;  // '{' or ',', the member name, ':'
-    std::string text_;                // a value being escaped
-};
-
-}  // namespace
-
 ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, bool json, std::ostream& out,
                             ProgressLine* progress) {
     ExportOutcome o;
     const std::vector<Column> columns = TableColumns(schema);
     TextOutput text(out);
     CsvWriter csv(text);
-    JsonLineWriter lines(schema, columns, text);
+    JsonRecordWriter lines(schema, columns);
     if (!json) {
         for (const Column& c : columns) csv.Field(c.header);
         csv.EndRecord();
@@ -209,7 +142,11 @@ ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, boo
         }
         bool ok = true;
         if (json) {
-            ok = lines.Write(record, *memos, error);
+            ok = lines.Append(record, *memos, text.text(), error);
+            if (ok) {
+                text.text().push_back('\n');
+                text.RecordDone();
+            }
         } else {
             for (size_t i = 0; ok && i < columns.size(); ++i) {
                 ok = AppendColumnText(schema, columns[i], record, *memos, csv.OpenField(), error);
@@ -227,7 +164,10 @@ ExportOutcome ExportRecords(const TableSchema& schema, RecordSource& source, boo
         if (progress != nullptr) progress->Update(o.written);
     }
     if (progress != nullptr) progress->Finish();
-    text.Flush();
+    if (!text.Flush() && !o.failed) {
+        o.failed = true;
+        o.error = "the records cannot be written out (is the disk full?)";
+    }
     return o;
 }
 

@@ -15,9 +15,8 @@
 //
 // Export takes records from a RecordSource (the driver's reads in record or
 // key order) and writes CSV with a header row or JSON lines (one object per
-// record: members named as the columns, whole numbers and reals as JSON
-// numbers, everything else — decimals included, so no digit is lost — as
-// strings).
+// record, json_records.h). A failed write of the output (a full disk) is a
+// failed export, not a short one.
 #ifndef ZVL_TOOL_RECORD_FLOW_H
 #define ZVL_TOOL_RECORD_FLOW_H
 
