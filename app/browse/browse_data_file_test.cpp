@@ -113,5 +113,43 @@ TEST_F(BrowseDataFile, PagesLocatesAndRebuildsOverTheDriver) {
     EXPECT_EQ(browse.ThumbEntry(100).substr(0, 5), "Occ12");
 }
 
+// Occasions saved blank by an older version: the key has no entry for
+// them, so the list shows them first, as "(blank)", pages over them in both
+// directions, and they can be opened and deleted.
+TEST_F(BrowseDataFile, BlankRecordsComeFirstAndCanBeDeleted) {
+    SetOccasion("");
+    ASSERT_EQ(Tes_FILE_ADDf(&occassionFile), 0) << Tes_ERROR();
+    ASSERT_EQ(Tes_FILE_ADDf(&occassionFile), 0) << Tes_ERROR();
+    ASSERT_EQ(Tes_FILE_KEYRECORDS(&occassionFile, &occKeyOccassion), 12) << "fixture: the key leaves them out";
+    BrowseList browse(kBrowseOccassions, list, owner);
+    browse.RefreshList();
+    const Names top = {"(blank)", "(blank)", "Occ01", "Occ02", "Occ03"};
+    EXPECT_EQ(Shown(browse), top);
+    browse.OnScroll(ScrollRequest::PageDown);
+    EXPECT_EQ(Shown(browse), (Names{"Occ04", "Occ05", "Occ06", "Occ07", "Occ08"}));
+    browse.OnScroll(ScrollRequest::Bottom);
+    EXPECT_EQ(Shown(browse), (Names{"Occ08", "Occ09", "Occ10", "Occ11", "Occ12"}));
+    for (int i = 0; i < 3; ++i) browse.OnScroll(ScrollRequest::PageUp);
+    EXPECT_EQ(Shown(browse), top) << "paging back reaches them";
+    browse.OnScroll(ScrollRequest::PageDown);
+    for (int i = 0; i < 4; ++i) browse.OnScroll(ScrollRequest::RowUp);
+    EXPECT_EQ(Shown(browse), (Names{"(blank)", "Occ01", "Occ02", "Occ03", "Occ04"})) << "row by row too";
+
+    list.selected = 1;
+    owner.form = [] {
+        EXPECT_EQ(std::string(occassionRecord.occassion, sizeof occassionRecord.occassion),
+                  std::string(sizeof occassionRecord.occassion, ' '));
+        CallResponse = Tes_FILE_DELETE(&occassionFile) == 0 ? kResponseCompleted : kResponseCancelled;
+    };
+    browse.Delete();
+    EXPECT_EQ(Tes_FILE_RECORDS(&occassionFile), 13);
+    browse.OnScroll(ScrollRequest::Top);
+    EXPECT_EQ(Shown(browse), (Names{"(blank)", "Occ01", "Occ02", "Occ03", "Occ04"}));
+    list.selected = 1;
+    browse.Delete();
+    EXPECT_EQ(Tes_FILE_RECORDS(&occassionFile), 12);
+    EXPECT_EQ(Shown(browse), (Names{"Occ01", "Occ02", "Occ03", "Occ04", "Occ05"}));
+}
+
 }  // namespace
 }  // namespace sarnovax

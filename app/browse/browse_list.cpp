@@ -75,6 +75,8 @@ int BrowseList::ChooseOrder() {
 // order. A start at the key value then stands on the table's current record.
 void BrowseList::OpenView(bool atKeyValue) {
     Tes_VIEW_CLOSE(view_);
+    FindBlankRecords();
+    atStart_ = !atKeyValue || KeyFieldBlank();
     if (source_) {
         OpenFiltered(atKeyValue);
         return;
@@ -137,11 +139,13 @@ int32_t BrowseList::ReadMemoryAt(long index) {
 }
 
 int32_t BrowseList::ReadNext() {
+    if (!blankTokens_.empty()) return ReadNextWithBlanks();
     if (!InMemory()) return Tes_VIEW_NEXT(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? 0 : memoryFresh_ ? memoryAt_ : memoryAt_ + 1);
 }
 
 int32_t BrowseList::ReadPrevious() {
+    if (!blankTokens_.empty()) return ReadPreviousWithBlanks();
     if (!InMemory()) return Tes_VIEW_PREVIOUS(view_);
     return ReadMemoryAt(memoryAt_ < 0 ? static_cast<long>(memoryTokens_.size()) - 1
                         : memoryFresh_ ? memoryAt_
@@ -151,6 +155,8 @@ int32_t BrowseList::ReadPrevious() {
 void BrowseList::ResetView() { OpenView(false); }
 
 std::string BrowseList::Token() {
+    // A blank record read by number has the token it is listed with.
+    if (blankAt_ >= 0) return blankTokens_[static_cast<size_t>(blankAt_)];
     std::string token(kPositionTokenSize, ' ');
     uint32_t length = 0;
     if (Tes_VIEW_POSITION(view_, token.data(), kPositionTokenSize, &length) != 0 || length == 0)
@@ -159,6 +165,15 @@ std::string BrowseList::Token() {
 }
 
 void BrowseList::ResetTo(const std::string& token) {
+    if (!blankTokens_.empty()) {
+        auto blank = std::find(blankTokens_.begin(), blankTokens_.end(), token);
+        blankAt_ = blank == blankTokens_.end() ? -1 : static_cast<long>(blank - blankTokens_.begin());
+        blankFresh_ = blankAt_ >= 0;
+        // A blank record no longer among them: the reads start again.
+        atStart_ = blankAt_ < 0 && IsBlankToken(token);
+        if (atStart_) Tes_VIEW_SET(view_);
+        if (blankAt_ >= 0 || atStart_) return;
+    }
     if (!InMemory()) {
         Tes_VIEW_RESET(view_, token.data(), static_cast<uint32_t>(token.size()));
         return;
@@ -210,8 +225,11 @@ std::string BrowseList::CellText(int row, size_t column) const {
     for (const char* name : member_.projected) {
         const FieldLayout* field = FindField(member_.table, name);
         if (field == nullptr) continue;
-        if (index++ == column && at + field->size <= bytes.size())
+        if (index++ == column && at + field->size <= bytes.size()) {
+            // A record listed for its blank key says so where its key is.
+            if (field == KeyField() && IsBlankToken(rows_[static_cast<size_t>(row - 1)].token)) return kBlankCell;
             return CellOf(*field, std::string_view(bytes).substr(at, field->size));
+        }
         at += field->size;
     }
     return {};
@@ -275,7 +293,16 @@ void BrowseList::LoadSelectedRecord() {
     currentRow_ = std::clamp(currentRow_, 1, RowCount());
     const std::string& token = rows_[static_cast<size_t>(currentRow_ - 1)].token;
     Tes_VIEW_WATCH(view_);
-    Tes_VIEW_REGET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    Reget(token);
+}
+
+int32_t BrowseList::Reget(const std::string& token) {
+    blankAt_ = -1;
+    if (!IsBlankToken(token)) return Tes_VIEW_REGET(view_, token.data(), static_cast<uint32_t>(token.size()));
+    auto blank = std::find(blankTokens_.begin(), blankTokens_.end(), token);
+    if (blank != blankTokens_.end()) blankAt_ = static_cast<long>(blank - blankTokens_.begin());
+    blankFresh_ = false;
+    return Tes_FILE_REGETf(table_.declaration, token.data(), 4);
 }
 
 std::string BrowseList::ThumbEntry(int i) const {

@@ -44,6 +44,8 @@
 namespace sarnovax {
 
 constexpr uint32_t kPositionTokenSize = 512;
+// The key cell of a record listed for its blank key (browse_blank.cpp).
+inline constexpr const char* kBlankCell = "(blank)";
 
 // One loaded row: the projected fields as their record bytes, one after the
 // other in the member's order, then the record's position token (512 bytes,
@@ -230,6 +232,16 @@ private:
     int32_t ReadPrevious();
     int32_t ReadMemoryAt(long index);
     void LoadMemoryOrder(const std::string& current, bool atCurrent);
+    // The blank records of an order that lists them (browse_blank.cpp).
+    bool ListsBlankRecords() const;
+    bool KeyFieldBlank() const;               // in the record buffer
+    bool IsBlankToken(const std::string& token) const;
+    void FindBlankRecords();
+    int32_t ReadBlank(long index, int step);
+    int32_t ReadNextWithBlanks();
+    int32_t ReadPreviousWithBlanks();
+    // Reads a row's record again: by the view, or a blank one by number.
+    int32_t Reget(const std::string& token);
     bool InMemory() const { return source_ || Order().memoryKey != nullptr; }
     // The filtered order (browse_filter.cpp).
     void OpenFiltered(bool atKeyValue);
@@ -269,6 +281,15 @@ private:
     std::vector<std::string> memoryTokens_;
     long memoryAt_ = -1;
     bool memoryFresh_ = true;
+    // The records the order's key leaves out for their blank key field, as
+    // position tokens, listed before the key's first entry. blankAt_ is the
+    // one last read (-1: the reads are in the key); after a RESET to one
+    // (blankFresh_) either read returns it; atStart_: the view was set to
+    // the start of the order and nothing was read since.
+    std::vector<std::string> blankTokens_;
+    long blankAt_ = -1;
+    bool blankFresh_ = false;
+    bool atStart_ = false;
     // The filter's source, and the order its records were collected for
     // (0: to be collected again).
     RecordSource source_;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kOccassionColumns[] = {"OCC:OCCASSION"};
 constexpr SortOrderDef kOccassionOrders[] = {
-    {nullptr, &occKeyOccassion, "OCC:OCCASSION", true, false}};
+    {nullptr, &occKeyOccassion, "OCC:OCCASSION", true, false, nullptr, true}};
 
 constexpr const char* kMiscBookColumns[] = {"MIS:MISCBOOK", "MIS:AUTHOR"};
 constexpr SortOrderDef kMiscBookOrders[] = {
@@ -58,13 +58,13 @@ constexpr const char* kOldTestColumns[] = {"OLD:OLDTESTBOOK"};
 constexpr SortOrderDef kOldTestOrders[] = {
     {"Bible Order", nullptr, nullptr, false, false,
      [] { return CanonKey(oldTestRecord.oldTestBook, sizeof oldTestRecord.oldTestBook); }},
-    {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true, false}};
+    {nullptr, &oldKeyOldTestBook, "OLD:OLDTESTBOOK", true, false, nullptr, true}};
 
 constexpr const char* kNewTestColumns[] = {"NEW:NEWTESTBOOK"};
 constexpr SortOrderDef kNewTestOrders[] = {
     {"Bible Order", nullptr, nullptr, false, false,
      [] { return CanonKey(newTestRecord.newTestBook, sizeof newTestRecord.newTestBook); }},
-    {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true, false}};
+    {nullptr, &newKeyNewTestBook, "NEW:NEWTESTBOOK", true, false, nullptr, true}};
 
 constexpr const char* kSermonColumns[] = {"SER:TITLE", "SER:DATE", "SER:OCCASION",
                                           "SER:THEME", "SER:FILENAME", "SER:DISKNUMBER"};

@@ -36,6 +36,10 @@ struct SortOrderDef {
     // record of its range once when the view opens, sorts their positions by
     // these bytes and then reads them one by one in that order.
     std::string (*memoryKey)() = nullptr;
+    // The key leaves out records whose key field is blank; the list shows
+    // them first, so that such a record (saved by an older version) can
+    // still be opened and deleted (browse_blank.cpp).
+    bool listsBlank = false;
 };
 
 // A child list shows only the children of the sermon on display: those whose

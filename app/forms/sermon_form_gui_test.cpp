@@ -15,9 +15,11 @@
 #include "common/process_state.h"
 #include "window_test_support.h"
 #include "tsrun_file_statements.h"
+#include "tsrun_picture.h"
 #include "tsrun_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -410,6 +412,36 @@ TEST_F(SermonFormGui, ChildrenAddedWhileInsertingStayWhenTheSermonIsCancelled) {
     EXPECT_EQ(ReadAll(TableId::Sermon, &serKeyTitle, "SER:TITLE"), (Texts{"Grace abounding", "Hope"}));
     const Texts comments = ReadAll(TableId::Comments, &comKeyTitle, "COM:TITLE");
     EXPECT_EQ(comments.front(), "Advent|Waiting");
+}
+
+// Entering the empty date fills today's date; a date typed right after
+// replaces it instead of being appended to it ("12/19/202602/03/2024").
+TEST_F(SermonFormGui, ADateTypedIntoTheEmptyDateReplacesTodaysDate) {
+    Seed();
+    response = -1;
+    Tes_START(&InsertCaller, nullptr, 25000);
+    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
+    const TesWindow w = t::findWindow(kSermonWindow);
+    ASSERT_TRUE(t::waitForIdle(w));
+    t::typeInto(w, kTitle, "Advent");
+    auto* date = qobject_cast<QLineEdit*>(t::control(w, kDate));
+    ASSERT_NE(date, nullptr);
+    t::topWidget(w)->activateWindow();
+    date->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(t::waitUntil([&] { return date->hasFocus() && !date->text().trimmed().isEmpty(); }))
+        << "entering the empty date shows today's";
+    ASSERT_TRUE(t::waitForIdle(w));
+    t::typeKeys(date, "02/03/2024");
+    EXPECT_EQ(date->text().trimmed(), "02/03/2024");
+    t::click(w, kOk);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(response.load(), kResponseCompleted);
+    AcquireTable(TableId::Sermon);
+    Put(sermonRecord.title, sizeof sermonRecord.title, "Advent");
+    ASSERT_EQ(Tes_FILE_GETkey(File(TableId::Sermon), &serKeyTitle), 0) << Tes_ERROR();
+    const int32_t stored = sermonRecord.date;
+    ReleaseTable(TableId::Sermon);
+    EXPECT_EQ(stored, Tes_DateToDay(2024, 2, 3));
 }
 
 TEST_F(SermonFormGui, ASavedNewTitleIsCarriedIntoEveryChild) {

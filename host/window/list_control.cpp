@@ -4,6 +4,7 @@
 
 #include "list_header.h"
 #include "tsrun_window.h"
+#include "window_text.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -113,9 +114,9 @@ ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWi
         anyHeader = anyHeader || !c.header.empty();
         const int section = static_cast<int>(i);
         header_->setSectionResizeMode(section, c.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
-        header_->resizeSection(section, std::max(4, units.toPixelsX(c.width)));
     }
     header_->setMinimumSectionSize(4);
+    fitColumns(true);
     if (!anyHeader) header_->hide();
     connect(header_, &QHeaderView::sectionClicked, this,
             [this](int section) { emit request(TES_EV_HEADERCLICK, section + 1, 0, 0); });
@@ -127,6 +128,44 @@ ListControl::ListControl(const ListFormat& format, const DialogUnits& units, QWi
     bar_->setFocusPolicy(Qt::NoFocus);
     connect(bar_, &QScrollBar::actionTriggered, this, &ListControl::onBarAction);
     connect(bar_, &QScrollBar::sliderReleased, this, &ListControl::onBarReleased);
+}
+
+// The least width of each column: its header text and the widest value its
+// picture shows (in the list's font, so that a larger font or a longer
+// translation is not cut: "Chapte"), and a group's columns together its
+// group's header. Declared widths below it are widened to it, and so are
+// widths restored from an older layout; the user may still drag a column
+// narrower. Only grows what is there: a change of font keeps the widths
+// the user chose where they are wide enough.
+void ListControl::fitColumns(bool declared) {
+    const ListFormat& f = format();
+    const QFontMetrics metrics = view_->fontMetrics();
+    least_.assign(f.columns.size(), 4);
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+        const ListColumn& c = f.columns[i];
+        const int section = static_cast<int>(i);
+        if (!c.header.empty()) least_[i] = std::max(least_[i], header_->fittingWidth(section));
+        const QString widest = widestShown(c.picture);
+        // The cell's text box: indent and two pixels on either side.
+        if (!widest.isEmpty()) least_[i] = std::max(least_[i], metrics.horizontalAdvance(widest) + c.indent + 6);
+    }
+    const QFontMetrics headerMetrics = header_->fontMetrics();
+    const int margin = header_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_);
+    for (const ListGroup& g : f.groups) {
+        if (g.header.empty() || g.count < 1 || g.first + g.count > static_cast<int>(f.columns.size())) continue;
+        int width = 0;
+        for (int i = g.first; i < g.first + g.count; ++i)
+            width += std::max(least_[static_cast<size_t>(i)], units_.toPixelsX(f.columns[static_cast<size_t>(i)].width));
+        const int needed = headerMetrics.horizontalAdvance(translated(fromAnsi(g.header.c_str()))) + 2 * margin + 2;
+        const size_t last = static_cast<size_t>(g.first + g.count - 1);
+        if (needed > width)
+            least_[last] = std::max(least_[last], units_.toPixelsX(f.columns[last].width)) + needed - width;
+    }
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+        const int section = static_cast<int>(i);
+        const int from = declared ? units_.toPixelsX(f.columns[i].width) : header_->sectionSize(section);
+        header_->resizeSection(section, std::max(from, least_[i]));
+    }
 }
 
 void ListControl::clearRows() {
@@ -230,7 +269,8 @@ void ListControl::setColumnWidthsText(const std::string& text) {
         const long units = std::strtol(item.c_str(), &end, 10);
         if (end == item.c_str() || units <= 0 || units > 10000) continue;
         if (!format().columns[static_cast<size_t>(i)].resizable) continue;
-        header_->resizeSection(i, std::max(4, units_.toPixelsX(static_cast<int32_t>(units))));
+        const int least = static_cast<size_t>(i) < least_.size() ? least_[static_cast<size_t>(i)] : 4;
+        header_->resizeSection(i, std::max(least, units_.toPixelsX(static_cast<int32_t>(units))));
     }
 }
 
@@ -251,6 +291,7 @@ void ListControl::resizeEvent(QResizeEvent*) { placeParts(); }
 void ListControl::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) {
         applyRowHeight();
+        fitColumns(false);
         placeParts();
     }
     QWidget::changeEvent(e);

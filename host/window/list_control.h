@@ -108,6 +108,7 @@ private:
     void onBarAction(int action);
     void onBarReleased();
     void placeParts();
+    void fitColumns(bool declared);
     void applyRowHeight();
     int rowAt(const QPoint& inViewport) const;  // 1-based, 0 outside the rows
     bool alerted(int key) const { return alerts_.count(key) != 0; }
@@ -123,6 +124,7 @@ private:
     int wheelRest_ = 0;
     int wheelRestX_ = 0;
     std::set<int> alerts_;
+    std::vector<int> least_;  // pixels: each column's header and widest value
 };
 
 }  // namespace tsrun

@@ -2,6 +2,7 @@
 // it is given, laid out by its format, and turns keys, wheel and scroll bar
 // into requests for the procedure instead of scrolling by itself.
 #include "list_control.h"
+#include "window_object.h"
 #include "window_test_support.h"
 #include "tsrun_window.h"
 
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,7 @@ TEST_F(ListControlGui, ClicksSelectAndReportWhichMouseKey) {
 
 TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
     QHeaderView* header = list_->view()->horizontalHeader();
+    const std::string declared = t::property(window_, FLD_LIST, TES_PROP_COLUMNS).toStdString();
     int before = list_->columnWidth(0);
     int edge = before - 1;
     QPoint press(edge, 3), to(edge + 25, 3);
@@ -243,9 +246,10 @@ TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
     // fixed column keeps its width whatever is written.
     const std::string widths = t::property(window_, FLD_LIST, TES_PROP_COLUMNS).toStdString();
     EXPECT_GT(std::stoi(widths), 100) << widths;
-    EXPECT_EQ(widths.substr(widths.find(',')), ",27,24") << "the other columns as declared";
+    EXPECT_EQ(widths.substr(widths.find(',')), declared.substr(declared.find(','))) << "the other columns kept";
+    const std::string chapter = declared.substr(declared.find(',') + 1, declared.rfind(',') - declared.find(',') - 1);
     Tes_SetPropS(window_, FLD_LIST, TES_PROP_COLUMNS, "60,x,40,99");
-    EXPECT_EQ(t::property(window_, FLD_LIST, TES_PROP_COLUMNS), "60,27,40");
+    EXPECT_EQ(t::property(window_, FLD_LIST, TES_PROP_COLUMNS).toStdString(), "60," + chapter + ",40");
 
     // A click on a header is reported with its column.
     const int middle = list_->columnWidth(0) + list_->columnWidth(1) / 2;
@@ -258,6 +262,32 @@ TEST_F(ListControlGui, ResizableColumnFollowsTheHeaderDrag) {
     EXPECT_EQ(nextRequest(seen), TES_EV_HEADERCLICK);
     std::lock_guard<std::mutex> g(requests_.mutex);
     EXPECT_EQ(requests_.values.back(), 2);
+}
+
+// The reference list's columns are declared too narrow for "Chapter" in
+// the desktop's font: each column is made as wide as its header and its
+// picture's widest value, the group as wide as its header, and widths
+// restored from a layout that cut them are widened again.
+TEST_F(ListControlGui, ColumnsAreWideEnoughForTheirHeadersAndValues) {
+    QHeaderView* header = list_->view()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    auto headerFits = [&](const QString& text, int width) { return metrics.horizontalAdvance(text) + margin <= width; };
+    ASSERT_FALSE(headerFits("Chapter", t::windowRecord(window_)->units().toPixelsX(27)))
+        << "fixture: the declared width cuts the header";
+    for (int column = 0; column < 3; ++column) {
+        const QString text = header->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_TRUE(headerFits(text, list_->columnWidth(column))) << text.toStdString();
+    }
+    EXPECT_TRUE(headerFits("From", list_->columnWidth(1) + list_->columnWidth(2)));
+    const QFontMetrics cells = list_->view()->fontMetrics();
+    EXPECT_LE(cells.horizontalAdvance("888"), list_->shownCell(1, 2).box.width()) << "@n3";
+    EXPECT_LE(cells.horizontalAdvance("888888"), list_->shownCell(1, 3).box.width()) << "@n6";
+
+    const int chapter = list_->columnWidth(1);
+    Tes_SetPropS(window_, FLD_LIST, TES_PROP_COLUMNS, "100,5,5");
+    EXPECT_EQ(list_->columnWidth(1), chapter);
+    EXPECT_TRUE(headerFits("Verse", list_->columnWidth(2)));
 }
 
 // Cells narrower than their text: a centred date column as the sermon list

@@ -16,6 +16,8 @@ class ListHeader : public QHeaderView {
 public:
     ListHeader(const ListFormat& format, QWidget* parent);
     QSize sizeHint() const override;
+    // The width a section needs to show its header text whole.
+    int fittingWidth(int section) const { return sectionSizeFromContents(section).width(); }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -34,6 +34,20 @@ QString formatCell(const std::string& picture, const QString& value) {
     return fromAnsi(showWithPicture(picture, toAnsi(value).toStdString()).c_str());
 }
 
+QString widestShown(const std::string& picture) {
+    TesPicture pic;
+    if (picture.empty() || Tes_PictureCompile(("@" + picture).c_str(), &pic) != 0) return {};
+    switch (pic.kind) {
+    case TES_PIC_DATE:
+        return formatCell(picture, QString::number(Tes_DateToDay(2888, 12, 28)));
+    case TES_PIC_NUMBER:
+    case TES_PIC_PATTERN:
+        return QString(pic.width, QChar('8'));
+    default:
+        return {};
+    }
+}
+
 Qt::Alignment columnAlignment(const ListColumn& column) {
     switch (column.align) {
     case 'C': return Qt::AlignHCenter;

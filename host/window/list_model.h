@@ -50,6 +50,10 @@ private:
 // shows the value as given.
 std::string showWithPicture(const std::string& picture, const std::string& value);
 QString formatCell(const std::string& picture, const QString& value);
+// The widest text a number, date or pattern picture shows (its digits as
+// '8's, a date as the 28th of December), so that a column can be made wide
+// enough for every value; empty for text pictures, whose values are cut.
+QString widestShown(const std::string& picture);
 
 // The alignment a column's format asks for.
 Qt::Alignment columnAlignment(const ListColumn& column);

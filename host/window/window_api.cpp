@@ -253,7 +253,7 @@ void Tes_DISPLAY(TesWindow window, int32_t field) {
         WindowRecord* r = record(window);
         if (!r) return;
         for (const auto& [f, v] : values) {
-            r->setValue(f, v);
+            r->displayValue(f, v);
             // What the user typed before this display and the procedure has
             // not taken yet is gone from the screen: the variable keeps what
             // is shown. Done here, on the GUI thread, so that input entered

@@ -86,6 +86,11 @@ public:
 
     // Values and properties as text (see TES_PROP_* in tsrun_window.h).
     void setValue(int field, const QString& value);
+    // The program's display of a field's variable: setValue, and when it
+    // changes the entry the user has just entered (nothing typed there
+    // yet, as today's date filling an empty date), the new text is
+    // selected, so that what the user types replaces it.
+    void displayValue(int field, const QString& value);
     QString value(int field) const;
     void setProperty(int field, int property, const QString& value);
     QString property(int field, int property) const;

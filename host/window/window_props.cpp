@@ -88,6 +88,14 @@ void WindowRecord::setValue(int field, const QString& v) {
     }
 }
 
+void WindowRecord::displayValue(int field, const QString& v) {
+    ControlRecord* c = control(field);
+    auto* e = c && c->kind == TES_CTL_ENTRY ? qobject_cast<QLineEdit*>(c->widget.data()) : nullptr;
+    const bool entering = e && e->hasFocus() && !e->isModified() && e->text() != v;
+    setValue(field, v);
+    if (entering) e->selectAll();
+}
+
 std::vector<int> WindowRecord::inputFields() const {
     std::vector<int> out;
     for (int field : order_) {

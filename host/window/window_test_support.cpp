@@ -233,6 +233,18 @@ void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods) {
     QApplication::sendEvent(target, &release);
 }
 
+void typeKeys(QWidget* target, const QString& text) {
+    if (!target) return;
+    for (const QChar c : text) {
+        // A printable Latin-1 character's key code is its capital's code.
+        const int code = c.unicode() < 0x100 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
 void post(TesWindow window, int event, int field) { Tes_POST(window, event, field); }
 
 namespace {

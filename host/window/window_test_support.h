@@ -72,6 +72,9 @@ QString statusText(TesWindow frame);  // what the status bar shows now
 void click(TesWindow window, int field);
 void typeInto(TesWindow window, int field, const QString& text);  // and leave it
 void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Key presses with their text, one a character, into the widget as it is
+// (no selection made first, no leaving it afterwards).
+void typeKeys(QWidget* target, const QString& text);
 void post(TesWindow window, int event, int field);
 void closeByUser(TesWindow window);
 // A press and a double click, or a right-button press, on a row of a list,
