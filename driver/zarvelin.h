@@ -8,10 +8,15 @@
  *             string results travel on the runtime's string stack (tsrun.h);
  *             failures are reported through the runtime's error code and
  *             Tes_FileError, never by the result value.
+ *   Owns:     the handle it hangs on a declaration (driverObject) and the
+ *             data files it opens; the declaration, its record buffer, key
+ *             and memo blocks stay the program's.
  *   Layout:   the records below keep the 32-bit driver ABI's field order and
  *             widths with every address widened to 8 bytes; all are packed.
  *             Offsets and sizes are fixed by static_asserts.
  *   Threads:  one call at a time per process; the driver takes no thread locks.
+ *   Codes:    the runtime's error code after each call: 0, the driver's
+ *             codes below (ZVL_ERR_*), or an OS error number.
  *   Exports:  ZARVELIN and ZVL_DrvReg, nothing else.
  *   Streams:  between STREAM and FLUSH a change answered 0 is deferred: it is
  *             stored by the next commit of the data file (when the stream's

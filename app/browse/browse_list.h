@@ -20,7 +20,7 @@
  *   Threads: one BrowseList is used by the thread of the procedure that made
  *            it. The record buffers, CallRequest and CallResponse it touches
  *            are process wide; procedure code runs under the runtime lock.
- *   Errors:  end of data (33) ends a read quietly. Any other read error shows
+ *   Codes:   end of data (33) ends a read quietly. Any other read error shows
  *            standard message 35 naming the table and asks the owner to close
  *            the window; the rows already loaded are not trusted any more.
  *

@@ -11,7 +11,11 @@
 //            text to the subclass, which shows hits or a message. Enter or a
 //            double click on a result opens the sermon's form; the search is
 //            run again when the form closes.
+//   Owns:    the window while Run runs, the hits shown and the last text
+//            searched.
 //   Threads: the procedure thread that calls Run; the sermon form runs on it.
+//   Codes:   none returned: what a search could not read is said on the
+//            window's status line.
 #ifndef SARNOVAX_FIND_WINDOW_H
 #define SARNOVAX_FIND_WINDOW_H
 

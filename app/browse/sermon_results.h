@@ -9,6 +9,8 @@
 //            the calling thread on the sermon of a hit.
 //   Owns:    the hits shown.
 //   Threads: the procedure thread of the window.
+//   Codes:   OpenSermonForm: false, with a message, when the sermon is no
+//            longer in the catalogue; CallResponse is the form's answer.
 #ifndef SARNOVAX_SERMON_RESULTS_H
 #define SARNOVAX_SERMON_RESULTS_H
 

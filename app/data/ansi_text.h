@@ -7,7 +7,9 @@
 //            leaves undefined become U+FFFD); Utf8ToAnsi converts text that
 //            Windows-1252 can hold and reports false for any character it
 //            cannot (nothing is replaced), or for input that is not UTF-8.
+//   Owns:    nothing.
 //   Threads: any.
+//   Codes:   none: Utf8ToAnsi's false is the only failure.
 #ifndef SARNOVAX_ANSI_TEXT_H
 #define SARNOVAX_ANSI_TEXT_H
 

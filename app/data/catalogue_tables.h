@@ -8,8 +8,10 @@
  *            buffer for the whole process, a field layout list in declaration
  *            order, the field list stream built from it at compile time, key
  *            blocks, memo blocks and the declaration block bound to ZARVELIN.
+ *   Owns:    the process-wide record buffers and declaration blocks.
  *   Threads: the record buffers and declarations are shared by every thread
  *            without a lock; the runtime lock serialises procedure code.
+ *   Codes:   none (nothing here runs).
  *   Layout:  text n is n blank-padded bytes; long a 4-byte little-endian
  *            signed integer (dates are day numbers); packed decimal n is n
  *            bytes, sign in the high half of byte 0, no decimal places; the

@@ -11,6 +11,8 @@
 //            construction and
 //            re-reads the record and restores the buffer on destruction;
 //            KeptRecords keeps one per table.
+//   Owns:    the saved copy of the buffer and memo texts, and the saved
+//            position, until it puts them back.
 //   Threads: procedure code, under the runtime lock, for the whole time the
 //            record is kept (no other procedure runs in between).
 //   Codes:   the error code and the failing file are left as they were

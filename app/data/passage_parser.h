@@ -9,6 +9,7 @@
  *            verses, or into a message naming the part it could not read.
  *   Owns:    nothing.
  *   Threads: any.
+ *   Codes:   none: a passage that does not read gives the message instead.
  *
  * Ours, not a library's: no Debian-packaged library reads English Bible
  * references, and the catalogue's own book table (bible_canon.h) decides

@@ -11,6 +11,7 @@
 //            the parent and its child tables (referential_rules.h), waiting
 //            at most kTransactionWaitSeconds to get them: either all writes
 //            happen or none.
+//   Owns:    the child tables it acquires, until the operation ends.
 //   Uses:    the parent is open (its form acquired it); the other tables of
 //            the transaction are acquired here and released at the end.
 //   Buffers: the parent's buffer holds what was written (update) or the
@@ -19,7 +20,7 @@
 //            operation ends, so a form editing that child meanwhile (a
 //            lookup renamed its parent) keeps its input and writes its own
 //            record.
-//   Returns: 0 done, 1 not done. Every failure has been shown to the user
+//   Codes:   0 done, 1 not done. Every failure has been shown to the user
 //            with a standard message and rolled back before 1 returns.
 //   Threads: the caller's; record buffers and snapshots are process-wide,
 //            the transaction belongs to the calling thread.

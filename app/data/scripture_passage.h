@@ -9,6 +9,7 @@
  *            Format functions write them as "Romans 8:28-39".
  *   Owns:    values only.
  *   Threads: any.
+ *   Codes:   none.
  *
  * Verse 0 is "no verse": a start without a verse starts at the chapter's
  * beginning, an end without a verse runs to the chapter's end, so a stored

@@ -2,8 +2,11 @@
 // process wide so that the printed sermon list can print just those.
 //
 // Contract
+//   Job:     RememberSearchResult keeps a search's hits in place of the
+//            last; LastSearchResult hands them out.
 //   Owns:    the titles (the program's character set) and what was searched.
 //   Threads: procedure code under the runtime lock.
+//   Codes:   none.
 #ifndef SARNOVAX_SEARCH_RESULT_H
 #define SARNOVAX_SEARCH_RESULT_H
 

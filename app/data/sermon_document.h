@@ -7,6 +7,7 @@
 //            exists, else the home folder). A chosen file is stored relative
 //            to the documents folder when it lies inside it; a name longer
 //            than the field (250 characters) is refused, never cut.
+//   Owns:    nothing; the names are the caller's strings.
 //   Threads: procedure threads.
 //   Codes:   "" or what went wrong in the user's words.
 #ifndef SARNOVAX_SERMON_DOCUMENT_H

@@ -6,6 +6,7 @@
 //            names in their canonical English form to a table that the
 //            catalogue has just created and opened, in one transaction. A
 //            table that holds any record is left as it is.
+//   Owns:    nothing; the table stays the catalogue's.
 //   Threads: procedure code, under the runtime lock.
 //   Codes:   0, or the file statement's error code (the table is then left
 //            empty: the transaction is rolled back).

@@ -18,7 +18,7 @@
 //            engine without widgets and without the browse procedures.
 //   Threads: the caller's (a browse or child list); CallRequest, CallResponse
 //            and the record buffers are process-wide.
-//   Results: CallResponse 1 when the record was inserted, changed or
+//   Codes:   CallResponse 1 when the record was inserted, changed or
 //            deleted in this call, 2 otherwise.
 //
 // Driving it: Start(); while it returns true, feed the window's events to

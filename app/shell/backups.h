@@ -6,6 +6,7 @@
 //   Job:     name and take backups, restore one, and at exit take the day's
 //            automatic backup (at most one a day, the newest 7 kept) unless
 //            [Backup] Automatic=0 in SARNOVAX.INI turns them off.
+//   Owns:    the backup archives it names, in the backup folder.
 //   Threads: procedure threads (the tool runs as a child process).
 //   Codes:   "" or what went wrong in the user's words (the tool's own
 //            messages, without its "zvl: " prefix).

@@ -16,6 +16,8 @@
 //            folder and renamed only when all are written: a failed export
 //            leaves no part of itself behind and an earlier export's files
 //            as they were.
+//   Owns:    the files it writes.
+//   Threads: a procedure thread (the tool runs as a child process).
 //   Codes:   "" or what went wrong in the user's words.
 #ifndef SARNOVAX_CATALOGUE_EXPORT_H
 #define SARNOVAX_CATALOGUE_EXPORT_H

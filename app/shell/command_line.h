@@ -5,6 +5,7 @@
 //            QCommandLineParser. The options are rows of one table in
 //            command_line.cpp: an option is added there (name, value name,
 //            description, where its value goes) and as a field here.
+//   Owns:    nothing: CommandLine is a value.
 //   Threads: the GUI thread at start-up, before any procedure runs.
 //   Codes:   ok false with error (the parser's own message, in the user's
 //            words) for an unknown option or a missing value.

@@ -12,7 +12,9 @@
 //            Testament references, read by title); LaySermonList prints one
 //            detail band per entry into an open report; PrintSermonList is
 //            the Sermons menu's "Print Sermon List..." procedure.
+//   Owns:    the collected entries, values the caller keeps.
 //   Threads: a procedure thread (the report renders on the GUI thread).
+//   Codes:   LaySermonList: false when the progress callback stopped it.
 #ifndef SARNOVAX_SERMON_LIST_REPORT_H
 #define SARNOVAX_SERMON_LIST_REPORT_H
 

@@ -7,6 +7,7 @@
 //            the catalogue's program, else the build tree's tools/zvl/zvl,
 //            else zvl on the PATH — and run it with arguments, collecting
 //            its standard output and error.
+//   Owns:    the child process while it runs.
 //   Threads: any; a procedure thread releases the runtime lock while it
 //            waits, so the other windows go on (their writes wait for the
 //            tool's locks as any station's do).
