@@ -162,6 +162,56 @@ TEST_F(Holds, AWatchedPutFailsWith89WhenAnotherProgramChangedTheRecord) {
     test::ExpectIntact(path + ".ZVL");
 }
 
+// Inside a stream the writing bracket stays open between calls, and a PUT or
+// DELETE then only tests the record's lock byte instead of taking it: a hold
+// taken before the stream, by another program or by another FILE of this
+// one, still refuses both, and nothing of them is written.
+TEST_F(Holds, InsideAStreamAHeldRecordIsNeitherChangedNorRemoved) {
+    Station other([&](const Channel& c) { Holder(path, c); });
+    ASSERT_EQ(other.Receive(), 0);
+    other.Send(kHold);
+    ASSERT_EQ(other.Receive(), 0);
+    OpenHere();
+    File second{path};
+    ASSERT_EQ(test::OpenLedger(second), 0);
+    ASSERT_EQ(second.Run(ZVL_OP_HOLD), 0);
+    ASSERT_EQ(second.Run(ZVL_OP_GETBYPOINTER, kR2), 0);
+
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+    const uint32_t kR3 = test::RecordNumber(3);
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, kR3), 0);
+    f.SetLong(12, 30);
+    ASSERT_EQ(f.Run(ZVL_OP_PUT), 0);  // from here on the writing bracket is open
+    ASSERT_TRUE(f.table().handle()->file->accessOpen);
+    ASSERT_FALSE(f.table().handle()->file->readMode);
+    for (uint32_t held : {kR1, kR2}) {
+        SCOPED_TRACE(held == kR1 ? "held by another program" : "held by another FILE");
+        ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, held), 0);
+        f.SetLong(12, 77);
+        EXPECT_EQ(f.Run(ZVL_OP_PUT), 5);
+        ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, held), 0);
+        EXPECT_EQ(f.Run(ZVL_OP_DELETE), 33);
+    }
+    // A free record is changed in the same stream, and the tested bytes were
+    // never taken: the holders still hold theirs.
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, kR3), 0);
+    f.SetLong(12, 31);
+    EXPECT_EQ(f.Run(ZVL_OP_PUT), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+    for (uint32_t held : {kR1, kR2}) {
+        EXPECT_EQ(f.Run(ZVL_OP_HOLDWAIT, 0), 0);
+        EXPECT_EQ(f.Run(ZVL_OP_GETBYPOINTER, held), 43) << "the hold stays";
+    }
+    for (uint32_t r : {kR1, kR2, kR3}) {
+        ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
+        EXPECT_EQ(f.Long(12), r == kR3 ? 31 : int32_t(r == kR1 ? 1 : 2));
+    }
+    other.Send(kQuit);
+    ASSERT_EQ(second.Run(ZVL_OP_CLOSE), 0);
+    ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+    test::ExpectIntact(path + ".ZVL");
+}
+
 // Two FILEs of one program on one table share the data file's OS file; its
 // holds and the table lock still keep them apart as they keep two programs
 // apart, and only the holder lets go.

@@ -6,7 +6,9 @@
 // memo value too long to store, a held record, a duplicate key value) is
 // settled before the record entry or a memo chunk is written, so a refused
 // change leaves the table as it was. Keys are changed first and restored on
-// a duplicate. The record lock PUT and DELETE take lasts for the call.
+// a duplicate. The record lock PUT and DELETE take lasts for the call; inside
+// an open writing bracket of a shared file it is only tested, since no other
+// station can take a hold until that bracket ends (ClaimIdForChange).
 #include <cstring>
 #include <vector>
 
@@ -21,6 +23,19 @@ namespace zvl {
 namespace {
 
 bool SameKey(const Entry* a, const Entry* b) { return CompareKeys(a, b) == 0; }
+
+// Whether the key's fields hold the same bytes in both records: a key entry
+// is made from those bytes alone, so it is then the same for both.
+bool SameKeyFields(const KeyInfo& key, const void* a, const void* b) {
+    if (a == nullptr || b == nullptr) return false;
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    for (uint32_t c = 0; c < key.componentCount; ++c) {
+        const FieldInfo& field = *key.components[c].field;
+        if (std::memcmp(x + field.offset, y + field.offset, field.size) != 0) return false;
+    }
+    return true;
+}
 
 EntryPtr KeyEntryOf(const TableHandle& h, const KeyInfo& key, const void* record,
                     const uint8_t recordId[4]) {
@@ -90,7 +105,8 @@ int32_t PutRecord(TableHandle& h) {
     const uint32_t number = IdNumber(id);
     if (number == 0) return ZVL_ERR_NO_RECORD;
     const bool held = (h.openFlags & kHeld) != 0;
-    if (!held && LockId(h.file, number, false) != 0) return ZVL_ERR_ACCESS_DENIED;
+    bool locked = false;
+    if (!held && ClaimIdForChange(h.file, number, &locked) != 0) return ZVL_ERR_ACCESS_DENIED;
     int32_t error = 0;
     std::vector<uint8_t> stored;
     const bool memosLoaded = !(h.openFlags & kMemosNotLoaded);
@@ -110,7 +126,7 @@ int32_t PutRecord(TableHandle& h) {
         }
     }
     if (error == 0 && memosLoaded) StoreMemos(h, id);
-    UnlockId(h.file, number);
+    if (held || locked) UnlockId(h.file, number);
     h.openFlags &= ~(kHeld | kWatched);
     return error;
 }
@@ -123,7 +139,8 @@ int32_t DeleteRecord(TableHandle& h) {
     const uint32_t number = IdNumber(id);
     if (number == 0) return ZVL_ERR_NO_RECORD;
     const bool held = (h.openFlags & kHeld) != 0;
-    if (!held && LockId(h.file, number, false) != 0) return ZVL_ERR_NO_RECORD;
+    bool locked = false;
+    if (!held && ClaimIdForChange(h.file, number, &locked) != 0) return ZVL_ERR_NO_RECORD;
     std::vector<uint8_t> stored;
     int32_t error = 0;
     if (!LoadStored(h, id, stored)) {
@@ -137,7 +154,7 @@ int32_t DeleteRecord(TableHandle& h) {
         AdjustCount(h, kTableCountIndex, -1);
         DropMemos(h, id);
     }
-    UnlockId(h.file, number);
+    if (held || locked) UnlockId(h.file, number);
     h.openFlags &= ~(kHeld | kWatched);
     std::memset(h.currentId, 0, 4);
     return error;
@@ -198,6 +215,7 @@ int32_t MaintainKeys(TableHandle& h, const void* newRecord, const void* oldRecor
         if (key.flags & kKeyRuntimeIndex) continue;
         const uint8_t keyNumber = static_cast<uint8_t>(key.keyNumber);
         const bool lazy = (key.flags & kKeyIndex) || deferred;
+        if (!lazy && SameKeyFields(key, newRecord, oldRecord)) continue;  // nothing to change
         if (lazy) {
             RecordCount count{};
             if (ReadRecordCount(h, keyNumber, &count) && count.buildFrom != 0 &&

@@ -9,6 +9,8 @@
 // cached page are copied first, since their page is not on that path.
 #include "btree.h"
 
+#include <cstring>
+
 #include "data_file.h"
 #include "format.h"
 #include "page_cache.h"
@@ -85,12 +87,42 @@ CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t pre
 }
 
 // The page at the given level on the path of key k; none when the root is
-// below that level.
+// below that level. Interior steps go through LookupChild, so the pages
+// every change passes through (they rarely change themselves) are searched
+// by their index and their children found without the hash.
 CachedPage* Descend(DataFile* f, const Entry* k, uint8_t level) {
     CachedPage* p = GetRoot(f);
     if (p->level < level) return nullptr;
-    while (p->level > level) p = ChildPage(f, p, Separator(f, p, k));
+    const uint64_t prefix = KeyPrefix(k);
+    while (p->level > level) p = LookupChild(f, p, k, prefix);
     return p;
+}
+
+// Whether e is the first entry of its page tree: no left subtree, and only
+// left-child links between it and the root.
+bool FirstInPage(const Entry* e, const Entry* s) {
+    if (e->left != s) return false;
+    for (const Entry* c = e; c->parent != nullptr; c = c->parent)
+        if (c->parent->left != c) return false;
+    return true;
+}
+
+// The leaf the last unsuccessful FindEntry ended in, when it looked for k's
+// key and nothing has changed that leaf or freed a page since: k's place.
+CachedPage* LeafOfLastMiss(const DataFile* f, const Entry* k) {
+    const DataFile::MissedKey& miss = f->lastMiss;
+    if (miss.leaf == nullptr || miss.discards != f->pageDiscards || miss.leaf->changes != miss.leafChanges)
+        return nullptr;
+    if (miss.key.size() != k->keyLength || std::memcmp(miss.key.data(), k->bytes(), k->keyLength) != 0) return nullptr;
+    return miss.leaf;
+}
+
+// The leaf holding e when e is what the last FindEntry returned and nothing
+// has changed that leaf or freed a page since; none otherwise.
+CachedPage* RememberedLeafOf(const DataFile* f, const Entry* e) {
+    const DataFile::FoundEntry& found = f->lastFound;
+    if (found.entry != e || found.leaf == nullptr || found.discards != f->pageDiscards) return nullptr;
+    return found.leaf->changes == found.leafChanges ? found.leaf : nullptr;
 }
 
 // A search key that stays valid while pages come and go.
@@ -119,10 +151,17 @@ void RemoveFromPage(DataFile* f, CachedPage* p, Entry* e) {
 // gets a separator equal to its new first key. Each level is found afresh
 // from the root, since a separator insertion may split pages above.
 void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
+    const uint64_t prefix = KeyPrefix(k);
     for (uint8_t l = level;; ++l) {
         CachedPage* parent = Descend(f, k, static_cast<uint8_t>(l + 1));
         if (parent == nullptr) return;
-        Entry* s = Separator(f, parent, k);
+        // While the parent's search index is current, s's place in it is
+        // known, so a separator replaced below can be patched in.
+        PageSearchIndex& index = parent->index;
+        const bool indexed = index.valid && index.builtAt == parent->changes;
+        const size_t at = indexed ? IndexedFloorPosition(index, k, prefix) : 0;
+        Entry* s = indexed ? (at == 0 ? nullptr : index.entries[at - 1]) : SearchFloor(f, parent, k, prefix);
+        if (s == nullptr) InternalError(check::kNoSeparator);
         CachedPage* d = ChildPage(f, parent, s);
         if (d->tree == &f->sentinel) {
             // The emptied page's slot is given up while its separator is
@@ -139,11 +178,30 @@ void RepairAbove(DataFile* f, const Entry* k, uint8_t level) {
             FreeEntry(s);
             continue;
         }
-        if (CompareKeys(FirstEntry(d->tree, &f->sentinel), s) > 0) {
+        const Entry* first = FirstEntry(d->tree, &f->sentinel);
+        if (CompareKeys(first, s) > 0) {
+            // The new separator lies between s and the parent's next one, so
+            // it takes s's place in the same parent (d and the parent are
+            // dirty: no fetch can evict them). Only when s was the parent's
+            // own first key does the level above need the same repair.
+            const bool parentFirst = FirstInPage(s, &f->sentinel);
+            EntryPtr separator = CopyEntryKey(first);
+            separator->child = d->pageNumber;
             RemoveFromPage(f, parent, s);
             FreeEntry(s);
-            AddParentPointer(f, d);
-            continue;
+            Entry* linked = LinkIntoPage(f, parent, std::move(separator));
+            if (!SplitPage(f, parent, linked) && indexed) {
+                // Same place, same child: only that entry and its prefix
+                // change, unless it is the first or the last, whose bytes
+                // decide what all the prefixes skip.
+                index.entries[at - 1] = linked;
+                if (at == 1 || at == index.entries.size())
+                    FinishSearchIndex(&index);
+                else
+                    index.prefixes[at - 1] = KeyPrefixAt(linked, index.skip);
+                index.builtAt = parent->changes;
+            }
+            if (parentFirst) continue;
         }
         return;
     }
@@ -221,7 +279,16 @@ Entry* FindEntry(DataFile* f, const Entry* key) {
     CachedPage* p = GetRoot(f);
     while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
     Entry* e = SearchFloor(f, p, k.get(), prefix);
-    return e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr;
+    if (e == nullptr || CompareKeys(e, k.get()) != 0) {
+        DataFile::MissedKey& miss = f->lastMiss;
+        miss.leaf = p;
+        miss.leafChanges = p->changes;
+        miss.discards = f->pageDiscards;
+        miss.key.assign(k.get()->bytes(), k.get()->bytes() + k.get()->keyLength);
+        return nullptr;
+    }
+    f->lastFound = DataFile::FoundEntry{e, p, p->changes, f->pageDiscards};
+    return e;
 }
 
 Entry* FindNextEntry(DataFile* f, const Entry* key) {
@@ -278,7 +345,13 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint) {
 
 void InsertEntry(DataFile* f, EntryPtr e) {
     if (f->readMode) InternalError(check::kInsertReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     f->changed = 1;
+    if (CachedPage* leaf = LeafOfLastMiss(f, e.get())) {
+        Entry* linked = LinkIntoPage(f, leaf, std::move(e));
+        SplitPage(f, leaf, linked);
+        return;
+    }
     InsertAtLevel(f, std::move(e), 0);
 }
 
@@ -391,15 +464,27 @@ void UnlinkFromPage(DataFile* f, CachedPage* p, Entry* e) {
     f->changed = 1;
 }
 
+// The levels above need repair only when the leaf's first key changes or
+// the leaf empties (both mean e was its first entry): separators equal the
+// first key of their child, so taking out any other entry leaves every
+// separator as it was. An entry just returned by FindEntry is deleted
+// without a second descent.
 void DeleteEntry(DataFile* f, Entry* e) {
     if (e == nullptr) return;
     if (f->readMode) InternalError(check::kDeleteReadMode);
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     f->changed = 1;
-    EntryPtr key = CopyEntryKey(e);
-    CachedPage* p = Descend(f, key.get(), 0);
+    CachedPage* p = RememberedLeafOf(f, e);
+    EntryPtr key;
+    if (p == nullptr) {
+        key = CopyEntryKey(e);
+        p = Descend(f, key.get(), 0);
+    }
+    const bool first = FirstInPage(e, &f->sentinel);
+    if (first && !key) key = CopyEntryKey(e);
     RemoveFromPage(f, p, e);
     FreeEntry(e);
-    RepairAbove(f, key.get(), 0);
+    if (first) RepairAbove(f, key.get(), 0);
 }
 
 bool FitsSplitRule(uint32_t estimate, uint32_t count) {
@@ -458,6 +543,11 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
         p = r;
         r = AddNewPage(f, --f->nextTempPage, p->level);
     }
+    // The page's estimate is exactly what its entries imply (the tree
+    // checker holds it to that), so the halves' estimates follow from the
+    // whole one and the entries of one half: the one entry moved by an
+    // in-order cut, else the smaller half, walked.
+    const uint32_t whole = p->sizeEstimate;
     if (inOrder) {
         p->tree = RemoveFromTree(p->tree, last, s);
         r->tree = InsertBalanced(r->tree, last, s);
@@ -478,8 +568,16 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     }
     PageTreeChanged(p);
     PageTreeChanged(r);
-    p->sizeEstimate = ComputeSizeEstimate(f, p);
-    r->sizeEstimate = ComputeSizeEstimate(f, r);
+    if (inOrder) {
+        r->sizeEstimate = kPageHeaderSize + EntrySize(last, r->level);
+        p->sizeEstimate = whole - EntrySize(last, p->level);
+    } else if (PageEntryCount(r) <= PageEntryCount(p)) {
+        r->sizeEstimate = ComputeSizeEstimate(f, r);
+        p->sizeEstimate = whole - (r->sizeEstimate - kPageHeaderSize);
+    } else {
+        p->sizeEstimate = ComputeSizeEstimate(f, p);
+        r->sizeEstimate = whole - (p->sizeEstimate - kPageHeaderSize);
+    }
     AddParentPointer(f, r);
     SplitPage(f, p);
     SplitPage(f, r);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "btree_test_support.h"
@@ -364,6 +365,70 @@ TEST(BTree, InsertsAlongARememberedPathMatchPlainInserts) {
         }
     }
     EXPECT_GT(path.levels, 0u);
+}
+
+// Deleting what a find just found and inserting what a find just missed
+// reuse the leaf that find ended in, when nothing has changed it since; a
+// deleted first entry moves its leaf's separator, patched into the parent's
+// search index. Random finds followed by their delete or insert, at once or
+// after other changes in between (splits, emptied pages, separators moved),
+// must leave the tree sound, every separator on its child's first key, and
+// every key findable through the indexes.
+TEST(BTree, ChangesAfterAFindLandWhereADescentWould) {
+    DataFile f;
+    std::set<std::string> model;
+    std::mt19937 rng(23);
+    auto key = [&] {
+        char k[24];
+        std::snprintf(k, sizeof k, "%05u", static_cast<unsigned>(rng() % 40000));
+        return std::string(k);
+    };
+    // A change of some other key than `keep`.
+    auto somethingElse = [&](const std::string& keep) {
+        const std::string k = key();
+        if (k == keep) return;
+        if (model.count(k)) {
+            DeleteEntry(&f, Find(&f, k));
+            model.erase(k);
+        } else {
+            InsertEntry(&f, E(k, std::string(rng() % 40, 'o')));
+            model.insert(k);
+        }
+    };
+    for (int i = 0; i < 20000; ++i) somethingElse("");
+    for (int i = 0; i < 40000; ++i) {
+        const std::string k = key();
+        Entry* found = Find(&f, k);
+        ASSERT_EQ(found != nullptr, model.count(k) == 1) << k;
+        const uint32_t roll = rng() % 4;
+        if (roll == 1) {
+            for (int j = static_cast<int>(rng() % 30); j > 0; --j) somethingElse(k);
+        } else if (roll == 2) {
+            // Keys just above k: its leaf fills and splits, and k's place
+            // may move to the new page.
+            for (int j = static_cast<int>(rng() % 120); j > 0; --j) {
+                const std::string near = k + "-" + std::to_string(rng() % 1000);
+                if (model.insert(near).second) InsertEntry(&f, E(near, std::string(30, 'x')));
+            }
+        }
+        if (found != nullptr) {
+            DeleteEntry(&f, found);
+            model.erase(k);
+        } else {
+            InsertEntry(&f, E(k, "n"));
+            model.insert(k);
+        }
+    }
+    test::ExpectSound(&f);
+    EXPECT_EQ(CheckTree(&f).entries, model.size() + 1);
+    for (const std::vector<CachedPage*>& level : PagesByLevel(&f))
+        for (CachedPage* p : level) {
+            if (p->level == 0) continue;
+            for (Entry* s = FirstEntry(p->tree, &f.sentinel); s; s = EntryAfterInPage(s, &f.sentinel))
+                ASSERT_EQ(KeyOf(FirstEntry(FindCachedPage(&f, s->child)->tree, &f.sentinel)), KeyOf(s));
+        }
+    for (int round = 0; round < 8; ++round)  // the interior pages are searched by their index by now
+        for (const std::string& k : model) ASSERT_NE(Find(&f, k), nullptr) << k;
 }
 
 TEST(BTree, WalkCrossesPages) {

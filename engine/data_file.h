@@ -71,6 +71,26 @@ struct DataFile {
     uint32_t accessTick = 0;
     uint32_t pageDiscards = 0;     // raised whenever a page object is freed or renumbered
     uint32_t entryRemovals = 0;    // raised whenever an entry leaves a page's tree (UnlinkFromPage)
+    // The entry the last successful FindEntry returned and the leaf holding
+    // it, so that deleting that entry next needs no second descent. Trusted
+    // only while no page has been freed or renumbered (pageDiscards) and the
+    // leaf's tree is unchanged (its change stamp) since.
+    struct FoundEntry {
+        const Entry* entry = nullptr;
+        CachedPage* leaf = nullptr;
+        uint32_t leafChanges = 0;
+        uint32_t discards = 0;
+    } lastFound;
+    // The leaf where the last FindEntry that found nothing looked, and the
+    // key it looked for: inserting that key next (a unique key checked
+    // first) goes straight into that leaf. Trusted on the same terms: a
+    // leaf's key range shrinks only when the leaf itself changes.
+    struct MissedKey {
+        CachedPage* leaf = nullptr;
+        uint32_t leafChanges = 0;
+        uint32_t discards = 0;
+        std::vector<uint8_t> key;
+    } lastMiss;
     CachedPage* cleanHead = nullptr;  // least recently used clean page
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last

@@ -164,6 +164,17 @@ int LockId(DataFile* f, uint32_t n, bool wait) {
     return result;
 }
 
+int ClaimIdForChange(DataFile* f, uint32_t n, bool* locked) {
+    *locked = false;
+    if (f->shared && f->accessOpen && !f->readMode && HasMagic(f->header)) {
+        if (std::find(f->heldIds.begin(), f->heldIds.end(), n) != f->heldIds.end()) return kOsLockViolation;
+        return TestRegion(&f->osFile, n);
+    }
+    const int result = LockId(f, n, false);
+    *locked = result == 0;
+    return result;
+}
+
 void UnlockId(DataFile* f, uint32_t n) {
     UnlockRegion(&f->osFile, n, false);
     // One unlock frees the byte however often this OS file locked it.

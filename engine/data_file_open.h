@@ -74,6 +74,13 @@ void SetLastId(DataFile* f, const IdBytes& id);
 // programs do. The holder is the only one to unlock it.
 int LockId(DataFile* f, uint32_t n, bool wait);
 void UnlockId(DataFile* f, uint32_t n);
+// For a change of id n within one call: 0 when neither another FILE of this
+// program nor another station holds n, else LockId's error. A shared file
+// whose bracket is open for writing only tests the lock: that bracket keeps
+// every other station out of theirs, and holds are taken only inside one,
+// so none can begin before the change is done. Otherwise the id is locked
+// as LockId does, *locked is set, and the caller gives it back (UnlockId).
+int ClaimIdForChange(DataFile* f, uint32_t n, bool* locked);
 
 }  // namespace zvl
 

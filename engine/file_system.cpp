@@ -115,6 +115,19 @@ public:
         return SetOfdLock(fd, F_UNLCK, offset, length);
     }
 
+    int TestLock(int fd, int64_t offset, int64_t length) override {
+        int known = modes_.Get(fd);
+        if (known == AccessModes::kUnknown) known = AccessModeOf(fd);
+        if (known == AccessModes::kUnknown) return errno;
+        struct flock fl{};
+        fl.l_type = known == AccessModes::kReadOnly ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(offset);
+        fl.l_len = static_cast<off_t>(length);
+        if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return errno;
+        return fl.l_type == F_UNLCK ? 0 : EAGAIN;
+    }
+
     int Close(int fd) override {
         modes_.Set(fd, AccessModes::kUnknown);
         return close(fd) == 0 ? 0 : errno;

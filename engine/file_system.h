@@ -53,6 +53,16 @@ public:
     // No waiting: EAGAIN when another open holds a conflicting lock.
     virtual int Lock(int fd, int64_t offset, int64_t length) = 0;
     virtual int Unlock(int fd, int64_t offset, int64_t length) = 0;
+    // Whether Lock of the range would be granted now, without placing it:
+    // 0 or EAGAIN as Lock answers. This default places and removes the
+    // lock, so an instance that only overrides Lock and Unlock (the test
+    // seams) sees the same calls as before; the POSIX instance asks with
+    // one call (F_OFD_GETLK).
+    virtual int TestLock(int fd, int64_t offset, int64_t length) {
+        const int e = Lock(fd, offset, length);
+        if (e == 0) Unlock(fd, offset, length);
+        return e;
+    }
     virtual int Close(int fd) = 0;
     virtual int Unlink(const char* path) = 0;
     // A read-only shared mapping of the file's first kHeadBytes, which shows

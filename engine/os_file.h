@@ -114,6 +114,9 @@ int TakeLastOsError();
 // the range, pausing briefly between attempts.
 int LockRegion(OsFile* f, uint32_t n, bool reader, bool wait);
 void UnlockRegion(OsFile* f, uint32_t n, bool reader);
+// Whether LockRegion(n) (an id byte, n > 0) would be granted now, without
+// taking it: 0 or LockRegion's error.
+int TestRegion(OsFile* f, uint32_t n);
 
 void MakeCipherKey(const char* password, CipherKey* key);
 void EncipherBlock(const CipherKey* key, void* block64);  // key may be the block itself

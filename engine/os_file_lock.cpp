@@ -60,6 +60,17 @@ int LockRegion(OsFile* f, uint32_t n, bool reader, bool wait) {
     }
 }
 
+int TestRegion(OsFile* f, uint32_t n) {
+    SetLastOsError(0);
+    if (f->handle == -1) return 0;
+    const Range r = RangeOf(f, n, false);
+    const int err = CurrentFileSystem().TestLock(f->handle, r.start, r.length);
+    if (err == 0) return 0;
+    const int error = err == EAGAIN ? kOsLockViolation : OsErrorFromErrno(err);
+    SetLastOsError(error);
+    return error;
+}
+
 void UnlockRegion(OsFile* f, uint32_t n, bool reader) {
     SetLastOsError(0);
     if (f->handle == -1) return;
