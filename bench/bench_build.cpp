@@ -4,9 +4,9 @@
 //     (a table with a unique text index in both);
 //   - BUILDKEY of a text key over N records, against CREATE INDEX;
 //   - BUILD of every key over N records in a process of its own: the peak
-//     resident memory it adds, which should stay near one batch (about a
-//     megabyte of entries) plus the stream budget of dirty pages, whatever
-//     N is.
+//     resident memory it adds, which should stay near one batch (at most the
+//     sort budget of key entries, memory_budget.h) plus the stream budget of
+//     dirty pages, whatever N is.
 // SQLite runs with synchronous FULL and a rollback journal, as the driver
 // flushes at every commit. Ratios ours/SQLite are what to compare.
 //

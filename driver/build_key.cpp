@@ -47,6 +47,7 @@ namespace zvl {
 namespace {
 
 constexpr uint32_t kOpenBuild = 0x22;  // read/write, deny write
+constexpr size_t kBatchBlockBytes = size_t{1} << 20;
 
 EntryPtr CountKey(const uint8_t tableId[4], uint8_t indexByte) {
     uint8_t key[kCountKeyLength];
@@ -249,20 +250,23 @@ SortedBatch SortBatch(BuildContext& c, uint32_t start) {
     KeyInfo& key = *c.key;
     const uint32_t batchSize = BuildBatchSize(KeyValueLength(key));
     SortedBatch batch;
-    batch.reserve(batchSize);
-    // The batch's entries are carved from one block (engine EntryBlock):
-    // one allocation for the batch instead of one per entry. The block goes
-    // with the last of them: at once when the batch went to a run, with the
-    // key's pages when the entries went into the key.
+    // Room for the table's records (the count is only a hint: a batch holds
+    // whatever the records give, up to its size).
+    RecordCount table{};
+    const uint64_t records = ReadRecordCount(h, kTableCountIndex, &table) ? uint64_t{table.entries} + 1 : batchSize;
+    batch.reserve(static_cast<size_t>(std::min<uint64_t>(batchSize, records)));
+    // The batch's entries are carved from blocks of a megabyte (engine
+    // EntryPacker): an allocation per block instead of one per entry. The
+    // sort packs the entries anew in key order, and the blocks go with it.
     const uint32_t keyLength = KeyEntryKeyLength(key), payloadLength = KeyEntryPayloadLength(key);
-    EntryBlock block(batchSize, size_t{batchSize} * (keyLength + payloadLength));
+    EntryPacker packer(kBatchBlockBytes);
     const Entry* data = DataEntryFrom(h, start);
     size_t shared = 0;
     for (uint32_t n = 0; data != nullptr && n < batchSize; ++n) {
         uint8_t id[4];
         std::memcpy(id, data->bytes() + 5, 4);
         if (LoadRecordImage(h, data->payload(), data->payloadLength(), h.record) && Counts(c)) {
-            EntryPtr e = block.Take(keyLength, payloadLength);
+            EntryPtr e = packer.Take(keyLength, payloadLength);
             std::memset(e->bytes(), 0, e->totalLength);
             WriteKeyEntry(e->bytes(), key, h.tableId, h.record, id);
             shared = SharedWithFirst(batch.empty() ? e.get() : batch.front().get(), e.get(), shared);
@@ -367,8 +371,12 @@ private:
 void MoveBatch(BuildContext& c, SortedBatch& sorted, uint32_t start) {
     Mover mover(c);
     bool moved = true;
-    for (EntryPtr& e : sorted)
-        if (!(moved = mover.Move(std::move(e), start))) break;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        // The sort leaves its entries in a few streams through memory; the
+        // next ones are asked for ahead (a hint: no byte is read here).
+        if (i + 4 < sorted.size()) __builtin_prefetch(sorted[i + 4].get());
+        if (!(moved = mover.Move(std::move(sorted[i]), start))) break;
+    }
     if (moved) mover.Finish();
     sorted.clear();
 }
@@ -484,6 +492,13 @@ int32_t Build(TableHandle& h, KeyInfo& key, const char* filterText) {
 }  // namespace
 
 bool BuildCommitDue(const DataFile& file) { return StreamCommitDue(&file); }
+
+uint32_t BuildBatchSize(uint32_t keyValueLength) {
+    // Far beyond any table a FILE holds (record numbers are 32 bits), and
+    // never none.
+    const uint64_t entries = SortBudget() / (uint64_t{keyValueLength} + 38u);
+    return static_cast<uint32_t>(std::clamp<uint64_t>(entries, 1, uint64_t{1} << 31));
+}
 
 bool ReadKeyCount(const TableHandle& h, const KeyInfo& key, RecordCount* count) {
     if (key.keyFile == nullptr || (key.keyFile == h.file && !FileUsable(h))) return false;

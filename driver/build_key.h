@@ -5,13 +5,15 @@
 //   BuildKey          completes one key from its build-from number (a runtime
 //                     index: from record 1 into a fresh private file), with an
 //                     optional filter that leaves records out. Records are read
-//                     in record-number order in batches of about a megabyte of
-//                     key entries; each batch is sorted in memory and then
-//                     moved into the key's file in key order (entries in order
-//                     into whole new leaves, engine leaf_append.h), which is
+//                     in record-number order in batches of the sort budget
+//                     (engine memory_budget.h, 256 MiB of key entries by
+//                     default): a key that fits is sorted whole in memory; a
+//                     larger one batch by batch through sorted runs on disk.
+//                     The entries are moved into the key's file in key order
+//                     (into whole new leaves, engine leaf_append.h), which is
 //                     committed whenever BuildCommitDue says so (its dirty
 //                     pages reach the stream budget, memory_budget.h), so
-//                     memory stays near one batch plus the budget whatever
+//                     memory stays near one batch plus the budgets whatever
 //                     the size of the table.
 //   SetComponents     a runtime index's components from a text such as
 //                     "-SER:DATE,SER:TITLE".
@@ -60,7 +62,9 @@ void FreeRuntimeIndexes(TableHandle& h);
 bool BuildCommitDue(const DataFile& file);
 
 // The number of key entries per batch for a key value of that length.
-inline uint32_t BuildBatchSize(uint32_t keyValueLength) { return 1000000u / (keyValueLength + 38u); }
+// The sort budget (engine memory_budget.h) counts each entry as its key
+// value plus 38 bytes; at least one entry.
+uint32_t BuildBatchSize(uint32_t keyValueLength);
 
 }  // namespace zvl
 

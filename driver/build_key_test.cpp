@@ -4,20 +4,35 @@
 // records added: every entry is looked up). Duplicates within a batch,
 // across batches and of a value the key held before the build: both ways
 // must keep each value with its lowest-numbered record, count the same, and
-// leave the key incomplete from the lowest-numbered duplicate.
+// leave the key incomplete from the lowest-numbered duplicate; and both
+// again with the table sorted whole in memory instead of through runs.
+//
+// The driver's tests size their tables by BuildBatchSize, so that a few
+// thousand records make several batches and their runs: they run with the
+// old batches of about a megabyte of key entries (kOldSortBudget, set for
+// this whole test program below); a test of the whole-table sort sets its
+// budget itself.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 #include "build_key.h"
 #include "driver.h"
 #include "entry_layout.h"
+#include "memory_budget_test_support.h"
 #include "table_entries.h"
 #include "table_test_support.h"
 
 namespace zvl {
 namespace {
+
+class OldBatches : public ::testing::Environment {
+public:
+    void SetUp() override { SetSortBudget(test::kOldSortBudget); }
+};
+[[maybe_unused]] ::testing::Environment* const kOldBatches = ::testing::AddGlobalTestEnvironment(new OldBatches);
 
 using test::File;
 using test::TempDir;
@@ -43,8 +58,11 @@ TEST(BuildKeyInOrder, AnEmptyKeyAndAPartlyBuiltOneEndTheSame) {
         if (i == 2 * batch + 4) i = 1;        // of a record added before the build (below)
         return "code" + std::to_string(100000 + (i * 7919) % 100000);  // not in record order
     };
-    for (int added : {0, 20}) {
+    for (const auto& [added, budget] : {std::pair{0, test::kOldSortBudget}, std::pair{20, test::kOldSortBudget},
+                                        std::pair{0, kDefaultSortBudget}, std::pair{20, kDefaultSortBudget}}) {
         SCOPED_TRACE(added == 0 ? "every record appended" : "the first records added");
+        SCOPED_TRACE(budget == kDefaultSortBudget ? "sorted whole in memory" : "through runs");
+        test::ScopedSortBudget sort(budget);
         TempDir dir;
         File f(dir.File("B"));
         Declare(f);

@@ -67,7 +67,10 @@
  *             for machines of a few megabytes, which no stored file and no
  *             other station relies on. SEND "STREAMBUDGET=163840" and
  *             "CACHE=0" (or ZVL_STREAMBUDGET / ZVL_CACHE) restore the old
- *             counts (engine/memory_budget.h). EMPTY still commits once, at
+ *             counts (engine/memory_budget.h). A key build sorts up to the
+ *             sort budget of key entries in memory at once (256 MiB; it
+ *             used to be about a megabyte, restored by "SORTBUDGET=1000000"
+ *             or ZVL_SORTBUDGET). EMPTY still commits once, at
  *             its end: a commit inside it would leave a half-emptied table
  *             to a crash, with nothing to complete it.
  */

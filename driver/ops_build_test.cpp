@@ -8,6 +8,7 @@
 
 #include "build_key.h"
 #include "driver.h"
+#include "memory_budget_test_support.h"
 #include "table_entries.h"
 #include "file_system_fault.h"
 #include "seeds_test_support.h"
@@ -294,61 +295,68 @@ void ExpectCompleteWideKey(const std::string& path) {
     test::ExpectIntact(path + ".ZVL");
 }
 
+// Once in batches through runs and once sorted whole in memory (the key's
+// leaves straight from the sort): a crash anywhere leaves a build to
+// complete either way.
 TEST(WideBuilds, ABuildInSeveralBatchesAndOneStoppedByACrashBothComplete) {
     ASSERT_GT(kWideRecords, 2 * static_cast<int>(BuildBatchSize(1000)));
-    TempDir dir;
-    const std::string path = dir.File("WIDE");
-    ASSERT_NO_FATAL_FAILURE(MakeWide(path));
-    const std::string pristine = path + ".pristine";
-    std::filesystem::copy_file(path + ".ZVL", pristine);
-    int64_t total = 0;
-    {
-        test::Station counting([&](const test::Channel& c) {
-            File f(path);
-            DeclareWide(f);
-            FaultFileSystem fs;
-            SetCurrentFileSystem(&fs);
-            const int32_t e = f.Run(ZVL_OP_BUILD);
-            SetCurrentFileSystem(nullptr);
-            c.Send(e);
-            c.Send(static_cast<int32_t>(fs.writes()));
-            _exit(0);
-        });
-        EXPECT_EQ(counting.Receive(), 0);
-        total = counting.Receive();
-    }
-    ASSERT_NO_FATAL_FAILURE(ExpectCompleteWideKey(path));
-    ASSERT_GT(total, 100);
-    // The first and last writes and some between (whole leaves being
-    // linked, the commits of the merge, the final count); ZVL_TEST_SEEDS
-    // set: after every write of the build.
-    std::vector<int64_t> points = {1, 2, total - 1, total};
-    for (int64_t i = 1; i < 12; ++i) points.push_back(total * i / 12);
-    if (test::TestSeeds() > 0) {
-        points.clear();
-        for (int64_t k = 1; k <= total; ++k) points.push_back(k);
-    }
-    for (int64_t k : points) {
-        SCOPED_TRACE("crash after write " + std::to_string(k) + " of " + std::to_string(total));
-        std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);
-        test::Station crashing([&](const test::Channel&) {
-            File f(path);
-            DeclareWide(f);
-            FaultPlan plan;
-            plan.crashAfterWrite = k;
-            FaultFileSystem fs(plan);
-            SetCurrentFileSystem(&fs);
-            f.Run(ZVL_OP_BUILD);
-            _exit(0);
-        });
-        ASSERT_EQ(crashing.Join(), 0);
-        test::ExpectIntact(path + ".ZVL");
+    for (const uint64_t budget : {test::kOldSortBudget, kDefaultSortBudget}) {
+        SCOPED_TRACE(budget == kDefaultSortBudget ? "sorted whole in memory" : "in batches through runs");
+        test::ScopedSortBudget sort(budget);
+        TempDir dir;
+        const std::string path = dir.File("WIDE");
+        ASSERT_NO_FATAL_FAILURE(MakeWide(path));
+        const std::string pristine = path + ".pristine";
+        std::filesystem::copy_file(path + ".ZVL", pristine);
+        int64_t total = 0;
         {
-            File f(path);
-            DeclareWide(f);
-            ASSERT_EQ(f.Run(ZVL_OP_BUILD), 0);
+            test::Station counting([&](const test::Channel& c) {
+                File f(path);
+                DeclareWide(f);
+                FaultFileSystem fs;
+                SetCurrentFileSystem(&fs);
+                const int32_t e = f.Run(ZVL_OP_BUILD);
+                SetCurrentFileSystem(nullptr);
+                c.Send(e);
+                c.Send(static_cast<int32_t>(fs.writes()));
+                _exit(0);
+            });
+            EXPECT_EQ(counting.Receive(), 0);
+            total = counting.Receive();
         }
         ASSERT_NO_FATAL_FAILURE(ExpectCompleteWideKey(path));
+        ASSERT_GT(total, 100);
+        // The first and last writes and some between (whole leaves being
+        // linked, the commits of the merge, the final count); ZVL_TEST_SEEDS
+        // set: after every write of the build.
+        std::vector<int64_t> points = {1, 2, total - 1, total};
+        for (int64_t i = 1; i < 12; ++i) points.push_back(total * i / 12);
+        if (test::TestSeeds() > 0) {
+            points.clear();
+            for (int64_t k = 1; k <= total; ++k) points.push_back(k);
+        }
+        for (int64_t k : points) {
+            SCOPED_TRACE("crash after write " + std::to_string(k) + " of " + std::to_string(total));
+            std::filesystem::copy_file(pristine, path + ".ZVL", std::filesystem::copy_options::overwrite_existing);
+            test::Station crashing([&](const test::Channel&) {
+                File f(path);
+                DeclareWide(f);
+                FaultPlan plan;
+                plan.crashAfterWrite = k;
+                FaultFileSystem fs(plan);
+                SetCurrentFileSystem(&fs);
+                f.Run(ZVL_OP_BUILD);
+                _exit(0);
+            });
+            ASSERT_EQ(crashing.Join(), 0);
+            test::ExpectIntact(path + ".ZVL");
+            {
+                File f(path);
+                DeclareWide(f);
+                ASSERT_EQ(f.Run(ZVL_OP_BUILD), 0);
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectCompleteWideKey(path));
+        }
     }
 }
 

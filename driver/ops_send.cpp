@@ -1,7 +1,7 @@
 // Driver messages of SEND other than "REGISTER" (which the dispatcher
 // answers): "TCF=" names the transaction control file, "PNM=" enumerates
-// the tables of the FILE's data file, "CACHE=" and "STREAMBUDGET=" set or
-// show the process's memory budgets (memory_budget.h), anything else is
+// the tables of the FILE's data file, "CACHE=", "STREAMBUDGET=" and
+// "SORTBUDGET=" set or show the process's memory budgets (memory_budget.h), anything else is
 // answered with "SEND arg not recognised". SEND never sets an error of its
 // own.
 //
@@ -19,6 +19,9 @@
 //   "STREAMBUDGET=n"   a stream or key build commits once its     the budget in force,
 //   at the start       dirty pages reach n bytes (4 KiB each;     in decimal bytes
 //                      163840: the old 40 pages)
+//   "SORTBUDGET=n"     a key build sorts up to n bytes of key     the budget in force,
+//   at the start       entries in memory at once (1000000: the    in decimal bytes
+//                      old batches of about a megabyte)
 //     n is decimal with an optional K, M or G (binary multiples); an empty n
 //     changes nothing and shows the budget; any other n changes nothing and
 //     is answered "SEND arg not recognised"
@@ -94,6 +97,8 @@ int32_t HandleDriverMessage(Call& call, const char* message) {
         Budget(message + 6, CacheBudget, SetCacheBudget, &reply);
     } else if (StartsWith(message, "STREAMBUDGET=")) {
         Budget(message + 13, StreamBudget, SetStreamBudget, &reply);
+    } else if (StartsWith(message, "SORTBUDGET=")) {
+        Budget(message + 11, SortBudget, SetSortBudget, &reply);
     } else {
         reply = kNotRecognised;
     }

@@ -55,7 +55,7 @@ TEST(DriverMessages, AnyOtherTextIsNotRecognised) {
     }
 }
 
-TEST(DriverMessages, CacheAndStreamBudgetSetAndShowTheProcesssBudgets) {
+TEST(DriverMessages, CacheStreamAndSortBudgetSetAndShowTheProcesssBudgets) {
     test::ScopedBudgets restored(CacheBudget(), StreamBudget());
     TempDir dir;
     File f(dir.File("A"));
@@ -63,32 +63,38 @@ TEST(DriverMessages, CacheAndStreamBudgetSetAndShowTheProcesssBudgets) {
     struct Case {
         const char* message;
         const char* reply;
-        uint64_t cache, stream;  // the budgets afterwards
+        uint64_t cache, stream, sort;  // the budgets afterwards
     };
     const Case cases[] = {
-        {"CACHE=", "67108864", kDefaultCacheBudget, kDefaultStreamBudget},  // shows, changes nothing
-        {"STREAMBUDGET=", "33554432", kDefaultCacheBudget, kDefaultStreamBudget},
-        {"CACHE=1048576", "1048576", 1 << 20, kDefaultStreamBudget},
-        {"CACHE=128M", "134217728", 128 << 20, kDefaultStreamBudget},
-        {"STREAMBUDGET=163840", "163840", 128 << 20, 163840},
-        {"STREAMBUDGET=2g", "2147483648", 128 << 20, uint64_t{2} << 30},
-        {"CACHE=0", "0", 0, uint64_t{2} << 30},
+        {"CACHE=", "67108864", kDefaultCacheBudget, kDefaultStreamBudget, kDefaultSortBudget},  // shows, changes nothing
+        {"STREAMBUDGET=", "33554432", kDefaultCacheBudget, kDefaultStreamBudget, kDefaultSortBudget},
+        {"CACHE=1048576", "1048576", 1 << 20, kDefaultStreamBudget, kDefaultSortBudget},
+        {"CACHE=128M", "134217728", 128 << 20, kDefaultStreamBudget, kDefaultSortBudget},
+        {"STREAMBUDGET=163840", "163840", 128 << 20, 163840, kDefaultSortBudget},
+        {"STREAMBUDGET=2g", "2147483648", 128 << 20, uint64_t{2} << 30, kDefaultSortBudget},
+        {"CACHE=0", "0", 0, uint64_t{2} << 30, kDefaultSortBudget},
         // Not a byte count: nothing changes.
-        {"CACHE=-1", "SEND arg not recognised", 0, uint64_t{2} << 30},
-        {"CACHE=12 M", "SEND arg not recognised", 0, uint64_t{2} << 30},
-        {"STREAMBUDGET=99999999999999999999", "SEND arg not recognised", 0, uint64_t{2} << 30},
-        {"STREAMBUDGET=4T", "SEND arg not recognised", 0, uint64_t{2} << 30},
-        {"cache=1", "SEND arg not recognised", 0, uint64_t{2} << 30},  // the names are upper case
-        {"x CACHE=1", "SEND arg not recognised", 0, uint64_t{2} << 30},  // and begin the message
+        {"CACHE=-1", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},
+        {"CACHE=12 M", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},
+        {"STREAMBUDGET=99999999999999999999", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},
+        {"STREAMBUDGET=4T", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},
+        {"cache=1", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},  // the names are upper case
+        {"x CACHE=1", "SEND arg not recognised", 0, uint64_t{2} << 30, kDefaultSortBudget},  // and begin the message
+        {"SORTBUDGET=", "268435456", 0, uint64_t{2} << 30, kDefaultSortBudget},
+        {"SORTBUDGET=1000000", "1000000", 0, uint64_t{2} << 30, 1000000},
+        {"SORTBUDGET=1G", "1073741824", 0, uint64_t{2} << 30, uint64_t{1} << 30},
+        {"SORTBUDGET=lots", "SEND arg not recognised", 0, uint64_t{2} << 30, uint64_t{1} << 30},
     };
     SetCacheBudget(kDefaultCacheBudget);
     SetStreamBudget(kDefaultStreamBudget);
+    test::ScopedSortBudget sort(kDefaultSortBudget);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(Send(f, c.message), c.reply);
         EXPECT_EQ(Tes_ERRCODE(), 0);
         EXPECT_EQ(CacheBudget(), c.cache);
         EXPECT_EQ(StreamBudget(), c.stream);
+        EXPECT_EQ(SortBudget(), c.sort);
     }
 }
 

@@ -20,6 +20,11 @@ uint64_t& StreamBudgetValue() {
     return budget;
 }
 
+uint64_t& SortBudgetValue() {
+    static uint64_t budget = BudgetFromEnvironment("ZVL_SORTBUDGET", kDefaultSortBudget);
+    return budget;
+}
+
 uint64_t cleanBytes = 0;
 uint64_t processUse = 0;
 DataFile* listedFiles = nullptr;  // circular through listNext / listPrev
@@ -36,6 +41,8 @@ uint64_t CacheBudget() { return CacheBudgetValue(); }
 void SetCacheBudget(uint64_t bytes) { CacheBudgetValue() = bytes; }
 uint64_t StreamBudget() { return StreamBudgetValue(); }
 void SetStreamBudget(uint64_t bytes) { StreamBudgetValue() = bytes; }
+uint64_t SortBudget() { return SortBudgetValue(); }
+void SetSortBudget(uint64_t bytes) { SortBudgetValue() = bytes; }
 
 uint32_t StreamPageLimit() {
     const uint64_t pages = StreamBudgetValue() / kBudgetPageBytes;

@@ -2,13 +2,14 @@
  * memory_budget.h — how much memory the process's data files may hold: the
  * clean pages of every open file together (the cache budget), and the dirty
  * pages a stream or a key build gathers before it commits (the stream
- * budget).
+ * budget), and the key entries a build sorts in memory (the sort budget).
  *
  * Contract
- *   Job:      the two budgets (defaults, the environment variables ZVL_CACHE
- *             and ZVL_STREAMBUDGET read at first use, and SetCacheBudget /
- *             SetStreamBudget, which the driver's SEND "CACHE=" and
- *             "STREAMBUDGET=" call); the process-wide count of the memory
+ *   Job:      the three budgets (defaults, the environment variables
+ *             ZVL_CACHE, ZVL_STREAMBUDGET and ZVL_SORTBUDGET read at first
+ *             use, and SetCacheBudget / SetStreamBudget / SetSortBudget,
+ *             which the driver's SEND "CACHE=", "STREAMBUDGET=" and
+ *             "SORTBUDGET=" call); the process-wide count of the memory
  *             held by clean pages and the list of files that hold them, from
  *             which the cache picks the least recently used page to evict
  *             when the budget is exceeded; StreamCommitDue, the one rule by
@@ -41,6 +42,13 @@
  *                    at which a page with many entries splits). 163840
  *                    (40 x 4 KiB) restores the old commits at 40 pages
  *                    exactly.
+ *     sort budget    default 256 MiB: the key entries a build sorts in
+ *                    memory at once, each counted as its key value plus 38
+ *                    bytes. A key whose entries fit is sorted whole in
+ *                    memory and written straight into its leaves; a larger
+ *                    one is sorted in batches of the budget, each written
+ *                    to a run file, and the runs merged. 1000000 restores
+ *                    the old batches of about a megabyte exactly.
  *   Byte counts are decimal digits with an optional K, M or G (KiB, MiB,
  *   GiB), e.g. "64M".
  */
@@ -55,12 +63,15 @@ struct DataFile;
 
 constexpr uint64_t kDefaultCacheBudget = uint64_t{64} << 20;
 constexpr uint64_t kDefaultStreamBudget = uint64_t{32} << 20;
+constexpr uint64_t kDefaultSortBudget = uint64_t{256} << 20;
 constexpr uint32_t kBudgetPageBytes = 4096;  // what one dirty page counts against the stream budget
 
 uint64_t CacheBudget();
 void SetCacheBudget(uint64_t bytes);
 uint64_t StreamBudget();
 void SetStreamBudget(uint64_t bytes);
+uint64_t SortBudget();
+void SetSortBudget(uint64_t bytes);
 
 // The stream budget in dirty pages (at least 1).
 uint32_t StreamPageLimit();

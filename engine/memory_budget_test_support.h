@@ -1,5 +1,6 @@
 // Tests: the process's memory budgets set for the length of a scope (a
-// test that needs a stream's intermediate commits, or the old cache).
+// test that needs a stream's intermediate commits, the old cache, or a key
+// build's old batches).
 #ifndef ZVL_MEMORY_BUDGET_TEST_SUPPORT_H
 #define ZVL_MEMORY_BUDGET_TEST_SUPPORT_H
 
@@ -34,6 +35,21 @@ private:
 class ScopedStreamBudget : public ScopedBudgets {
 public:
     explicit ScopedStreamBudget(uint64_t stream) : ScopedBudgets(CacheBudget(), stream) {}
+};
+
+// The old batches of a key build: about a megabyte of key entries.
+constexpr uint64_t kOldSortBudget = 1000000;
+
+// The sort budget set for the length of a scope.
+class ScopedSortBudget {
+public:
+    explicit ScopedSortBudget(uint64_t sort) : sort_(SortBudget()) { SetSortBudget(sort); }
+    ~ScopedSortBudget() { SetSortBudget(sort_); }
+    ScopedSortBudget(const ScopedSortBudget&) = delete;
+    ScopedSortBudget& operator=(const ScopedSortBudget&) = delete;
+
+private:
+    uint64_t sort_;
 };
 
 }  // namespace zvl::test

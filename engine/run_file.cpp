@@ -17,11 +17,13 @@ namespace zvl {
 namespace {
 
 constexpr size_t kRunBuffer = 16 * 1024;
-// Bytes of the blocks entries read back are carved from. The entries of a
-// run are spread over the key's leaves among those of the other runs, so a
-// block is held by as many leaves as its entries reach; a small block keeps
-// what the leaves in the cache hold in memory near their own size.
-constexpr size_t kEntryBlockBytes = 4 * 1024;
+// A part of a sort this small is sorted where it lies: its entries, its
+// items and their copies fit the processor's cache.
+constexpr size_t kCacheSortEntries = 8192;
+// A batch of at most this many entries is sorted whole where it lies: the
+// processor's last cache holds it, and its entries are read once more, in
+// the order sorted, while they are still there.
+constexpr size_t kCacheBatchEntries = 4 * kCacheSortEntries;
 constexpr int kNameAttempts = 64;
 
 }  // namespace
@@ -49,29 +51,119 @@ void SortByBytes(std::vector<RunSortItem>& items) {
     }
 }
 
-// By the eight bytes, then items whose bytes tie by their whole keys; both
-// steps keep the batch's order among equals. The entries are then gathered
-// into that order: each move reads a pointer the items name, independent of
-// the others, so the processor can have many of those reads under way.
-void SortEntriesByKey(std::vector<EntryPtr>& entries, size_t shared) {
-    if (entries.size() < 2) return;
-    std::vector<RunSortItem> items(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        items[i] = RunSortItem{KeyPrefixAt(entries[i].get(), static_cast<uint32_t>(shared)), uint32_t(i)};
+namespace {
+
+// A part small enough for the cache: by the eight key bytes from offset,
+// then items whose bytes tie by their whole keys (both steps keep the
+// part's order among equals); then packed in that order into out, or, with
+// no out, only the pointers gathered into that order.
+void SortInCache(EntryPtr* part, size_t n, size_t offset, EntryPacker* out) {
+    std::vector<RunSortItem> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = RunSortItem{KeyPrefixAt(part[i].get(), static_cast<uint32_t>(offset)), uint32_t(i)};
     SortByBytes(items);
-    for (size_t from = 0; from < items.size();) {
+    for (size_t from = 0; from < n;) {
         size_t to = from + 1;
-        while (to < items.size() && items[to].bytes == items[from].bytes) ++to;
+        while (to < n && items[to].bytes == items[from].bytes) ++to;
         if (to - from > 1)
             std::stable_sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to),
                              [&](const RunSortItem& a, const RunSortItem& b) {
-                                 return CompareKeys(entries[a.at].get(), entries[b.at].get()) < 0;
+                                 return CompareKeys(part[a.at].get(), part[b.at].get()) < 0;
                              });
         from = to;
     }
-    std::vector<EntryPtr> sorted(entries.size());
-    for (size_t k = 0; k < items.size(); ++k) sorted[k] = std::move(entries[items[k].at]);
-    entries.swap(sorted);
+    std::vector<EntryPtr> sorted(n);
+    for (size_t k = 0; k < n; ++k)
+        sorted[k] = out != nullptr ? out->Pack(part[items[k].at].get()) : std::move(part[items[k].at]);
+    for (size_t k = 0; k < n; ++k) part[k] = std::move(sorted[k]);
+}
+
+// The head of one sorted chunk in the merge of a large sort.
+struct ChunkHead {
+    uint64_t bytes;  // the eight key bytes from the shared ones on
+    uint32_t chunk;
+    uint32_t at;     // the entry's place in the whole array
+};
+
+}  // namespace
+
+// A batch the cache holds (a few megabytes) is sorted where it lies, its
+// entries left where they are. A larger one is sorted
+// as chunks the cache holds, one after another in the order the entries
+// lie in memory (record order, as the batch was read), each packed anew in
+// key order as it is sorted; the chunks are then merged through a heap of
+// their heads, which reads each chunk front to back. No step reads entries
+// scattered over more memory than the cache holds, and each entry is copied
+// once. Of equal keys the earlier chunk's comes first: the sort is stable.
+void SortEntriesByKey(std::vector<EntryPtr>& entries, size_t shared) {
+    const size_t n = entries.size();
+    if (n <= kCacheBatchEntries) return SortInCache(entries.data(), n, shared, nullptr);
+    EntryPacker out;
+    const size_t chunks = (n + kCacheSortEntries - 1) / kCacheSortEntries;
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t from = c * kCacheSortEntries;
+        SortInCache(entries.data() + from, std::min(kCacheSortEntries, n - from), shared, &out);
+    }
+    const auto offset = static_cast<uint32_t>(shared);
+    // A heap of the chunks' heads, least first; no two are equal, as the
+    // chunk decides between equal keys.
+    auto less = [&](const ChunkHead& a, const ChunkHead& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        const int order = CompareKeys(entries[a.at].get(), entries[b.at].get());
+        return order != 0 ? order < 0 : a.chunk < b.chunk;
+    };
+    std::vector<ChunkHead> heap;
+    heap.reserve(chunks);
+    for (size_t c = 0; c < chunks; ++c) {
+        const auto at = static_cast<uint32_t>(c * kCacheSortEntries);
+        heap.push_back(ChunkHead{KeyPrefixAt(entries[at].get(), offset), uint32_t(c), at});
+    }
+    auto siftDown = [&](size_t at) {
+        const ChunkHead moving = heap[at];
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= heap.size()) break;
+            if (child + 1 < heap.size() && less(heap[child + 1], heap[child])) ++child;
+            if (!less(heap[child], moving)) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = moving;
+    };
+    for (size_t at = heap.size(); at-- > 0;) siftDown(at);
+    std::vector<EntryPtr> merged(n);
+    for (size_t k = 0; k < n; ++k) {
+        ChunkHead& least = heap.front();
+        merged[k] = std::move(entries[least.at]);
+        const size_t end = std::min(n, (size_t{least.chunk} + 1) * kCacheSortEntries);
+        if (++least.at < end) {
+            // The chunk's entries lie one after another: ask for the one
+            // after this now, so that it is near when its turn comes.
+            if (least.at + 1 < end) __builtin_prefetch(entries[least.at + 1].get());
+            least.bytes = KeyPrefixAt(entries[least.at].get(), offset);
+        } else {
+            least = heap.back();
+            heap.pop_back();
+        }
+        if (!heap.empty()) siftDown(0);
+    }
+    entries.swap(merged);
+}
+
+EntryPtr EntryPacker::Take(uint32_t keyLength, uint32_t payloadLength) {
+    const uint32_t total = keyLength + payloadLength;
+    if (!block_ || !block_->HasRoomFor(total)) {
+        block_.reset();
+        const size_t count = std::max<size_t>(1, blockBytes_ / EntryBlock::Footprint(total));
+        block_ = std::make_unique<EntryBlock>(count, count * total);
+    }
+    return block_->Take(keyLength, payloadLength);
+}
+
+EntryPtr EntryPacker::Pack(const uint8_t* bytes, uint32_t keyLength, uint32_t totalLength) {
+    EntryPtr e = Take(keyLength, totalLength - keyLength);
+    if (totalLength > 0) std::memcpy(e->bytes(), bytes, totalLength);
+    return e;
 }
 
 RunFile::RunFile() : file_(std::make_unique<OsFile>()) { InitOsFile(file_.get()); }
@@ -216,14 +308,8 @@ EntryPtr RunFile::Next(int32_t* error) {
         return nullptr;
     }
     const uint8_t* bytes = buffer_.data() + pos_ + head;  // Fill may have moved the buffer
-    if (!block_ || !block_->HasRoomFor(total)) {
-        block_.reset();
-        const size_t count = std::max<size_t>(1, kEntryBlockBytes / EntryBlock::Footprint(total));
-        block_ = std::make_unique<EntryBlock>(count, count * total);
-    }
-    EntryPtr e = block_->Take(keyLength, total - keyLength);
     KeepLast(shared, bytes, rest, keyLength);
-    if (total > 0) std::memcpy(e->bytes(), last_.get(), total);
+    EntryPtr e = packer_.Pack(last_.get(), keyLength, total);
     pos_ += head + rest;
     // The merge asks this run for its next entry only after taking entries
     // from every other run; ask the processor for its bytes now, so they are

@@ -31,7 +31,8 @@
  * clear.
  *
  * Contract
- *   Job:      stable in-memory sorts of entries by key; run files written
+ *   Job:      stable in-memory sorts of entries by key; entries packed side
+ *             by side in the order they are used; run files written
  *             and read back in order; merges of several runs; removal of
  *             the run files a stopped build left behind.
  *   Owns:     each RunFile its OS file, buffers and cipher copy, and the
@@ -70,10 +71,36 @@ struct RunSortItem {
 void SortByBytes(std::vector<RunSortItem>& items);
 
 // Sorts entries by key, stably: entries with equal keys keep their order.
-// shared: key bytes every entry shares (0 when unknown), so that the sort
-// orders by the eight bytes after them and compares whole keys only where
-// those tie.
+// shared: key bytes every entry shares (0 when unknown). A batch larger
+// than the processor's cache comes back packed anew in key order
+// (EntryPacker), side by side in memory as it will be read, the entries
+// given freed; a smaller one keeps its entries where they are.
 void SortEntriesByKey(std::vector<EntryPtr>& entries, size_t shared);
+
+// Copies of entries carved one after another from blocks of a few
+// kilobytes: entries used in the order they were packed (those of a leaf,
+// of a run) then lie side by side in memory, and walking or freeing a page
+// of them touches a few blocks rather than an entry's cache lines each. A
+// block lives until the last of its entries is freed.
+class EntryPacker {
+public:
+    // blockBytes: about how much each block holds (at least one entry).
+    explicit EntryPacker(size_t blockBytes = kPackBlockBytes) : blockBytes_(blockBytes) {}
+    // The next entry, its bytes not yet written (as NewEntry).
+    EntryPtr Take(uint32_t keyLength, uint32_t payloadLength);
+    EntryPtr Pack(const uint8_t* bytes, uint32_t keyLength, uint32_t totalLength);
+    EntryPtr Pack(const Entry* e) { return Pack(e->bytes(), e->keyLength, e->totalLength); }
+
+    // Blocks of 4 KiB: the entries of a run are spread over the key's leaves
+    // among those of the other runs, so a block is held by as many leaves as
+    // its entries reach; a small block keeps what the leaves in the cache
+    // hold in memory near their own size.
+    static constexpr size_t kPackBlockBytes = 4 * 1024;
+
+private:
+    size_t blockBytes_;
+    std::unique_ptr<EntryBlock> block_;
+};
 
 class RunFile {
 public:
@@ -93,9 +120,8 @@ public:
     int32_t Finish();
     // The next entry in order, or null at the end; *error is the OS error
     // of a failed read, or kRunDamaged for a run that does not add up.
-    // Entries are carved from blocks of a few kilobytes (EntryBlock), so
-    // that reading a run costs an allocation per block, not per entry; a
-    // block lives until the last of its entries is freed.
+    // Entries are packed (EntryPacker), so that reading a run costs an
+    // allocation per block, not per entry.
     EntryPtr Next(int32_t* error);
 
     const std::string& path() const { return path_; }
@@ -115,7 +141,7 @@ private:
     // written against.
     std::unique_ptr<uint8_t[]> last_;
     uint32_t lastRoom_ = 0, lastLength_ = 0, lastKeyLength_ = 0;
-    std::unique_ptr<EntryBlock> block_;
+    EntryPacker packer_;
 };
 
 // The entries of several finished runs in key order, through a heap of each

@@ -232,8 +232,9 @@ TEST(RunFile, ARunThatDoesNotAddUpIsRefusedWithoutReadingPastIt) {
 
 // Keys from a small alphabet behind a common start, so that many tie in
 // their eight bytes after it and many are equal; shorter keys than the
-// shared start plus eight bytes too. The payload numbers the entries, so
-// that the order of equal keys shows.
+// shared start plus eight bytes too; the shared bytes the sort is told are
+// at most those the keys share. The payload numbers the entries, so that
+// the order of equal keys shows.
 TEST(RunFile, SortEntriesByKeyIsAStableSortByKey) {
     std::mt19937 rng(23);
     struct Case {
@@ -246,6 +247,12 @@ TEST(RunFile, SortEntriesByKeyIsAStableSortByKey) {
         {0, "", 4, 3, 0},          {1, "ab", 4, 3, 2},         {2, "", 2, 1, 0},
         {3000, "", 256, 12, 0},    {3000, "\x01\x02\x03\x04\x05", 3, 14, 5},
         {3000, "sermon ", 2, 10, 7}, {3000, "sermon ", 26, 20, 3}, {3000, "x", 1, 9, 1},
+        // Larger than the processor's cache, so that the sort splits by
+        // bytes: many values a byte, few (a byte all share is passed over),
+        // keys that end where others go on, and runs of one letter of
+        // growing lengths, which split off a few at every byte.
+        {60000, "", 256, 12, 0},   {60000, "\x01\x02\x03\x04\x05", 3, 14, 5}, {60000, "sermon ", 10, 6, 0},
+        {60000, "x", 1, 40, 0},    {60000, "ab", 2, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " keys after \"" + c.start + "\"");
