@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libglx-dev fonts-liberation xvfb xauth poppler-utils
   openbox xdotool x11-utils x11-apps imagemagick python3
-  libsqlite3-dev sqlite3 liblmdb-dev libarchive-dev
+  libsqlite3-dev sqlite3 liblmdb-dev libarchive-dev valgrind
   librsvg2-bin appstream desktop-file-utils qt6-l10n-tools qt6-translations-l10n
 )
 missing=()
