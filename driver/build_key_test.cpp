@@ -14,8 +14,10 @@
 // budget itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 #include <string>
 
 #include "build_key.h"
@@ -97,6 +99,55 @@ TEST(BuildKeyInOrder, AnEmptyKeyAndAPartlyBuiltOneEndTheSame) {
         ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
         test::ExpectIntact(dir.File("B") + ".ZVL");
     }
+}
+
+// A table above the size the sort takes in one piece (32768 entries): sorted
+// whole in memory, its chunks are sorted apart and merged; through runs, it
+// is two batches. Both must give the same key, in the same order, with the
+// same duplicates: the repeats are the records past a prime number of
+// codes, each repeating a record of the first batch.
+TEST(BuildKeyInMemory, ALargeTableSortedInChunksGivesTheKeyTheRunsGive) {
+    constexpr uint32_t kWidth = 12;
+    constexpr int kRecords = 40000, kCodes = 39989;
+    std::vector<std::pair<std::string, int32_t>> keys[2];
+    uint32_t buildFrom[2] = {}, firstRepeat[2] = {};
+    const uint64_t budgets[2] = {test::kOldSortBudget, kDefaultSortBudget};
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "through runs" : "sorted whole in memory");
+        test::ScopedSortBudget sort(budgets[way]);
+        ASSERT_EQ(BuildBatchSize(kWidth) >= static_cast<uint32_t>(kRecords), way == 1);
+        TempDir dir;
+        File f(dir.File("N"));
+        test::FieldListBytes fl;
+        fl.Text(0, "N:CODE", kWidth).Scalar(kWidth, "N:N", ZVL_TYPE_LONG).End();
+        f.table().SetFields(fl, kWidth + 4);
+        f.table().AddKey("N:KEYCODE", 0, {1});
+        f.table().raw().attributes = ZVL_DECL_CREATE;
+        ASSERT_EQ(f.Run(ZVL_OP_CREATE), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x22), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+        for (int i = 0; i < kRecords; ++i) {
+            f.SetText(0, kWidth, "c" + std::to_string(1000000 + (int64_t{i} * 7919) % kCodes));
+            f.SetLong(kWidth, i);
+            ASSERT_EQ(f.Run(ZVL_OP_APPEND), 0);
+            if (i == kCodes) firstRepeat[way] = IdNumber(f.table().handle()->currentId);
+        }
+        ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+        EXPECT_EQ(f.Run(ZVL_OP_BUILDKEY, f.Key(0)), 40);
+        RecordCount count{};
+        ASSERT_TRUE(ReadRecordCount(*f.table().handle(), 0, &count));
+        buildFrom[way] = count.buildFrom;
+        ASSERT_EQ(f.Run(ZVL_OP_SETKEY, f.Key(0)), 0);
+        while (f.Run(ZVL_OP_NEXT) == 0) keys[way].push_back({f.Text(0, kWidth), f.Long(kWidth)});
+        ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);
+        test::ExpectIntact(dir.File("N") + ".ZVL");
+    }
+    ASSERT_EQ(keys[0].size(), static_cast<size_t>(kCodes));
+    EXPECT_TRUE(std::is_sorted(keys[0].begin(), keys[0].end()));
+    for (const auto& [code, n] : keys[0]) ASSERT_LT(n, kCodes) << code;  // each kept by its first record
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(buildFrom[0], firstRepeat[0]);
+    EXPECT_EQ(buildFrom[1], firstRepeat[1]);
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ struct FlushCase {
 
 TEST_F(Dispatch, TheFlushCommitsUnlessAStreamOrATransactionDefersIt) {
     ReplaceFlushServicesForTesting({[](TableHandle&) { return due; },
-                       [](TableHandle&) { ++commits; return commitError; }});
+                                    [](TableHandle&) { ++commits; return commitError; }});
     static int32_t handlerError;
     Replace(ZVL_OP_HOLD, [](zvl::Call&) { return handlerError; });
     const FlushCase cases[] = {

@@ -27,7 +27,7 @@ Handler ReplaceHandlerForTesting(int32_t operation, Handler handler);
 MessageHandler ReplaceMessageHandlerForTesting(MessageHandler handler);
 // Puts the pair in place of what the end-of-operation flush asks the engine
 // (whether a stream's commit is due; the commit and the return to read
-// mode); a null member, or {} , restores the engine's own. Returns the pair
+// mode); a null member, or {}, restores the engine's own. Returns the pair
 // in place before.
 FlushServices ReplaceFlushServicesForTesting(const FlushServices& services);
 // The nth driver allocation from now (1 = the next) fails; 0 disables.

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "browse_fields.h"
+#include "data/kept_record.h"
 
 namespace sarnovax {
 
@@ -58,6 +59,10 @@ void BrowseList::CollectFiltered() {
     const FieldLayout* keyField = KeyField();
     const bool skipsBlank = order.key != nullptr && (order.key->attributes & ZVL_KEY_EXCLUDE_BLANK) != 0 &&
                             keyField != nullptr;
+    // The collection reads through the record buffer: what the list stood
+    // on is put back afterwards (a locate at the key value follows).
+    KeptRecords kept;
+    kept.Keep(member_.table);
     const int32_t code = source_([&] {
         if (skipsBlank && BlankField(FieldAddress(member_.table, *keyField), *keyField)) return;
         std::string token = Token();

@@ -140,6 +140,15 @@ TEST_F(FilteredSermonList, ThumbLocatorAndFormWorkOverTheFilteredOrder) {
     ChooseTab(b, "By Title");
     EXPECT_EQ(list_.shown, (Titles{"Sermon 03", "Sermon 06", "Sermon 09", "Sermon 12", "Sermon 15"}));
 
+    // Back from another window the list is rebuilt around the selected row
+    // (the filter collected again without losing it).
+    list_.selected = 2;
+    owner_.gotFocus = true;
+    b.RefreshList();
+    owner_.gotFocus = false;
+    EXPECT_EQ(b.CellText(b.CurrentRow(), 0), "Sermon 06");
+    EXPECT_EQ(list_.shown.front(), "Sermon 06");
+
     // The thumb stands at the current row's place among the ten.
     b.OnScroll(ScrollRequest::Bottom);
     EXPECT_EQ(list_.shown, (Titles{"Sermon 18", "Sermon 21", "Sermon 24", "Sermon 27", "Sermon 30"}));

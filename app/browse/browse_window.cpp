@@ -208,7 +208,7 @@ void BrowseWindow::ApplyFilter(bool refresh) {
     const BrowseFilterDef& f = *def_.filter;
     const bool on = f.on();
     list_->SetRecordSource(on ? BrowseList::RecordSource(f.source) : BrowseList::RecordSource());
-    Tes_SetPropS(window_, 0, TES_PROP_TEXT, on ? f.filteredTitle : def_.window->title);
+    Tes_SetPropS(window_, 0, TES_PROP_TEXT, on ? f.filteredTitle().c_str() : def_.window->title);
     if (refresh) RefreshWindow();
 }
 
@@ -280,6 +280,8 @@ void BrowseWindow::Run() {
     CallResponse = kResponseNone;
     const TableId table = def_.member->table;
     AcquireTable(table);
+    const std::span<const TableId> filterTables = def_.filter != nullptr ? def_.filter->tables : std::span<const TableId>();
+    for (TableId t : filterTables) AcquireTable(t);
 
     window_ = Tes_OPENwindow(def_.window);
     if (window_ != 0) {
@@ -333,6 +335,7 @@ void BrowseWindow::Run() {
         }
         list_.reset();
     }
+    for (TableId t : filterTables) ReleaseTable(t);
     ReleaseTable(table);
     if (window_ != 0) {
         SaveListColumns(kIniFile, def_.iniSection, def_.list);

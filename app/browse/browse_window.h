@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "browse/browse_members.h"
 #include "tsrun_window.h"
@@ -44,12 +45,14 @@ struct BrowseProcedureButton {
 // filter does (the context menu offers the same).
 struct BrowseFilterDef {
     int32_t button;                   // the window's Filter... button, 0 none
-    const char* filteredTitle;        // the window's title while a filter is on
+    std::string (*filteredTitle)();   // the window's title while a filter is on
     bool (*on)();                     // a filter is on
     bool (*edit)();                   // asks for a filter; true when it changed
     void (*clear)();
     // The records the filter keeps (BrowseList::SetRecordSource).
     int32_t (*source)(const std::function<void()>& visit);
+    // What the filter reads besides the list's table (acquired with it).
+    std::span<const TableId> tables;
 };
 
 struct BrowseWindowDef {

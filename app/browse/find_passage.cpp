@@ -4,6 +4,7 @@
 #include "browse/find_procedures.h"
 
 #include "browse/find_window.h"
+#include "data/message_text.h"
 #include "data/passage_parser.h"
 #include "tsrun_file_statements.h"
 
@@ -19,7 +20,6 @@ const FindWindowTexts kTexts = {"FINDBYPASSAGE$QUICKWINDOW",
                                 "FindByPassage",
                                 false};
 
-std::string Sermons(size_t n) { return std::to_string(n) + (n == 1 ? " sermon" : " sermons"); }
 
 class PassageWindow final : public FindWindow {
 public:
@@ -34,9 +34,11 @@ private:
         }
         SermonHits r = FindByPassage(p.passage);
         std::string status = FormatPassage(p.passage) + ": ";
-        if (r.error != 0)
-            status += std::string("the references could not all be read (") + Tes_ErrorText(r.error) + "); ";
-        status += r.hits.empty() ? std::string("no sermon has a reference to it.") : Sermons(r.hits.size()) + ".";
+        if (r.error != 0) status += Message("the references could not all be read (%1); ", {Tes_ErrorText(r.error)});
+        const size_t n = r.hits.size();
+        status += n == 0   ? Message("no sermon has a reference to it.")
+                  : n == 1 ? Message("1 sermon.")
+                           : Message("%1 sermons.", {std::to_string(n)});
         ShowHits(std::move(r.hits), status);
     }
 };

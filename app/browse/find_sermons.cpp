@@ -6,6 +6,7 @@
 
 #include "browse/find_window.h"
 #include "data/ansi_text.h"
+#include "data/message_text.h"
 #include "data/word_finder.h"
 #include "tsrun_file_statements.h"
 
@@ -31,16 +32,17 @@ private:
         std::string query;
         Utf8ToAnsi(typed, query);
         if (QueryTerms(query).empty()) {
-            ShowMessage("Type words or \"a phrase\" to find.");
+            ShowMessage(Message("Type words or \"a phrase\" to find."));
             return;
         }
         WordHits r = FindByWords(query, [this](int done, int total) { return Progress(done, total); });
         std::string status;
-        if (r.cancelled) status = "Search cancelled: ";
-        if (r.error != 0) status += std::string("the catalogue could not all be read (") + Tes_ErrorText(r.error) + "): ";
+        if (r.cancelled) status = Message("Search cancelled: ");
+        if (r.error != 0) status += Message("the catalogue could not all be read (%1): ", {Tes_ErrorText(r.error)});
         const size_t n = r.hits.size();
-        status += n == 0 ? std::string("no sermon holds these words.")
-                         : std::to_string(n) + (n == 1 ? " sermon, best match first." : " sermons, best matches first.");
+        status += n == 0   ? Message("no sermon holds these words.")
+                  : n == 1 ? Message("1 sermon, best match first.")
+                           : Message("%1 sermons, best matches first.", {std::to_string(n)});
         ShowHits(std::move(r.hits), status);
     }
 };

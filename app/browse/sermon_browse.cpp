@@ -7,6 +7,8 @@
 // opens in the "By Title" order with its fixed thumb.
 #include "browse/browse_procedures.h"
 #include "browse/sermon_filter_dialog.h"
+#include "data/message_text.h"
+#include "data/passage_finder.h"
 #include "data/sermon_filter.h"
 
 #include <iterator>
@@ -86,7 +88,10 @@ const BrowseProcedureButton kProcedureButtons[] = {{FLD_FIND_PASSAGE, "FindByPas
 // printed sermon list can print what the list shows.
 const BrowseFilterDef kFilter = {
     FLD_FILTER,
-    "View/Edit Sermons (Filtered)",
+    [] {
+        const SermonFilter* f = SermonListFilter();
+        return Message("View/Edit Sermons (Filtered: %1)", {f != nullptr ? f->Describe() : std::string()});
+    },
     [] { return SermonListFilter() != nullptr; },
     [] {
         SermonFilter f = SermonListFilter() != nullptr ? *SermonListFilter() : SermonFilter{};
@@ -98,7 +103,8 @@ const BrowseFilterDef kFilter = {
     [](const std::function<void()>& visit) {
         const SermonFilter* f = SermonListFilter();
         return f != nullptr ? ForEachFilteredSermon(*f, visit) : 0;
-    }};
+    },
+    kPassageTables};
 const BrowseWindowDef kDef = {&kBrowsesermon, &kWindow,    "Browsesermon", FLD_SHEET,  kTabs,
                               FLD_LIST,       FLD_SELECT,  FLD_INSERT,     FLD_CHANGE, FLD_DELETE,
                               FLD_CLOSE,      FLD_HELP,    kLocators,      kProcedureButtons, &kFilter};

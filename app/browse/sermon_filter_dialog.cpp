@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/bible_canon.h"
+#include "data/message_text.h"
 #include "data/passage_finder.h"
 #include "tsrun_window.h"
 
@@ -98,15 +99,17 @@ bool EditSermonFilter(SermonFilter& filter) {
             if (!bookName.empty()) {
                 const BookResolution named = ResolveBook(bookName);
                 if (named.book < 0) {
-                    Warn(named.candidates.empty() ? "No book of the Bible is called \"" + bookName + "\"."
-                                                  : "\"" + bookName + "\" could mean more than one book: write more of the name.");
+                    const std::string quoted = "\"" + bookName + "\"";
+                    Warn(named.candidates.empty()
+                             ? Message("No book of the Bible is called %1.", {quoted})
+                             : Message("%1 could mean more than one book: write more of the name.", {quoted}));
                     Tes_SELECT(w, kFilterBook);
                     continue;
                 }
                 typed.book = named.book;
             }
             if (first != 0 && last != 0 && first > last) {
-                Warn("The first date comes after the last: no sermon lies between them.");
+                Warn(Message("The first date comes after the last: no sermon lies between them."));
                 Tes_SELECT(w, kFilterFirst);
                 continue;
             }

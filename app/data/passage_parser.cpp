@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/bible_canon.h"
+#include "data/message_text.h"
 
 namespace sarnovax {
 namespace {
@@ -53,11 +54,9 @@ PassageParse Fail(std::string message) {
 
 std::string ListOfBooks(const std::vector<int>& books) {
     std::string out;
-    for (size_t i = 0; i < books.size(); ++i) {
-        if (i > 0) out += i + 1 == books.size() ? " or " : ", ";
-        out += BibleBookAt(books[i]).name;
-    }
-    return out;
+    for (size_t i = 0; i + 1 < books.size(); ++i) out += (i > 0 ? ", " : "") + BibleBookAt(books[i]).name;
+    if (books.size() < 2) return books.empty() ? out : BibleBookAt(books[0]).name;
+    return Message("%1 or %2", {out, BibleBookAt(books.back()).name});
 }
 
 // Where the book's name ends: before the first digit that follows a letter
@@ -182,18 +181,18 @@ private:
 
 PassageParse ParsePassage(std::string_view input) {
     const std::string text = Normalise(input);
-    if (text.empty()) return Fail("Type a passage, for example Romans 8:28.");
+    if (text.empty()) return Fail(Message("Type a passage, for example Romans 8:28."));
 
     const size_t nameEnd = EndOfBookName(text);
     std::string name = text.substr(0, nameEnd);
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     if (name.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
-        return Fail("Start with the book: " + Quote(text) + " has no book name (for example Romans 8:28).");
+        return Fail(Message("Start with the book: %1 has no book name (for example Romans 8:28).", {Quote(text)}));
     const BookResolution r = ResolveBook(name);
     if (r.book < 0) {
         if (!r.candidates.empty())
-            return Fail(Quote(name) + " could be " + ListOfBooks(r.candidates) + ": write more of the name.");
-        return Fail("No book of the Bible is called " + Quote(name) + ".");
+            return Fail(Message("%1 could be %2: write more of the name.", {Quote(name), ListOfBooks(r.candidates)}));
+        return Fail(Message("No book of the Bible is called %1.", {Quote(name)}));
     }
     const BibleBook& book = BibleBookAt(r.book);
     const std::string bookName = book.name;
@@ -213,8 +212,8 @@ PassageParse ParsePassage(std::string_view input) {
     NumberScanner::Point start, end;
     bool hasEnd = false;
     auto unreadable = [&](std::string_view part) {
-        return Fail("Could not read " + Quote(part.empty() ? numbers : part) + " after " + Quote(bookName) +
-                    ": " + kExample + ".");
+        return Fail(Message("Could not read %1 after %2: %3.",
+                            {Quote(part.empty() ? numbers : part), Quote(bookName), Message(kExample)}));
     };
     scan.Mark();
     if (!scan.ReadPoint(start)) return unreadable(scan.FromMark());
@@ -226,7 +225,7 @@ PassageParse ParsePassage(std::string_view input) {
     if (!scan.AtEnd()) {
         const std::string_view rest = scan.Rest();
         if (!rest.empty() && (rest[0] == ',' || rest[0] == ';'))
-            return Fail("Could not read " + Quote(rest) + ": find one passage at a time.");
+            return Fail(Message("Could not read %1: find one passage at a time.", {Quote(rest)}));
         return unreadable(rest);
     }
 
@@ -246,7 +245,8 @@ PassageParse ParsePassage(std::string_view input) {
             p.verse2 = p.verse1;
         }
         for (int c : {p.chapter1, p.chapter2})
-            if (c != 1) return Fail(bookName + " has only one chapter: there is no chapter " + std::to_string(c) + ".");
+            if (c != 1)
+                return Fail(Message("%1 has only one chapter: there is no chapter %2.", {bookName, std::to_string(c)}));
     } else {
         p.chapter1 = start.first;
         p.verse1 = start.second.value_or(0);
@@ -269,22 +269,22 @@ PassageParse ParsePassage(std::string_view input) {
 
     if ((start.second && *start.second == 0) || (hasEnd && end.second && *end.second == 0) ||
         (oneChapter && (p.verse1 == 0 || p.verse2 == 0)))
-        return Fail("There is no verse 0: verses count from 1 (" + bookName + ").");
+        return Fail(Message("There is no verse 0: verses count from 1 (%1).", {bookName}));
     for (int c : {p.chapter1, p.chapter2}) {
         if (c < 1 || c > book.Chapters())
-            return Fail(bookName + " has " + std::to_string(book.Chapters()) + " chapters: there is no chapter " +
-                        std::to_string(c) + ".");
+            return Fail(Message("%1 has %2 chapters: there is no chapter %3.",
+                                {bookName, std::to_string(book.Chapters()), std::to_string(c)}));
     }
     if (start.next) p.verse2 = std::min(p.verse2, book.VersesIn(p.chapter2));
     for (auto [c, v] : {std::pair{p.chapter1, p.verse1}, std::pair{p.chapter2, p.verse2}}) {
         if (v > book.VersesIn(c)) {
             const std::string where = oneChapter ? bookName : bookName + " " + std::to_string(c);
-            return Fail(where + " has " + std::to_string(book.VersesIn(c)) + " verses: there is no verse " +
-                        std::to_string(v) + ".");
+            return Fail(Message("%1 has %2 verses: there is no verse %3.",
+                                {where, std::to_string(book.VersesIn(c)), std::to_string(v)}));
         }
     }
     if (Place(p.chapter2, p.verse2 == 0 ? 0x7fffffff : p.verse2) < Place(p.chapter1, p.verse1))
-        return Fail("The passage ends before it begins: " + Quote(text) + ".");
+        return Fail(Message("The passage ends before it begins: %1.", {Quote(text)}));
     return out;
 }
 

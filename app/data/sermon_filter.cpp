@@ -10,6 +10,7 @@
 
 #include "data/bible_canon.h"
 #include "data/kept_record.h"
+#include "data/message_text.h"
 #include "data/passage_finder.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_picture.h"
@@ -217,9 +218,9 @@ std::string SermonFilter::Describe() const {
     std::vector<std::string> parts;
     if (!occasion.empty()) parts.push_back(occasion);
     if (!theme.empty()) parts.push_back(theme + "...");
-    if (firstDay != 0 && lastDay != 0) parts.push_back(DateText(firstDay) + " to " + DateText(lastDay));
-    else if (firstDay != 0) parts.push_back("from " + DateText(firstDay));
-    else if (lastDay != 0) parts.push_back("until " + DateText(lastDay));
+    if (firstDay != 0 && lastDay != 0) parts.push_back(Message("%1 to %2", {DateText(firstDay), DateText(lastDay)}));
+    else if (firstDay != 0) parts.push_back(Message("from %1", {DateText(firstDay)}));
+    else if (lastDay != 0) parts.push_back(Message("until %1", {DateText(lastDay)}));
     if (book >= 0) parts.push_back(BibleBookAt(book).name);
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;

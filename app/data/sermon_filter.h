@@ -39,7 +39,7 @@ struct SermonFilter {
     // Whether the sermon in the buffer passes the date, occasion and theme
     // criteria (the book is tested against the titles read for it).
     bool KeepsBuffer() const;
-    // What is filtered, for the status line and the printed list: "Easter,
+    // What is filtered, for the window's title: "Easter,
     // 01/01/2020 to 12/31/2020, Romans".
     std::string Describe() const;
     bool operator==(const SermonFilter&) const = default;

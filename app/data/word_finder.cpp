@@ -2,6 +2,8 @@
 // searched for every term; per sermon the best place each term was found.
 #include "data/word_finder.h"
 
+#include "data/message_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -104,7 +106,7 @@ public:
             if (found->contextWeight < weight) {
                 found->contextWeight = weight;
                 const size_t at = static_cast<size_t>(hit - folded_.begin());
-                found->context = std::string(WhereName(weight)) + ": " + InContext(text, at, terms_[i].size());
+                found->context = Message("%1: %2", {Message(WhereName(weight)), InContext(text, at, terms_[i].size())});
             }
         }
     }

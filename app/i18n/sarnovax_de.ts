@@ -871,5 +871,205 @@
         <source>Character Not Stored</source>
         <translation>Zeichen nicht gespeichert</translation>
     </message>
+    <message>
+        <source>Type a passage, for example Romans 8:28.</source>
+        <translation>Geben Sie eine Bibelstelle ein, zum Beispiel Römer 8:28.</translation>
+    </message>
+    <message>
+        <source>Start with the book: %1 has no book name (for example Romans 8:28).</source>
+        <translation>Beginnen Sie mit dem Buch: %1 nennt kein Buch (zum Beispiel Römer 8:28).</translation>
+    </message>
+    <message>
+        <source>%1 could be %2: write more of the name.</source>
+        <translation>%1 kann %2 sein: Schreiben Sie mehr vom Namen.</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 oder %2</translation>
+    </message>
+    <message>
+        <source>No book of the Bible is called %1.</source>
+        <translation>Kein Buch der Bibel heißt %1.</translation>
+    </message>
+    <message>
+        <source>Could not read %1 after %2: %3.</source>
+        <translation>%1 nach %2 ist nicht lesbar: %3.</translation>
+    </message>
+    <message>
+        <source>write a chapter and verse as in Romans 8:28, a range as in Romans 8:28-39</source>
+        <translation>schreiben Sie Kapitel und Vers wie in Römer 8:28, einen Bereich wie in Römer 8:28-39</translation>
+    </message>
+    <message>
+        <source>Could not read %1: find one passage at a time.</source>
+        <translation>%1 ist nicht lesbar: Suchen Sie eine Bibelstelle nach der anderen.</translation>
+    </message>
+    <message>
+        <source>%1 has only one chapter: there is no chapter %2.</source>
+        <translation>%1 hat nur ein Kapitel: Ein Kapitel %2 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>There is no verse 0: verses count from 1 (%1).</source>
+        <translation>Einen Vers 0 gibt es nicht: Verse zählen ab 1 (%1).</translation>
+    </message>
+    <message>
+        <source>%1 has %2 chapters: there is no chapter %3.</source>
+        <translation>%1 hat %2 Kapitel: Ein Kapitel %3 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>%1 has %2 verses: there is no verse %3.</source>
+        <translation>%1 hat %2 Verse: Einen Vers %3 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>The passage ends before it begins: %1.</source>
+        <translation>Die Bibelstelle endet, bevor sie beginnt: %1.</translation>
+    </message>
+    <message>
+        <source>the references could not all be read (%1); </source>
+        <translation>die Bibelstellen konnten nicht alle gelesen werden (%1); </translation>
+    </message>
+    <message>
+        <source>no sermon has a reference to it.</source>
+        <translation>keine Predigt verweist darauf.</translation>
+    </message>
+    <message>
+        <source>1 sermon.</source>
+        <translation>1 Predigt.</translation>
+    </message>
+    <message>
+        <source>%1 sermons.</source>
+        <translation>%1 Predigten.</translation>
+    </message>
+    <message>
+        <source>Type words or &quot;a phrase&quot; to find.</source>
+        <translation>Geben Sie Wörter oder „eine Wendung“ zum Suchen ein.</translation>
+    </message>
+    <message>
+        <source>Search cancelled: </source>
+        <translation>Suche abgebrochen: </translation>
+    </message>
+    <message>
+        <source>the catalogue could not all be read (%1): </source>
+        <translation>der Katalog konnte nicht ganz gelesen werden (%1): </translation>
+    </message>
+    <message>
+        <source>no sermon holds these words.</source>
+        <translation>keine Predigt enthält diese Wörter.</translation>
+    </message>
+    <message>
+        <source>1 sermon, best match first.</source>
+        <translation>1 Predigt, beste Treffer zuerst.</translation>
+    </message>
+    <message>
+        <source>%1 sermons, best matches first.</source>
+        <translation>%1 Predigten, beste Treffer zuerst.</translation>
+    </message>
+    <message>
+        <source>Passage</source>
+        <translation>Bibelstelle</translation>
+    </message>
+    <message>
+        <source>Resource</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>%1 could mean more than one book: write more of the name.</source>
+        <translation>%1 kann mehr als ein Buch meinen: Schreiben Sie mehr vom Namen.</translation>
+    </message>
+    <message>
+        <source>The first date comes after the last: no sermon lies between them.</source>
+        <translation>Das erste Datum liegt nach dem letzten: Dazwischen liegt keine Predigt.</translation>
+    </message>
+    <message>
+        <source>View/Edit Sermons (Filtered: %1)</source>
+        <translation>Predigten ansehen/bearbeiten (gefiltert: %1)</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>from %1</source>
+        <translation>ab %1</translation>
+    </message>
+    <message>
+        <source>until %1</source>
+        <translation>bis %1</translation>
+    </message>
+    <message>
+        <source>Filter Sermons</source>
+        <translation>Predigten filtern</translation>
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation>&amp;Von:</translation>
+    </message>
+    <message>
+        <source>&amp;To:</source>
+        <translation>&amp;Bis:</translation>
+    </message>
+    <message>
+        <source>T&amp;heme:</source>
+        <translation>T&amp;hema:</translation>
+    </message>
+    <message>
+        <source>&amp;Book of the Bible:</source>
+        <translation>B&amp;uch der Bibel:</translation>
+    </message>
+    <message>
+        <source>Show &amp;All</source>
+        <translation>&amp;Alle zeigen</translation>
+    </message>
+    <message>
+        <source>The first date to show (empty: no limit)</source>
+        <translation>Das erste gezeigte Datum (leer: keine Grenze)</translation>
+    </message>
+    <message>
+        <source>The last date to show (empty: no limit)</source>
+        <translation>Das letzte gezeigte Datum (leer: keine Grenze)</translation>
+    </message>
+    <message>
+        <source>The sermons of this occasion</source>
+        <translation>Die Predigten zu diesem Anlass</translation>
+    </message>
+    <message>
+        <source>The sermons whose theme begins with this</source>
+        <translation>Die Predigten, deren Thema so beginnt</translation>
+    </message>
+    <message>
+        <source>The sermons with a reference to this book, for example Romans or Rom</source>
+        <translation>Die Predigten mit einer Bibelstelle aus diesem Buch, zum Beispiel Romans oder Rom</translation>
+    </message>
+    <message>
+        <source>Show only the sermons that match</source>
+        <translation>Nur die passenden Predigten zeigen</translation>
+    </message>
+    <message>
+        <source>Show every sermon again</source>
+        <translation>Wieder alle Predigten zeigen</translation>
+    </message>
+    <message>
+        <source>Leave the filter as it was</source>
+        <translation>Den Filter lassen, wie er war</translation>
+    </message>
+    <message>
+        <source>Filte&amp;r...</source>
+        <translation>Filte&amp;r...</translation>
+    </message>
+    <message>
+        <source>Show only the sermons of some dates, an occasion, a theme or a book of the Bible</source>
+        <translation>Nur die Predigten bestimmter Tage, eines Anlasses, eines Themas oder eines Buches der Bibel zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Filter...</source>
+        <translation>&amp;Filter...</translation>
+    </message>
+    <message>
+        <source>The filter of the sermon list keeps no sermons: there is nothing to print.</source>
+        <translation>Der Filter der Predigtliste lässt keine Predigt übrig: Es gibt nichts zu drucken.</translation>
+    </message>
 </context>
 </TS>

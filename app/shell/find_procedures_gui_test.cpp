@@ -202,7 +202,8 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
     t::click(f, kFilterOk);
     ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
     ASSERT_TRUE(t::waitForIdle(browse));
-    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons (Filtered)");
+    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(),
+              "View/Edit Sermons (Filtered: Easter, 01/05/2020 to 01/25/2020)");
     // The title tab: the first of the seven kept sermons.
     const Texts shown = rows();
     const Texts kept = {"Sermon 06", "Sermon 09", "Sermon 12", "Sermon 15", "Sermon 18", "Sermon 21", "Sermon 24"};
@@ -211,9 +212,22 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
     ASSERT_NE(SermonListFilter(), nullptr);
     EXPECT_EQ(SermonListFilter()->occasion, "Easter");
 
-    // The dialog opens with the filter's values; Show All ends it.
+    // A book of the Bible in any usual spelling: the references are read
+    // in their own tables.
     f = openFilter();
     EXPECT_EQ(t::value(f, kFilterOccasion).trimmed().toStdString(), "Easter");
+    t::typeInto(f, kFilterFirst, "");
+    t::typeInto(f, kFilterLast, "");
+    t::typeInto(f, kFilterOccasion, "");
+    t::typeInto(f, kFilterBook, "gen");
+    t::click(f, kFilterOk);
+    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
+    ASSERT_TRUE(t::waitForIdle(browse));
+    EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons (Filtered: Genesis)");
+    EXPECT_EQ(rows(), Texts{"Sermon 10"});
+
+    // Show All ends the filter.
+    f = openFilter();
     t::click(f, kFilterShowAll);
     ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
     ASSERT_TRUE(t::waitForIdle(browse));

@@ -1,14 +1,19 @@
 // The catalogue in German: started with LANG=de_DE.UTF-8 it shows its
 // menus, windows, tabs and list headers from sarnovax_de.ts and Qt's own
 // texts from qtbase's translations, while its procedures keep working on
-// the declared English texts (the tabs still choose the orders).
+// the declared English texts (the tabs still choose the orders); the
+// messages it composes (a passage it cannot read) come in German too.
 #include "browse/browse_procedures.h"
+#include "data/message_text.h"
+#include "data/passage_parser.h"
+#include "data/sermon_filter.h"
 #include "list_control.h"
 #include "shell/catalogue_procedures.h"
 #include "shell/main_frame.h"
 #include "shell/main_menu.h"
 #include "common/process_state.h"
 #include "window_test_support.h"
+#include "tsrun_picture.h"
 #include "tsrun_window.h"
 
 #include <QAction>
@@ -86,6 +91,14 @@ TEST(TranslationsGui, WithAGermanLocaleTheMenusAndWindowsSpeakGerman) {
     EXPECT_EQ(tabs->currentIndex(), 3);
     EXPECT_EQ(tabs->tabText(3), "Nach Datum");
     EXPECT_EQ(t::property(w, def.tabs[3], TES_PROP_TEXT), "By Date");
+
+    // Messages the catalogue composes are translated too, their values put
+    // in as they are (Windows-1252: "ß" is 0xDF, "ä" 0xE4).
+    EXPECT_EQ(ParsePassage("Hezekiah 3").error, "Kein Buch der Bibel hei\xDFt \"Hezekiah\".");
+    EXPECT_EQ(ParsePassage("Jude 2:1").error, "Jude hat nur ein Kapitel: Ein Kapitel 2 gibt es nicht.");
+    EXPECT_EQ(Message("%1 sermons, best matches first.", {"12"}), "12 Predigten, beste Treffer zuerst.");
+    EXPECT_EQ(SermonFilter({Tes_DateToDay(2020, 1, 5), Tes_DateToDay(2020, 1, 25), "Easter", "", -1}).Describe(),
+              "Easter, 01/05/2020 bis 01/25/2020");
 
     EXPECT_TRUE(t::closeEverything());
     fs::remove_all(dir);

@@ -28,6 +28,16 @@ QString declaredText(const QAbstractButton* button) {
 
 using namespace tsrun;
 
+// QCoreApplication::translate is thread-safe, so procedure threads ask it
+// directly (no GUI thread round trip); without translations or without an
+// application it gives the text back.
+extern "C" const char* Tes_Translate(const char* text) {
+    thread_local QByteArray shown;
+    if (text == nullptr) return "";
+    shown = toAnsi(translated(fromAnsi(text)));
+    return shown.constData();
+}
+
 extern "C" int32_t Tes_LoadTranslations(const char* catalogue) {
     int32_t loaded = 0;
     GuiHost::call([&] {

@@ -333,6 +333,12 @@ TSRUN_API void Tes_SetHelpFile(const char* path);
  * procedures keep reading and comparing the declared texts. Returns 1 when
  * the program's translation was found, else 0 (the texts stay English). */
 TSRUN_API int32_t Tes_LoadTranslations(const char* catalogue);
+/* A text a procedure shows that is not declared (a message it composes), in
+ * the program's language: its translation in the Windows character set when
+ * the loaded translations have one (as for declared texts), else the text
+ * itself. Translate a message's template, then fill in its values. The
+ * result stays valid until the calling thread's next call. */
+TSRUN_API const char* Tes_Translate(const char* text);
 
 /* ---- message boxes -------------------------------------------------- */
 
