@@ -16,6 +16,10 @@
         <translation>&amp;Verfasser:</translation>
     </message>
     <message>
+        <source>&amp;Automatic Backups</source>
+        <translation>A&amp;utomatische Sicherungen</translation>
+    </message>
+    <message>
         <source>&amp;Back Up...</source>
         <translation>&amp;Sichern...</translation>
     </message>
@@ -214,6 +218,10 @@
     <message>
         <source>Apt/Suite:</source>
         <translation>Wohnung:</translation>
+    </message>
+    <message>
+        <source>At exit, back up the catalogue once a day, keeping the newest 7</source>
+        <translation>Beim Beenden den Katalog einmal am Tag sichern; die neuesten 7 bleiben</translation>
     </message>
     <message>
         <source>Author</source>

@@ -107,4 +107,16 @@ void AutomaticBackupAtExit() {
     Say("Today's automatic backup was not made:\n" + error, "Back Up", TES_ICON_EXCLAMATION);
 }
 
+void ShowAutomaticBackupsSetting(TesWindow frame, int32_t field) {
+    Tes_SetPropS(frame, field, TES_PROP_VALUE, AutomaticBackupsOn() ? "1" : "0");
+}
+
+void AutomaticBackupsChosen(TesWindow frame, int32_t field) {
+    char mark[8] = "";
+    Tes_GetPropS(frame, field, TES_PROP_VALUE, mark, sizeof mark);
+    // The mark already shows the choice; shown again it could undo a newer
+    // click still on its way.
+    SetAutomaticBackups(std::string(mark) == "1");
+}
+
 }  // namespace sarnovax

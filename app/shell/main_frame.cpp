@@ -65,7 +65,10 @@ void Main() {
     TesWindow frame = Tes_OPENwindow(&decl);
     bool windowOpened = frame != 0;
     bool firstRefreshDone = false;
-    if (windowOpened) RestoreWindowGeometry(kIniFile, "Main");
+    if (windowOpened) {
+        RestoreWindowGeometry(kIniFile, "Main");
+        ShowAutomaticBackupsSetting(frame, AutomaticBackupsMenuField());
+    }
     // Without a data folder there is nothing the catalogue can show.
     if (windowOpened && !EnterStartupDataFolder(frame)) {
         Tes_CLOSEwindow(frame);
@@ -80,6 +83,7 @@ void Main() {
             firstRefreshDone = true;
             break;
         case TES_EV_ACCEPTED:
+            if (Tes_FIELD() == AutomaticBackupsMenuField()) AutomaticBackupsChosen(frame, Tes_FIELD());
             if (const MenuEntry* entry = MainMenuEntry(Tes_FIELD()); entry && entry->procedure) {
                 StartProcedure(entry->procedure, entry->stackSize);
                 RefreshFrame(frame);

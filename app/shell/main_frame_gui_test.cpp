@@ -155,6 +155,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         {{"&File", "&Data Folder..."}, "Show or change the folder that holds the catalogue"},
         {{"&File", "&Back Up..."}, "Write the whole catalogue into one backup file"},
         {{"&File", "&Restore..."}, "Replace the catalogue with a backup"},
+        {{"&File", "&Automatic Backups"}, "At exit, back up the catalogue once a day, keeping the newest 7"},
         {{"&File", "Expor&t..."}, "Write the catalogue as JSON and CSV files"},
         {{"&File", "&Print Setup ..."}, "Setup printer"},
         {{"&File", "&Occassion"}, "Edit Occassions"},
@@ -190,7 +191,7 @@ TEST_F(MainFrameGui, FrameTitleIconAndMenuTree) {
         return out;
     };
     std::vector<QMenu*> menus = t::menuBarMenus(frame);
-    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Data Folder...", "&Back Up...", "&Restore...", "Expor&t...", "-", "&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
+    EXPECT_EQ(texts(menus[0]), (std::vector<QString>{"&Data Folder...", "&Back Up...", "&Restore...", "&Automatic Backups", "Expor&t...", "-", "&Print Setup ...", "-", "&Occassion", "-", "&Edit Books", "-",
                                                      "E&xit"}));
     EXPECT_EQ(texts(t::menuAction(frame, {"&File", "&Edit Books"})->menu()),
               (std::vector<QString>{"&New Testament", "&Old Testament", "Other &Resources"}));
@@ -401,6 +402,29 @@ TEST_F(MainFrameGui, MenuEntriesCarryTheStandardShortcutKeys) {
             if (!a->shortcut().isEmpty()) keys.push_back(a->shortcut());
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
+TEST_F(MainFrameGui, AutomaticBackupsIsACheckedEntryKeptInTheIniFile) {
+    // On by default; each choice turns it over and is saved at once, and the
+    // next start shows what was saved.
+    TesWindow frame = startMain();
+    QAction* entry = t::menuAction(frame, {"&File", "&Automatic Backups"});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isCheckable());
+    EXPECT_TRUE(entry->isChecked());
+    const int32_t field = AutomaticBackupsMenuField();
+    for (const char* expected : {"0", "1", "0"}) {
+        SCOPED_TRACE(expected);
+        entry->trigger();
+        EXPECT_TRUE(t::waitUntil([&] { return ini("Backup", "Automatic") == expected; }));
+        EXPECT_EQ(entry->isChecked(), std::string(expected) == "1");
+        EXPECT_EQ(t::property(frame, field, TES_PROP_VALUE), expected);
+    }
+    closeFrame(frame);
+    frame = startMain();
+    entry = t::menuAction(frame, {"&File", "&Automatic Backups"});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isChecked()) << "off, as saved";
 }
 
 TEST_F(MainFrameGui, ExitEndsMainAndSavesTheFrame) {

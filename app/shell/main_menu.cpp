@@ -7,7 +7,7 @@ namespace sarnovax {
 namespace {
 
 enum : int32_t {
-    kFile = 1, kDataFolder, kBackUp, kRestore, kExport, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
+    kFile = 1, kDataFolder, kBackUp, kRestore, kAutomaticBackups, kExport, kFileSep0, kPrintSetup, kFileSep1, kOccassion, kFileSep2, kEditBooks, kNewTestament, kOldTestament,
     kOtherResources, kFileSep3, kExit,
     kEdit, kCut, kCopy, kPaste,
     kSermons, kViewEditSermons,
@@ -24,6 +24,8 @@ const std::vector<MenuEntry> kEntries = {
      "ChooseDataFolder", 25000, 0},
     {kBackUp, kFile, I, "&Back Up...", "Write the whole catalogue into one backup file", 0, "BackUpCatalogue", 25000, 0},
     {kRestore, kFile, I, "&Restore...", "Replace the catalogue with a backup", 0, "RestoreCatalogue", 25000, 0},
+    {kAutomaticBackups, kFile, I, "&Automatic Backups", "At exit, back up the catalogue once a day, keeping the newest 7",
+     0, nullptr, 0, TES_CF_CHECKABLE},
     {kExport, kFile, I, "Expor&t...", "Write the catalogue as JSON and CSV files", 0, "ExportCatalogue", 25000, 0},
     {kFileSep0, kFile, S, "", "", 0, nullptr, 0, 0},
     {kPrintSetup, kFile, I, "&Print Setup ...", "Setup printer", TES_STD_PRINTSETUP, nullptr, 0, 0},
@@ -67,6 +69,8 @@ const std::vector<MenuEntry> kEntries = {
 }  // namespace
 
 const std::vector<MenuEntry>& MainMenuEntries() { return kEntries; }
+
+int32_t AutomaticBackupsMenuField() { return kAutomaticBackups; }
 
 const MenuEntry* MainMenuEntry(int32_t field) {
     for (const MenuEntry& e : kEntries)

@@ -33,6 +33,9 @@ struct MenuEntry {
 
 // The entries in menu order.
 const std::vector<MenuEntry>& MainMenuEntries();
+// File's "Automatic Backups": a checked entry that the frame itself turns
+// on and off (backup_procedures.h), no procedure.
+int32_t AutomaticBackupsMenuField();
 // The entry of a field, null when the field is not a menu entry.
 const MenuEntry* MainMenuEntry(int32_t field);
 // The menu as frame controls; entries whose procedure is not registered are

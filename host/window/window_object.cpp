@@ -603,6 +603,7 @@ QWidget* WindowRecord::makeMenuItem(const TesControlDecl& d, ControlRecord& c, Q
     QAction* a = menuBar ? menuBar->addAction(translated(c.text)) : up->menu->addAction(translated(c.text));
     a->setStatusTip(c.tip);
     a->setObjectName(QString::fromStdString(name_) + "$ITEM" + QString::number(field));
+    a->setCheckable((d.flags & TES_CF_CHECKABLE) != 0);
     if (d.format && *d.format) a->setShortcut(QKeySequence(QString::fromLatin1(d.format), QKeySequence::PortableText));
     int standard = d.standard;
     connect(a, &QAction::triggered, this, [this, field, standard] {

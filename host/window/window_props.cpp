@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
 
@@ -50,6 +51,9 @@ void WindowRecord::setValue(int field, const QString& v) {
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(toBool(v));
+        break;
+    case TES_CTL_ITEM:
+        if (c->action && c->action->isCheckable()) c->action->setChecked(toBool(v));
         break;
     case TES_CTL_OPTION:
         if (c->group) {
@@ -121,6 +125,9 @@ QString WindowRecord::value(int field) const {
         break;
     case TES_CTL_CHECK:
         if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
+        break;
+    case TES_CTL_ITEM:
+        if (c.action && c.action->isCheckable()) return c.action->isChecked() ? "1" : "0";
         break;
     case TES_CTL_OPTION:
         return c.group ? QString::number(std::max(0, c.group->checkedId())) : "0";
@@ -203,6 +210,10 @@ void WindowRecord::setStatusZoneProperty(int field, int, const QString& v) {
     if (!frame) return;
     if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
         if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
+    // Zone 1 lies under the tips: a tip shown now would hide the new text
+    // until the focus or the mouse moves on.
+    if (field == 1)
+        if (QMainWindow* bar = frame->main_ ? frame->main_.data() : frame->chrome_.data()) bar->statusBar()->clearMessage();
 }
 
 void WindowRecord::setTimerProperty(int, int, const QString& v) {

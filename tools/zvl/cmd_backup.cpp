@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -80,11 +81,22 @@ int RunBackup(Invocation& inv) {
         inv.Error(folder + " holds no data files: nothing to back up");
         return kExitFailed;
     }
+    int waitSeconds = FolderSnapshot::kDefaultWaitSeconds;
+    if (inv.values.count("wait") != 0) {
+        const std::string text = inv.value("wait");
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || n < 0 || n > 86400) {
+            inv.Error("--wait takes a number of seconds from 0 to 86400, not \"" + text + "\"");
+            return kExitCannotStart;
+        }
+        waitSeconds = static_cast<int>(n);
+    }
     BackupManifest manifest;
     manifest.program = kBackupProgram;
     manifest.folder = folder;
     FolderSnapshot snapshot;
-    if (int status = snapshot.Take(folder, names, inv.owner.value(), error); status != kExitOk) {
+    if (int status = snapshot.Take(folder, names, inv.owner.value(), error, waitSeconds); status != kExitOk) {
         inv.Error(error);
         return status;
     }

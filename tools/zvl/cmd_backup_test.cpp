@@ -1,22 +1,30 @@
 // zvl backup and zvl restore as users run them: real data files made by the
 // driver, archives written and read back, damaged and hostile archives
-// refused without a change, and a restore refused while a station has the
-// data open.
+// refused without a change, a restore refused while a station has the
+// data open, and a backup beside a station's transaction that locks the
+// files in the other order.
 #include <gtest/gtest.h>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
 #include "backup_archive.h"
 #include "backup_manifest.h"
 #include "data_file.h"
+#include "driver_records.h"
+#include "schema_file.h"
 #include "os_file.h"
 #include "program_run_test_support.h"
 
@@ -246,6 +254,104 @@ TEST_F(BackupCommand, RestoreIsRefusedWhileAStationHasTheDataOpen) {
     waitpid(station, &status, 0);
     // Once the station has closed it, the restore goes ahead.
     EXPECT_EQ(Zvl({"restore", archive, data_.string()}).status, 0);
+}
+
+// True once the process has the file open (its /proc fd links name it).
+bool HasOpen(pid_t pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(e.path(), ec) == file) return true;
+    return false;
+}
+
+TEST_F(BackupCommand, AStationsTransactionInTheOtherLockOrderNeitherDeadlocksNorSplitsTheBackup) {
+    // The station: one transaction that adds to verses.dat (its writer's
+    // lock held until COMMIT), then, when told, to books.dat — the reverse
+    // of the name order a backup opens the files in.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const std::string tcf = (dir_ / "zarvelin.tcf").string();
+    const pid_t station = fork();
+    if (station == 0) {
+        setenv("ZVL_TCF", tcf.c_str(), 1);
+        std::istringstream none;
+        TableSchema schema;
+        std::string error;
+        char step = 'x';
+        if (LoadSchemaFile((dir_ / "s.json").string(), none, schema, error)) {
+            DriverTable verses(schema, TableName{(data_ / "verses.dat").string(), ""}, "", false);
+            DriverTable books(schema, TableName{(data_ / "books.dat").string(), ""}, "", false);
+            const intptr_t mode = kModeReadWrite | kShareDenyNone;
+            DriverSink v(verses, false, true), b(books, false, true);
+            uint8_t record[22] = {};
+            std::memset(record, ' ', 20);
+            std::memcpy(record, "Book 99", 7);
+            const std::vector<std::string> memos;
+            if (verses.Call(ZVL_OP_OPEN, {mode}).code == 0 && books.Call(ZVL_OP_OPEN, {mode}).code == 0 &&
+                v.Begin(error) && b.Begin(error) && v.Add(record, memos, error)) {
+                step = 'v';
+                (void)!write(ready[1], &step, 1);
+                (void)!read(go[0], &step, 1);
+                step = b.Add(record, memos, error) && v.End(true, error) && b.End(true, error) ? 'c' : 'f';
+            }
+        }
+        (void)!write(ready[1], &step, 1);
+        _exit(0);
+    }
+    char step = 0;
+    ASSERT_EQ(read(ready[0], &step, 1), 1);
+    ASSERT_EQ(step, 'v') << "the station's transaction holds verses.dat";
+
+    // While the station holds the file, a backup that may wait only a
+    // second gives up and writes nothing.
+    const fs::path early = dir_ / "early.zip";
+    Result r = Zvl({"backup", "--wait", "1", data_.string(), early.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("verses.dat stayed in use at another station for 1 seconds"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(early));
+
+    // A backup that waits: once it is at verses.dat (books.dat, first in
+    // name order, already behind it), the station goes on to books.dat.
+    const fs::path archive = dir_ / "backup.zip";
+    const pid_t backup = fork();
+    if (backup == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(ZVL_PROGRAM_PATH, ZVL_PROGRAM_PATH, "backup", data_.c_str(), archive.c_str(), nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 2000 && !HasOpen(backup, data_ / "verses.dat"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(HasOpen(backup, data_ / "verses.dat")) << "the backup waits at verses.dat";
+    (void)!write(go[1], "g", 1);
+
+    // Both end: a deadlock is ended by force after 30 seconds and fails.
+    int backupStatus = -1, stationStatus = -1;
+    auto reap = [](pid_t pid, int& status) {
+        int s = 0;
+        if (status == -1 && waitpid(pid, &s, WNOHANG) == pid) status = s;
+    };
+    for (int i = 0; i < 3000 && (backupStatus == -1 || stationStatus == -1); ++i) {
+        reap(backup, backupStatus);
+        reap(station, stationStatus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (backupStatus == -1) kill(backup, SIGKILL), waitpid(backup, nullptr, 0);
+    if (stationStatus == -1) kill(station, SIGKILL), waitpid(station, nullptr, 0);
+    ASSERT_NE(backupStatus, -1) << "the backup and the station's transaction deadlocked";
+    ASSERT_NE(stationStatus, -1) << "the backup and the station's transaction deadlocked";
+    EXPECT_TRUE(WIFEXITED(backupStatus) && WEXITSTATUS(backupStatus) == 0);
+    ASSERT_EQ(read(ready[0], &step, 1), 1);
+    EXPECT_EQ(step, 'c') << "the station's transaction committed";
+
+    // The archive holds the transaction whole: both files with its record.
+    fs::create_directories(dir_ / "restored");
+    r = Zvl({"restore", archive.string(), (dir_ / "restored").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(dir_ / "restored" / "books.dat"), "6\n");
+    EXPECT_EQ(Count(dir_ / "restored" / "verses.dat"), "6\n");
 }
 
 TEST_F(BackupCommand, UsageAndMissingFoldersExitTwo) {

@@ -146,12 +146,17 @@ const std::vector<CommandInfo>& Commands() {
          "its writer's lock taken (an interrupted commit is completed first), and all\n"
          "are held until the copy ends, so no station changes any of them meanwhile\n"
          "and the copies hold no pending log. Stations that write wait until the\n"
-         "backup ends. The archive's manifest.json lists the files with their sizes\n"
+         "backup ends. No lock is waited for while another is held: when a file is\n"
+         "busy (a station's transaction), every lock taken is let go and that file\n"
+         "is waited for alone, so a station's transaction never deadlocks with a\n"
+         "backup; a file busy for longer than --wait seconds (default 60) ends the\n"
+         "backup with nothing written. The archive's manifest.json lists the files with their sizes\n"
          "and each table's record count, the program and the time. The archive is\n"
          "written beside ARCHIVE and renamed over it when complete. Exit status 0\n"
          "when the archive was written, 1 when a file could not be backed up, 2 when\n"
          "DIR cannot be read.\n",
-         {}, RunBackup, false},
+         {{"wait", "SECONDS", "how long to wait for a data file another station keeps busy (default 60)"}},
+         RunBackup, false},
         {"restore", "ARCHIVE DIR", 2, 2, "restore a folder's data files from a backup archive",
          "Checks the archive before anything is replaced: its manifest, each member\n"
          "(a plain file name, a plain file, the manifest's size; links and folders\n"
