@@ -9,6 +9,8 @@
 // window made smaller than declared (Window > Tile in a small frame) moves
 // and shrinks them the same way, as far as the left and top edges allow, so
 // that the buttons on the right stay in sight.
+// Controls marked TES_CF_FIT (the pages of a preview) keep their share of
+// the window instead and show their pictures as large as they fit.
 #include "window_object.h"
 
 #include <QScrollArea>
@@ -24,6 +26,17 @@ namespace {
 bool grows(const ControlRecord& c) {
     return c.kind == TES_CTL_LIST || c.kind == TES_CTL_SHEET || c.kind == TES_CTL_TEXT ||
            (c.kind == TES_CTL_IMAGE && qobject_cast<QScrollArea*>(c.widget.data()) != nullptr);
+}
+
+// A control that keeps its share of the window: its centre scales with the
+// window's width and height, its size by the lesser of the two, so a page
+// keeps its shape and two pages side by side never overlap.
+QRect scaledPlace(const QRect& declared, double sx, double sy) {
+    const double s = std::min(sx, sy);
+    const QSize size(qRound(declared.width() * s), qRound(declared.height() * s));
+    const QPoint centre(qRound((declared.x() + declared.width() / 2.0) * sx),
+                        qRound((declared.y() + declared.height() / 2.0) * sy));
+    return QRect(centre - QPoint(size.width() / 2, size.height() / 2), size);
 }
 
 }  // namespace
@@ -57,7 +70,8 @@ void WindowRecord::applyAnchors() {
     // stand closer side by side than that height.
     std::vector<int> fields;
     for (const auto& [field, place] : declaredPlaces_)
-        if (ControlRecord* c = control(field); c && c->widget && !grows(*c)) fields.push_back(field);
+        if (ControlRecord* c = control(field); c && c->widget && !grows(*c) && !(c->flags & TES_CF_FIT))
+            fields.push_back(field);
     std::map<int, int> parent;
     for (int f : fields) parent[f] = f;
     auto find = [&](int f) {
@@ -107,11 +121,17 @@ void WindowRecord::applyAnchors() {
             row.dy = std::max(row.dy, -std::max(0, limit));
         }
     }
+    // A fitted control grows with the window and keeps its share of it.
+    const double sx = double(std::max(content_->width(), layoutSize_.width())) / layoutSize_.width();
+    const double sy = double(std::max(content_->height(), layoutSize_.height())) / layoutSize_.height();
     for (const auto& [field, declared] : declaredPlaces_) {
         ControlRecord* c = control(field);
         if (!c || !c->widget) continue;
         QRect r = declared;
-        if (grows(*c)) {
+        const bool fit = (c->flags & TES_CF_FIT) != 0;
+        if (fit && !grows(*c)) {
+            r = scaledPlace(declared, sx, sy);
+        } else if (grows(*c)) {
             // Smaller than declared, down to a little of it.
             r.setWidth(std::max(std::min(declared.width(), 40), declared.width() + dx));
             r.setHeight(std::max(std::min(declared.height(), 30), declared.height() + dy));
@@ -119,7 +139,13 @@ void WindowRecord::applyAnchors() {
             const Row& row = rows[find(field)];
             r.translate(row.dx, row.dy);
         }
-        if (c->widget->geometry() != r) c->widget->setGeometry(r);
+        if (c->widget->geometry() != r) {
+            c->widget->setGeometry(r);
+            if (fit && c->image) {
+                if (c->widget == c->image) c->imageSize = r.size();
+                loadImage(*c);
+            }
+        }
         if (c->tabs) c->tabs->resize(std::min(c->tabs->sizeHint().width(), r.width()), c->tabs->sizeHint().height());
     }
 }
