@@ -206,6 +206,28 @@ TEST_F(Holds, InsideAStreamAHeldRecordIsNeitherChangedNorRemoved) {
         ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, r), 0);
         EXPECT_EQ(f.Long(12), r == kR3 ? 31 : int32_t(r == kR1 ? 1 : 2));
     }
+    // With nothing held anywhere one test serves a whole bracket; a hold
+    // taken between two streams is seen by the next one.
+    other.Send(kRelease);
+    ASSERT_EQ(other.Receive(), 0);
+    ASSERT_EQ(second.Run(ZVL_OP_RELEASE), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "nothing held" : "held after the first stream");
+        ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, kR3), 0);
+        f.SetLong(12, 40 + round);
+        ASSERT_EQ(f.Run(ZVL_OP_PUT), 0);
+        ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+        f.SetLong(12, 50 + round);
+        EXPECT_EQ(f.Run(ZVL_OP_PUT), round == 0 ? 0 : 5);
+        ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+        if (round == 0) {
+            other.Send(kHold);
+            ASSERT_EQ(other.Receive(), 0);
+        }
+    }
+    ASSERT_EQ(f.Run(ZVL_OP_GETBYPOINTER, kR1), 0);
+    EXPECT_EQ(f.Long(12), 50);
     other.Send(kQuit);
     ASSERT_EQ(second.Run(ZVL_OP_CLOSE), 0);
     ASSERT_EQ(f.Run(ZVL_OP_CLOSE), 0);

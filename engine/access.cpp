@@ -125,6 +125,7 @@ int BeginAccess(DataFile* f) {
     if (!f->accessOpen) {
         if (f->shared) LockRegion(&f->osFile, 0, f->readMode != 0, true);
         f->accessOpen = 1;
+        f->idsFreeInBracket = 0;
         if (!f->shared && HasMagic(f->header)) return 0;  // no other station can have written
     }
 

@@ -50,6 +50,9 @@ struct DataFile {
     std::string path;
     uint8_t shared = 0, denyWrite = 0, readMode = 0;
     uint8_t openedOk = 0, changed = 0, accessOpen = 0;
+    // Set once a test inside the open bracket found no id byte locked by
+    // another open (ClaimIdForChange); cleared whenever a bracket begins.
+    uint8_t idsFreeInBracket = 0;
     int32_t oldDataEnd = 0;
     int32_t nextTempPage = 0;      // last temporary page number handed out; counts down
     FileHeader header;             // its magic doubles as "validated"

@@ -168,6 +168,14 @@ int ClaimIdForChange(DataFile* f, uint32_t n, bool* locked) {
     *locked = false;
     if (f->shared && f->accessOpen && !f->readMode && HasMagic(f->header)) {
         if (std::find(f->heldIds.begin(), f->heldIds.end(), n) != f->heldIds.end()) return kOsLockViolation;
+        // Ids free at one moment of the bracket stay free until it ends, so
+        // one test of all of them serves every change in it; only while
+        // some id is held elsewhere is each one tested.
+        if (f->idsFreeInBracket) return 0;
+        if (TestAllIds(&f->osFile) == 0) {
+            f->idsFreeInBracket = 1;
+            return 0;
+        }
         return TestRegion(&f->osFile, n);
     }
     const int result = LockId(f, n, false);

@@ -80,6 +80,7 @@ void UnlockId(DataFile* f, uint32_t n);
 // every other station out of theirs, and holds are taken only inside one,
 // so none can begin before the change is done. Otherwise the id is locked
 // as LockId does, *locked is set, and the caller gives it back (UnlockId).
+// While no other open holds any id, one test serves the whole bracket.
 int ClaimIdForChange(DataFile* f, uint32_t n, bool* locked);
 
 }  // namespace zvl

@@ -117,6 +117,8 @@ void UnlockRegion(OsFile* f, uint32_t n, bool reader);
 // Whether LockRegion(n) (an id byte, n > 0) would be granted now, without
 // taking it: 0 or LockRegion's error.
 int TestRegion(OsFile* f, uint32_t n);
+// The same for every id byte at once: 0 when no other open holds any.
+int TestAllIds(OsFile* f);
 
 void MakeCipherKey(const char* password, CipherKey* key);
 void EncipherBlock(const CipherKey* key, void* block64);  // key may be the block itself

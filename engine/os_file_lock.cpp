@@ -71,6 +71,16 @@ int TestRegion(OsFile* f, uint32_t n) {
     return error;
 }
 
+int TestAllIds(OsFile* f) {
+    SetLastOsError(0);
+    if (f->handle == -1) return 0;
+    const int err = CurrentFileSystem().TestLock(f->handle, kIdLockBase + 1, int64_t{1} << 32);
+    if (err == 0) return 0;
+    const int error = err == EAGAIN ? kOsLockViolation : OsErrorFromErrno(err);
+    SetLastOsError(error);
+    return error;
+}
+
 void UnlockRegion(OsFile* f, uint32_t n, bool reader) {
     SetLastOsError(0);
     if (f->handle == -1) return;
