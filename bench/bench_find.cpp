@@ -212,6 +212,24 @@ int Rows(sqlite3_stmt* s) {
     return rows;
 }
 
+// What Find Sermons costs before any text is looked at: every record of
+// its tables read as it reads them (a view in record order inside a
+// stream, memos and all). Returns the records read.
+int ReadWordTables() {
+    int records = 0;
+    for (TableId id : kWordTables) {
+        const CatalogueTable& t = Table(id);
+        TesView* view = Tes_VIEW_New(t.declaration);
+        Tes_VIEW_SET(view);
+        Tes_VIEW_OPEN(view);
+        Tes_FILE_STREAM(t.declaration);
+        while (Tes_VIEW_NEXT(view) == 0) ++records;
+        Tes_FILE_FLUSH(t.declaration);
+        Tes_VIEW_Free(view);
+    }
+    return records;
+}
+
 double Median(const std::function<int()>& run, int& count) {
     std::vector<double> times;
     run();   // warm
@@ -350,6 +368,10 @@ void RunSize(int n, const fs::path& root) {
     std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", kRareWord,
                 ourWords * 1e3, ours, sqlWords * 1e3, theirs, ourWords / sqlWords);
     bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words", ourWords * 1e3, sqlWords * 1e3, 0, "ms");
+    int records = 0;
+    const double ourReads = Median(ReadWordTables, records);
+    std::printf("  of which reading the %d records alone: %.2f ms (%.2f x the whole SQL search); matching the rest\n",
+                records, ourReads * 1e3, ourReads / sqlWords);
 
     FilteredPageFill(n, db);
 

@@ -252,6 +252,7 @@ int32_t DetachTable(TableHandle& h) {
     for (uint32_t i = 0; i < h.keyCount; ++i) h.keys[i].keyFile = nullptr;
     for (uint32_t i = 0; i < h.memoCount; ++i) FreeBlob(h.memos[i]);
     FreeCursors(h);  // before the file and its pages go
+    if (h.leafHints != nullptr) std::memset(h.leafHints, 0, kLeafHints * sizeof(LeafHint));
     if (h.file != nullptr) ReleaseDataFile(h.file);
     h.file = nullptr;
     return error;

@@ -75,8 +75,9 @@ int32_t ReadEntry(TableHandle& h, const Entry* entry, const Entry* known) {
     }
     const Entry* data = known;
     if (data == nullptr) {
-        EntryPtr search = DataSearchEntry(h, recordId);
-        data = FindEntry(h.file, search.get());
+        uint8_t key[kDataKeyLength];
+        WriteDataKey(key, h.tableId, recordId);
+        data = FindNearLast(h, LocalSearchKey(key).get(), kDataLeaf);
     }
     if (data == nullptr) return FailRead(h, ZVL_ERR_RECORD_NOT_FOUND);
     if (h.openFlags & kHoldRequested) {

@@ -145,11 +145,12 @@ const Entry* Candidate(TableHandle& h, int backward) {
     return SameIndex(e, prefix) ? e : nullptr;
 }
 
-// Moves the position onto the candidate (a copy of it).
-void MovePosition(TableHandle& h, const Entry* candidate) {
+// Moves the position onto the candidate, the step's own copy of the entry
+// it found.
+void MovePosition(TableHandle& h, EntryPtr candidate) {
     switch (h.sequenceMode) {
         case kFileFromKey: {
-            EntryPtr p = DataSearchEntry(h, KeyEntryRecordId(candidate));
+            EntryPtr p = DataSearchEntry(h, KeyEntryRecordId(candidate.get()));
             SetPosition(h, std::move(p));
             h.sequenceKey = nullptr;
             h.sequenceMode = kStepRecord;
@@ -163,16 +164,19 @@ void MovePosition(TableHandle& h, const Entry* candidate) {
                 if (LoadRecordImage(h, candidate->payload(), candidate->payloadLength(), record.data())) {
                     SetPosition(h, MakeKeyEntry(h, *h.sequenceKey, record.data(), id));
                 } else {
-                    SetPosition(h, CopyEntry(candidate));
+                    SetPosition(h, std::move(candidate));
                 }
             } else {
-                SetPosition(h, CopyEntry(candidate));
+                SetPosition(h, std::move(candidate));
             }
             h.sequenceMode = kStepKey;
             return;
         }
         default:
-            SetPosition(h, CopyEntryKey(candidate));
+            // The position is the candidate's key alone; the copy is reused
+            // rather than copied again (its payload bytes are simply dropped).
+            candidate->totalLength = candidate->keyLength;
+            SetPosition(h, std::move(candidate));
             h.sequenceMode = h.sequenceKey == nullptr ? kStepRecord : kStepKey;
             return;
     }
@@ -200,7 +204,7 @@ int32_t StepSequence(TableHandle& h, int what, int backward) {
             // A data entry found is the record's own (record order).
             const int32_t error = ReadEntry(h, candidate.get(), keyOnly ? found : nullptr);
             if (error == ZVL_ERR_RECORD_NOT_FOUND) {
-                MovePosition(h, candidate.get());
+                MovePosition(h, std::move(candidate));
                 continue;
             }
             if (error == ZVL_ERR_RECORD_HELD) return error;  // the hold wait tries the same record again
@@ -209,7 +213,7 @@ int32_t StepSequence(TableHandle& h, int what, int backward) {
                 return error;
             }
         }
-        MovePosition(h, candidate.get());
+        MovePosition(h, std::move(candidate));
         ClearReadRequests(h);
         return 0;
     }

@@ -9,6 +9,7 @@
 // replaces it instead.
 #include "table_entries.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,13 +67,24 @@ EntryPtr MemoChunkEntry(const TableHandle& h, const MemoValue& v, const uint8_t 
 
 // The first memo chunk of a record at or after memo `memo`, chunk `chunk`,
 // or null when the record has none there.
-Entry* ChunkAtOrAfter(const TableHandle& h, const uint8_t recordId[4], uint8_t memo,
+Entry* ChunkAtOrAfter(TableHandle& h, const uint8_t recordId[4], uint8_t memo,
                       uint16_t chunk, uint8_t* memoOut, uint16_t* chunkOut) {
     uint8_t key[kMemoKeyLength];
     WriteMemoKey(key, h.tableId, recordId, memo, chunk);
-    EntryPtr search = SearchEntry(key, kMemoKeyLength);
-    Entry* e = FindEntry(h.file, search.get());
+    const LocalSearchKey search(key);
+    Entry* e = FindNearLast(h, search.get(), kMemoLeaf);
     if (e == nullptr) e = FindNextEntry(h.file, search.get());
+    if (e == nullptr) return nullptr;
+    if (!ReadMemoKey(e->bytes(), e->keyLength, h.tableId, recordId, memoOut, chunkOut)) return nullptr;
+    return e;
+}
+
+// The chunk after `chunk`, an entry of the tree: ChunkAtOrAfter of its
+// successor's number, found by a step from it (memo keys all have one
+// length, so nothing lies between a chunk's key and the next number's).
+Entry* ChunkAfter(TableHandle& h, const uint8_t recordId[4], const Entry* chunk, uint8_t* memoOut,
+                  uint16_t* chunkOut) {
+    Entry* e = FindNextEntry(h.file, chunk);
     if (e == nullptr) return nullptr;
     if (!ReadMemoKey(e->bytes(), e->keyLength, h.tableId, recordId, memoOut, chunkOut)) return nullptr;
     return e;
@@ -114,6 +126,12 @@ EntryPtr DataSearchEntry(const TableHandle& h, const uint8_t recordId[4]) {
     uint8_t key[kDataKeyLength];
     WriteDataKey(key, h.tableId, recordId);
     return SearchEntry(key, kDataKeyLength);
+}
+
+Entry* FindNearLast(TableHandle& h, const Entry* key, int which) {
+    if (h.leafHints == nullptr) h.leafHints = static_cast<LeafHint*>(std::calloc(kLeafHints, sizeof(LeafHint)));
+    if (h.leafHints == nullptr) return FindEntry(h.file, key);
+    return FindEntry(h.file, key, &h.leafHints[which]);
 }
 
 bool SameIndex(const Entry* e, const uint8_t* prefix) {
@@ -293,8 +311,7 @@ void LoadMemos(TableHandle& h, const uint8_t recordId[4]) {
         while (e != nullptr && foundMemo == memo) {
             if (!AppendMemoChunk(fill, foundChunk, e->payload(), e->payloadLength())) break;
             if (foundChunk == 0xFFFF) break;
-            e = ChunkAtOrAfter(h, recordId, memo, static_cast<uint16_t>(foundChunk + 1), &foundMemo,
-                               &foundChunk);
+            e = ChunkAfter(h, recordId, e, &foundMemo, &foundChunk);
         }
         if (m.flags & kMemoBinary) {
             // Bytes a damaged value lacks read as zero rather than as the old value.

@@ -20,7 +20,10 @@
 #ifndef ZVL_TABLE_ENTRIES_H
 #define ZVL_TABLE_ENTRIES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "engine.h"
 #include "entry_layout.h"
@@ -30,6 +33,24 @@ namespace zvl {
 
 // A key-only search entry holding the given bytes.
 EntryPtr SearchEntry(const uint8_t* key, uint32_t keyLength);
+
+// A key-only search entry of a short key (a data or memo key) built where it
+// stands, for the lookups a read makes per record: no allocation. It is
+// never a tree's.
+template <size_t N>
+class LocalSearchKey {
+public:
+    explicit LocalSearchKey(const uint8_t (&key)[N]) {
+        Entry* e = new (storage_) Entry{};
+        e->totalLength = static_cast<uint16_t>(N);
+        e->keyLength = static_cast<uint16_t>(N);
+        std::memcpy(e->bytes(), key, N);
+    }
+    const Entry* get() const { return reinterpret_cast<const Entry*>(storage_); }
+
+private:
+    alignas(Entry) uint8_t storage_[sizeof(Entry) + N];
+};
 
 // The trailing record number of a key entry (both key forms end with it).
 const uint8_t* KeyEntryRecordId(const Entry* e);
@@ -44,6 +65,13 @@ EntryPtr MakeNameEntry(const char* tableName);
 EntryPtr MakeDataEntry(const TableHandle& h, const void* record, const uint8_t recordId[4]);
 // Search key of the data entry of recordId.
 EntryPtr DataSearchEntry(const TableHandle& h, const uint8_t recordId[4]);
+
+// FindEntry in the handle's data file starting from one of its leaf hints
+// (table_handle.h): kDataLeaf for records by number, kMemoLeaf for memo
+// chunks. The hints are made on first use; without memory for them the
+// find descends from the root. Same result as FindEntry either way.
+constexpr int kDataLeaf = 0, kMemoLeaf = 1, kLeafHints = 2;
+Entry* FindNearLast(TableHandle& h, const Entry* key, int which);
 
 // Whether an entry found in the tree still belongs to the table and index
 // that prefix (table id and fifth byte) names.

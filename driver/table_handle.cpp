@@ -208,6 +208,7 @@ void DiscardHandle(ZvlDeclaration* declaration) {
     std::free(h->driverString);
     FreeEntry(h->position);
     std::free(h->stepHint);
+    std::free(h->leafHints);
     std::free(h->positionBuffer);
     std::free(h->savedRecord);
     std::free(h);

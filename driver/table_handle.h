@@ -32,6 +32,7 @@ struct DataFile;
 struct Cursor;
 struct Entry;
 struct StepHint;
+struct LeafHint;
 struct TableHandle;
 
 // Records and descriptors keep these limits; larger declarations get 47.
@@ -158,6 +159,11 @@ struct TableHandle {
     // (engine StepHint), which the next step starts from while the engine
     // trusts it; owned (C heap) or null, emptied when the table is detached.
     StepHint* stepHint;
+    // The leaves the last record lookup by number and the last memo lookup
+    // landed in (engine LeafHint; kDataLeaf, kMemoLeaf), where the next
+    // lookups of a scan mostly land too; owned (C heap) or null, emptied when
+    // the table is detached.
+    LeafHint* leafHints;
     uint8_t currentId[4];
     char* positionBuffer;       // owned (C heap) or null
     int32_t holdSeconds;

@@ -64,8 +64,9 @@ Entry* SearchFloor(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) 
 
 // One step of a lookup's descent: the child of interior page p on k's path.
 // With a valid search index the step also remembers the child page objects,
-// so a repeated descent skips the hash lookup as long as no page of the file
-// has been freed or renumbered in between.
+// so a repeated descent skips the hash lookup while the remembered object is
+// still the cached child (GetPageHinted checks; page objects are never freed
+// while their file lives, page_cache.h).
 CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t prefix) {
     const uint8_t level = p->level;
     if (!EnsureIndex(f, p)) return ChildOfLevel(f, Separator(f, p, k)->child, level);
@@ -73,16 +74,12 @@ CachedPage* LookupChild(DataFile* f, CachedPage* p, const Entry* k, uint64_t pre
     size_t at = IndexedFloorPosition(index, k, prefix);
     if (at == 0) InternalError(check::kNoSeparator);
     --at;
-    if (index.children.size() != index.entries.size() || index.childrenAt != f->pageDiscards) {
-        index.children.assign(index.entries.size(), nullptr);
-        index.childrenAt = f->pageDiscards;
-    }
-    const uint32_t stamp = index.childrenAt;
-    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at], stamp);
+    if (index.children.size() != index.entries.size()) index.children.assign(index.entries.size(), nullptr);
+    CachedPage* c = GetPageHinted(f, index.entries[at]->child, index.children[at]);
     if (c->level + 1 != level) InternalError(check::kChildLevel);
-    // p is still cached (it was used last before this fetch), but the fetch
-    // may have freed other pages: then the remembered children are stale.
-    if (stamp == f->pageDiscards) index.children[at] = c;
+    // p is still cached (it was used last before this fetch) with the same
+    // index: nothing but a change of p rebuilds it.
+    index.children[at] = c;
     return c;
 }
 
@@ -273,22 +270,75 @@ CachedPage* GetRoot(DataFile* f) {
     return GetPage(f, f->header.rootPage);
 }
 
+namespace {
+
+// What a find of k ended with in leaf p (the entry, or none), noted for the
+// insert or delete that often follows (DataFile::lastFound, lastMiss).
+Entry* NoteFind(DataFile* f, CachedPage* p, const Entry* k, Entry* e) {
+    if (e == nullptr) {
+        DataFile::MissedKey& miss = f->lastMiss;
+        miss.leaf = p;
+        miss.leafChanges = p->changes;
+        miss.discards = f->pageDiscards;
+        miss.key.assign(k->bytes(), k->bytes() + k->keyLength);
+        return nullptr;
+    }
+    f->lastFound = DataFile::FoundEntry{e, p, p->changes, f->pageDiscards};
+    return e;
+}
+
+}  // namespace
+
 Entry* FindEntry(DataFile* f, const Entry* key) {
     StableKey k(key);
     uint64_t prefix = KeyPrefix(k.get());
     CachedPage* p = GetRoot(f);
     while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
     Entry* e = SearchFloor(f, p, k.get(), prefix);
-    if (e == nullptr || CompareKeys(e, k.get()) != 0) {
-        DataFile::MissedKey& miss = f->lastMiss;
-        miss.leaf = p;
-        miss.leafChanges = p->changes;
-        miss.discards = f->pageDiscards;
-        miss.key.assign(k.get()->bytes(), k.get()->bytes() + k.get()->keyLength);
-        return nullptr;
+    return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
+}
+
+namespace {
+
+// The hint's leaf when it can answer the find of k: *found set to the entry,
+// or to none when k lies between two of the leaf's keys and so is nowhere in
+// the tree. None when k is outside the leaf's span or the hint is not to be
+// trusted. The bracket is opened first, so that a reload (another station's
+// commit drops the cache) is seen.
+CachedPage* FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafHint* hint, Entry** found) {
+    if (hint->file != f || hint->page == nullptr) return nullptr;
+    if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
+    if (hint->discards != f->pageDiscards) return nullptr;
+    CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page);
+    // The fetch may have trimmed the cache (and fetched the page again).
+    hint->page = p;
+    hint->discards = f->pageDiscards;
+    if (p->level != 0 || p->tree == &f->sentinel) return nullptr;
+    Entry* e = SearchFloor(f, p, k, prefix);
+    if (e == nullptr) return nullptr;  // below the leaf's first key
+    if (CompareKeys(e, k) == 0) {
+        *found = e;
+        return p;
     }
-    f->lastFound = DataFile::FoundEntry{e, p, p->changes, f->pageDiscards};
-    return e;
+    if (EntryAfterInPage(e, &f->sentinel) == nullptr) return nullptr;  // above its last key
+    *found = nullptr;
+    return p;
+}
+
+}  // namespace
+
+Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint) {
+    StableKey k(key);
+    const uint64_t prefix = KeyPrefix(k.get());
+    Entry* e = nullptr;
+    if (CachedPage* leaf = FindInHintedLeaf(f, k.get(), prefix, hint, &e)) return NoteFind(f, leaf, k.get(), e);
+    CachedPage* p = GetRoot(f);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    hint->file = f;
+    hint->page = p;
+    hint->discards = f->pageDiscards;
+    e = SearchFloor(f, p, k.get(), prefix);
+    return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
 }
 
 Entry* FindNextEntry(DataFile* f, const Entry* key) {

@@ -70,6 +70,25 @@ struct StepHint {
 Entry* FindNextEntry(DataFile* f, const Entry* key, StepHint* hint);
 Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint);
 
+// The leaf the last find of a caller landed in, for finds that tend to land
+// near each other (records read in key order, a record's memo chunks after
+// the record's). A leaf holds every key of the tree between its first and
+// its last entry, so a key in that span is answered from the leaf alone,
+// found or absent; any other key descends from the root as usual and
+// remembers its leaf. The page is trusted only while no page of the file has
+// been freed or renumbered since (DataFile::pageDiscards) and only while it
+// is still a leaf (a root that split is not). Zero bytes are an empty hint;
+// the caller empties it when the file goes.
+struct LeafHint {
+    const DataFile* file;
+    CachedPage* page;
+    uint32_t discards;
+};
+// FindEntry of key, starting from the hint's leaf when the key lies in its
+// span; the hint is set to the leaf the find ended in. The result is exactly
+// the plain FindEntry's.
+Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint);
+
 // A descent remembered between inserts that tend to follow each other in
 // key order (key builds): the pages from the root to the leaf the last
 // insert went to, and at each interior page the separator taken and the one

@@ -521,3 +521,80 @@ TEST(BTree, StepsFromAHintGiveWhatPlainSearchesGive) {
 
 }  // namespace
 }  // namespace zvl
+
+namespace zvl {
+namespace {
+
+// Finds that mostly land near the last one (present and absent keys, inside
+// a leaf's span, at its edges and between leaves) and sometimes far, with
+// one leaf hint, while the tree grows from a single leaf (the root splits
+// under the hint), entries go in beside the probes, runs of entries go out
+// (emptied leaves leave the file) and, with commits, pages are written home
+// and renumbered. Every find must be the plain find's; how many the leaf
+// answered by itself is counted from the hint's own state.
+void ExpectHintedFindsPlain(DataFile& f, bool commits) {
+    std::mt19937 rng(5);
+    auto key = [](int n) {
+        char k[16];
+        std::snprintf(k, sizeof k, "k%06d", n);
+        return std::string(k);
+    };
+    LeafHint hint{};
+    int answeredByLeaf = 0, probe = 0;
+    auto check = [&](int n) {
+        EntryPtr k = E(key(n));
+        bool inSpan = false;
+        if (hint.file == &f && hint.page != nullptr && hint.discards == f.pageDiscards && hint.page->level == 0 &&
+            hint.page->tree != &f.sentinel) {
+            inSpan = CompareKeys(FirstEntry(hint.page->tree, &f.sentinel), k.get()) <= 0 &&
+                     CompareKeys(k.get(), LastEntry(hint.page->tree, &f.sentinel)) <= 0;
+        }
+        const Entry* plain = FindEntry(&f, k.get());
+        const Entry* hinted = FindEntry(&f, k.get(), &hint);
+        ASSERT_EQ(hinted, plain) << "key " << key(n);
+        answeredByLeaf += inSpan;
+        ASSERT_EQ(hint.page, LeafFor(&f, k.get())) << "key " << key(n);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        SCOPED_TRACE(step);
+        if (step < 2000) {
+            InsertEntry(&f, E(key(((step * 7919) % 2000) * 10), std::string(40, 'v')));
+            // The lowest key, whose leaf is the root until the root splits.
+            check(0);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        probe = rng() % 8 == 0 ? static_cast<int>(rng() % 20000) : std::max(0, probe + static_cast<int>(rng() % 41) - 20);
+        check(probe);
+        if (::testing::Test::HasFatalFailure()) return;
+        const uint32_t roll = rng() % 16;
+        if (roll == 0) {
+            InsertEntry(&f, E(key(probe) + "+" + std::to_string(step), "w"));
+        } else if (roll == 1) {
+            // A run of entries around the probe goes: sometimes a whole leaf.
+            for (int n = probe - 200; n <= probe + 200; ++n)
+                if (n >= 0) DeleteEntry(&f, FindEntry(&f, E(key(n)).get()));
+        } else if (roll == 2 && commits && rng() % 4 == 0) {
+            ASSERT_EQ(CommitDataFile(&f), 0);
+        }
+    }
+    EXPECT_GT(answeredByLeaf, 1000);
+    test::ExpectSound(&f);
+}
+
+TEST(BTree, FindsFromALeafHintGiveWhatPlainFindsGive) {
+    {
+        SCOPED_TRACE("in memory");
+        DataFile f;
+        ExpectHintedFindsPlain(f, false);
+    }
+    SCOPED_TRACE("on disk, with commits");
+    test::TempDir dir;
+    test::WriteWholeFile(dir.File("leafhint.dat"), "");
+    test::Station station(dir.File("leafhint.dat"));
+    ASSERT_EQ(station.openResult, 0);
+    ExpectHintedFindsPlain(*station.get(), true);
+    EXPECT_EQ(EndAccess(station.get()), 0);
+}
+
+}  // namespace
+}  // namespace zvl

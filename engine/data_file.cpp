@@ -8,6 +8,7 @@
 
 #include "commit.h"
 #include "memory_budget.h"
+#include "page_cache.h"
 #include "page_tree.h"
 
 namespace zvl {
@@ -22,6 +23,7 @@ DataFile::~DataFile() {
     ForgetPageSite(this);
     delete commitTrace;
     DropCache(this);
+    FreeSparePages(this);
     UnlistDataFile(this);
     CloseOsFile(&osFile);
 }

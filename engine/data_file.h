@@ -95,6 +95,9 @@ struct DataFile {
         std::vector<uint8_t> key;
     } lastMiss;
     CachedPage* cleanHead = nullptr;  // least recently used clean page
+    // Page objects that left the cache, kept for the next pages loaded
+    // (linked through hashNext; page_cache.h) and freed with the DataFile.
+    CachedPage* sparePages = nullptr;
     uint32_t cleanCount = 0;
     // The most recently used clean pages a trim never evicts: the last
     // min(cleanCount, kRecentCleanPages) pages of the clean list, each

@@ -56,6 +56,12 @@ EntryBlock::EntryBlock(size_t count, size_t entryBytes)
 
 EntryBlock::~EntryBlock() { Unreference(base_); }
 
+bool FreeBlockOfEntries(void* base, uint32_t entries) {
+    if (reinterpret_cast<BlockHeader*>(base)->references != entries) return false;
+    ::operator delete(base);
+    return true;
+}
+
 EntryPtr EntryBlock::Take(uint32_t keyLength, uint32_t payloadLength) {
     if (uint64_t{keyLength} + payloadLength > kMaxEntryBytes) InternalError(check::kEntryTooLong);
     uint32_t total = keyLength + payloadLength;

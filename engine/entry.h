@@ -91,6 +91,15 @@ inline size_t CommonBytes(const uint8_t* a, const uint8_t* b, size_t n) {
 // any time, in any order, before or after its siblings and its page.
 // The price: one live entry keeps the whole block (at most a few pages'
 // worth of bytes) in memory.
+class EntryBlock;
+
+// Frees the block (base() of an EntryBlock no longer alive) when exactly
+// `entries` references to it are left, and those are entries the caller
+// gives up at once (a page whose tree is still exactly the entries it was
+// loaded with): one free instead of one per entry, without touching them.
+// False, with nothing freed, when the count differs.
+bool FreeBlockOfEntries(void* base, uint32_t entries);
+
 class EntryBlock {
 public:
     // A block with room for entries whose byte lengths sum to at most
@@ -108,6 +117,9 @@ public:
     // still has them.
     static size_t Footprint(size_t total);
     bool HasRoomFor(size_t total) const { return Footprint(total) <= size_ - used_; }
+
+    // The block's memory, for FreeBlockOfEntries.
+    void* base() const { return base_; }
 
 private:
     uint8_t* base_;

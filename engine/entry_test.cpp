@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -81,6 +82,26 @@ TEST(EntryBlock, TakingMoreThanItWasSizedForIsAnInternalError) {
     taken.push_back(block.Take(0, 0));
     EXPECT_EQ(FatalTextOf([&] { taken.push_back(block.Take(0, 0)); }), ErrorText(check::kEntryTooLong));
     EXPECT_EQ(taken.size(), 2u);
+}
+
+// A block goes with one free only when the entries given up are all it has
+// left; one entry freed on its own (an entry that left its page) keeps the
+// block until the count matches (the sanitizer build catches a block freed
+// under a live entry, or left behind).
+TEST(EntryBlock, AWholeBlockIsFreedAtOnceOnlyWhenTheCountMatches) {
+    void* base = nullptr;
+    std::vector<EntryPtr> taken;
+    {
+        EntryBlock block(3, 30);
+        base = block.base();
+        for (int i = 0; i < 3; ++i) taken.push_back(block.Take(4, 6));
+    }
+    EXPECT_FALSE(FreeBlockOfEntries(base, 2));
+    taken[1].reset();
+    EXPECT_FALSE(FreeBlockOfEntries(base, 3));
+    std::memcpy(taken[2]->bytes(), "live", 4);  // still the block's memory, still usable
+    for (EntryPtr& e : taken) static_cast<void>(e.release());
+    EXPECT_TRUE(FreeBlockOfEntries(base, 2));
 }
 
 constexpr uint32_t kWriterMode = kShareDenyNone | kModeReadWrite;

@@ -128,7 +128,13 @@ void Touch(DataFile* f, CachedPage* p) {
 }
 
 CachedPage* NewCachedPage(DataFile* f, int32_t n) {
-    CachedPage* p = new CachedPage;
+    CachedPage* p = f->sparePages;  // reset when it was given up
+    if (p != nullptr) {
+        f->sparePages = p->hashNext;
+        p->hashNext = nullptr;
+    } else {
+        p = new CachedPage;
+    }
     p->file = f;
     p->pageNumber = n;
     p->loadedAt = f->accessTick;
@@ -165,6 +171,7 @@ void LoadPage(DataFile* f, CachedPage* p) {
     // the index's array, and the index is valid from the start.
     p->tree = BuildTree(index.entries.data(), index.entries.size(), &f->sentinel);
     PageTreeChanged(p);
+    p->loadBlock = parsed.block;
     index.builtAt = p->changes;
     index.valid = true;
     p->level = parsed.level;
@@ -234,9 +241,9 @@ CachedPage* GetPage(DataFile* f, int32_t n) {
     return FetchPage(f, n);
 }
 
-CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt) {
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint) {
     if (TrimDue(f)) TrimCache(f);
-    if (hint == nullptr || hintAt != f->pageDiscards || hint->tree == nullptr) return FetchPage(f, n);
+    if (hint == nullptr || hint->tree == nullptr || hint->pageNumber != n) return FetchPage(f, n);
     if (!hint->dirty) {
         CleanUnlink(f, hint);
         Touch(f, hint);
@@ -286,7 +293,10 @@ void DiscardPage(DataFile* f, CachedPage* page) {
     ++f->pageDiscards;
     if (page->tree != nullptr) {
         if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
-        FreePageTree(page->tree, &f->sentinel);
+        // A page still holding just what it was loaded with frees its block
+        // at once; the walk over every entry touches memory long gone cold.
+        if (page->loadBlock == nullptr || !FreeBlockOfEntries(page->loadBlock, PageEntryCount(page)))
+            FreePageTree(page->tree, &f->sentinel);
         page->tree = nullptr;
     }
     HashRemove(f->pageHash, page);
@@ -296,7 +306,18 @@ void DiscardPage(DataFile* f, CachedPage* page) {
     } else {
         CleanUnlink(f, page);
     }
-    delete page;
+    // Kept as a spare: its tree gone and its buffers freed, it can only
+    // ever be mistaken for no page (GetPageHinted).
+    *page = CachedPage{};
+    page->hashNext = f->sparePages;
+    f->sparePages = page;
+}
+
+void FreeSparePages(DataFile* f) {
+    while (CachedPage* p = f->sparePages) {
+        f->sparePages = p->hashNext;
+        delete p;
+    }
 }
 
 // Interior pages in the trim. A deliberate refinement of plain LRU order:

@@ -17,9 +17,14 @@
  *             ParsePage, whose checks apply; read failures are the OS file
  *             layer's internal errors.
  *
- * A page object leaves memory only through DiscardPage, and changes its
+ * A page object leaves the cache only through DiscardPage, and changes its
  * number only through RenumberPage; both raise DataFile::pageDiscards, which
- * is how remembered page pointers (search indexes) know they are stale.
+ * is how remembered positions in the tree (hints) know they are stale. The
+ * object itself is kept for the next page loaded and freed only with its
+ * DataFile (FreeSparePages), so a remembered page pointer always points at a
+ * page object of its file: it is that page's while the object is cached
+ * (tree set) under the same number, which is how an interior page's
+ * remembered child pages are checked (GetPageHinted).
  *
  * Eviction only ever takes clean pages, so a change is lost only by an
  * explicit DropCache. At least 19 clean pages always survive a trim, and a
@@ -69,6 +74,9 @@ struct CachedPage {
     uint32_t loadedAt = 0;     // access tick when the page object was made
     uint32_t charged = 0;      // memory counted against the cache budget while clean
     uint64_t processUse = 0;   // the process-wide use counter at the last use (memory_budget.h)
+    // The one allocation the entries were loaded into (EntryBlock), while the
+    // tree is still exactly those entries: the page then goes with one free.
+    void* loadBlock = nullptr;
     CachedPage* next = nullptr;  // clean or dirty list, circular
     CachedPage* prev = nullptr;
     DataFile* file = nullptr;  // owner
@@ -80,6 +88,7 @@ struct CachedPage {
 inline void PageTreeChanged(CachedPage* page) {
     ++page->changes;
     page->searchesSinceChange = 0;
+    page->loadBlock = nullptr;
 }
 
 // Cache eviction thresholds.
@@ -89,16 +98,18 @@ constexpr uint32_t kRecentCleanPages = kMinCleanPages - 1;  // the most recent p
 constexpr uint32_t kIdleFactor = 4;
 
 CachedPage* GetPage(DataFile* f, int32_t n);
-// GetPage of page n when the caller remembers the page object it found for n
-// at discard count hintAt: the hint is used when no page has been freed or
-// renumbered since (after the trim), saving the hash lookup.
-CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint, uint32_t hintAt);
+// GetPage of page n when the caller remembers a page object of f it found
+// for n (or none): the hint is used, saving the hash lookup, when after the
+// trim it is still the cached page numbered n.
+CachedPage* GetPageHinted(DataFile* f, int32_t n, CachedPage* hint);
 void MarkDirty(DataFile* f, CachedPage* page);
 // A dirty page the commit has just written: it stays cached as the most
 // recently used clean page (its image freed), or leaves the cache under the
 // old cache (a cache budget of 0, memory_budget.h).
 void MarkWritten(DataFile* f, CachedPage* page);
 void DiscardPage(DataFile* f, CachedPage* page);
+// Frees the page objects DiscardPage kept (the DataFile's end).
+void FreeSparePages(DataFile* f);
 void TrimCache(DataFile* f);
 void DropCache(DataFile* f);
 

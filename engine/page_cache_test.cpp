@@ -68,6 +68,28 @@ TEST_F(CacheFile, LoadsPagesAsClean) {
     EXPECT_EQ(GetPage(&f_, 2), p);  // found again, not reloaded
 }
 
+// A page object that left the cache is kept for the next page loaded, so a
+// remembered pointer (an interior page's child hint) may meet it again as
+// nothing or as another page: the hint is taken only while it is the cached
+// page of the number asked for.
+TEST_F(CacheFile, ARememberedPageIsUsedOnlyWhileItIsTheCachedPageOfItsNumber) {
+    Build(3);
+    CachedPage* first = GetPage(&f_, 1);
+    DiscardPage(&f_, first);                  // a spare now
+    CachedPage* other = GetPage(&f_, 2);      // made from the spare
+    ASSERT_EQ(other, first);
+    CachedPage* again = GetPageHinted(&f_, 1, first);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->pageNumber, 1);
+    EXPECT_EQ(KeyOf(FirstEntry(again->tree, &f_.sentinel)), PageKey(1));
+    EXPECT_EQ(GetPageHinted(&f_, 2, first), other);   // what it is now
+    DiscardPage(&f_, other);
+    CachedPage* reloaded = GetPageHinted(&f_, 2, first);
+    EXPECT_EQ(reloaded->pageNumber, 2);
+    EXPECT_EQ(KeyOf(FirstEntry(reloaded->tree, &f_.sentinel)), PageKey(2));
+    EXPECT_EQ(FindCachedPage(&f_, 2), reloaded);
+}
+
 TEST_F(CacheFile, BelowTwentyCleanPagesNothingIsEvicted) {
     Build(30);
     for (int i = 0; i < 19; ++i) GetPage(&f_, i);

@@ -223,6 +223,7 @@ ParsedPage ParsePage(const uint8_t* image, size_t length) {
     }
 
     EntryBlock block(count, entryBytes);
+    page.block = block.base();
     page.entries.reserve(count);
     const uint8_t* p = stream;
     const Entry* prev = nullptr;

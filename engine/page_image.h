@@ -34,6 +34,7 @@ struct ParsedPage {
     std::vector<EntryPtr> entries;  // key order; interior entries carry their child number
     uint8_t level = 0;
     uint32_t storedEstimate = 0;    // the size estimate recorded in the image
+    void* block = nullptr;          // the EntryBlock every entry was carved from (EntryBlock::base)
 };
 
 // Field offsets of a PageImage.

@@ -38,10 +38,9 @@ struct PageSearchIndex {
     std::vector<uint64_t> prefixes;
     std::vector<Entry*> entries;
     // Interior pages: the cached child page of each entry, resolved on
-    // first use and trusted only while no page of the file has been freed
-    // or renumbered since (childrenAt against DataFile::pageDiscards).
+    // first use; a hint, trusted only while it is still the cached page of
+    // the entry's child number (GetPageHinted).
     std::vector<CachedPage*> children;
-    uint32_t childrenAt = 0;
 };
 
 // The first eight key bytes, most significant first, zero-padded. Equal

@@ -83,10 +83,15 @@ private:
                        entries[i]->keyLength >= index.skip &&
                        std::memcmp(entries[i]->bytes(), entries[0]->bytes(), index.skip) == 0;
             if (!same) Problem(where + ": search index does not match the page");
-            if (index.childrenAt == f_->pageDiscards && index.children.size() == entries.size())
-                for (size_t i = 0; i < entries.size(); ++i)
-                    if (index.children[i] != nullptr && index.children[i] != FindCachedPage(f_, entries[i]->child))
+            // A remembered child that is still a cached page under the
+            // child's number must be the cached page of that number.
+            if (index.children.size() == entries.size())
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const CachedPage* c = index.children[i];
+                    if (c != nullptr && c->tree != nullptr && c->pageNumber == entries[i]->child &&
+                        c != FindCachedPage(f_, entries[i]->child))
                         Problem(where + ": remembered child page of " + KeyText(entries[i]) + " is not the cached one");
+                }
         }
 
         for (size_t i = 1; i < entries.size(); ++i)

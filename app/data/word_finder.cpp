@@ -18,6 +18,13 @@ namespace {
 
 using finder_detail::Trimmed;
 
+// A field without its trailing blanks, where it stands.
+std::string_view TrimmedView(const char* field, size_t size) {
+    size_t n = size;
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+    return {field, n};
+}
+
 // Windows-1252 folded: lower case, accents dropped (ligatures to their
 // first letter), every other byte as it is.
 const std::array<char, 256>& FoldTable() {
@@ -84,28 +91,58 @@ std::string InContext(std::string_view text, size_t at, size_t length) {
 
 constexpr int kProgressStep = 32;   // records between progress calls
 
+// One folded term, looked for in text as stored: a Boyer-Moore-Horspool
+// search whose comparisons and shifts fold each byte they look at, so a
+// text is neither copied nor folded as a whole, and a long term skips most
+// of its bytes unseen.
+class FoldedSearch {
+public:
+    explicit FoldedSearch(const std::string& term) : term_(term) {
+        const auto& fold = FoldTable();
+        const size_t m = term_.size();
+        std::array<size_t, 256> folded;
+        folded.fill(m);
+        for (size_t j = 0; j + 1 < m; ++j) folded[static_cast<unsigned char>(term_[j])] = m - 1 - j;
+        for (int b = 0; b < 256; ++b) shift_[static_cast<size_t>(b)] = folded[static_cast<unsigned char>(fold[static_cast<size_t>(b)])];
+    }
+
+    // Where the term first begins in text, or npos.
+    size_t In(std::string_view text) const {
+        const auto& fold = FoldTable();
+        const size_t m = term_.size(), n = text.size();
+        if (m == 0 || m > n) return std::string_view::npos;
+        const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+        for (size_t i = 0; i + m <= n; i += shift_[t[i + m - 1]]) {
+            size_t j = m;
+            while (j > 0 && fold[t[i + j - 1]] == term_[j - 1]) --j;
+            if (j == 0) return i;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::string term_;
+    std::array<size_t, 256> shift_;
+};
+
 class Search {
 public:
     Search(std::vector<std::string> terms, const std::function<bool(int, int)>& progress)
         : terms_(std::move(terms)), progress_(progress) {
-        for (const std::string& t : terms_) searchers_.emplace_back(t.begin(), t.end());
+        for (const std::string& t : terms_) searchers_.emplace_back(t);
     }
 
     // Looks for every term in one text of the sermon with this title.
     void Look(std::string_view title, std::string_view text, int weight) {
         if (text.empty()) return;
-        folded_.resize(text.size());
-        const auto& fold = FoldTable();
-        for (size_t i = 0; i < text.size(); ++i) folded_[i] = fold[static_cast<unsigned char>(text[i])];
         Found* found = nullptr;
         for (size_t i = 0; i < terms_.size(); ++i) {
-            const auto hit = std::search(folded_.begin(), folded_.end(), searchers_[i]);
-            if (hit == folded_.end()) continue;
+            const size_t at = searchers_[i].In(text);
+            if (at == std::string_view::npos) continue;
             if (found == nullptr) found = &FoundFor(title);
             if (found->best[i] < weight) found->best[i] = weight;
             if (found->contextWeight < weight) {
                 found->contextWeight = weight;
-                const size_t at = static_cast<size_t>(hit - folded_.begin());
                 found->context = Message("%1: %2", {Message(WhereName(weight)), InContext(text, at, terms_[i].size())});
             }
         }
@@ -152,9 +189,8 @@ private:
     }
 
     std::vector<std::string> terms_;
-    std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers_;
+    std::vector<FoldedSearch> searchers_;
     const std::function<bool(int, int)>& progress_;
-    std::string folded_;
     std::unordered_map<std::string, Found> found_;
     std::unordered_map<std::string, std::string> titles_;
     int done_ = 0, total_ = 0;
@@ -200,6 +236,8 @@ int32_t ReadAll(TableId id, Search& search, bool& cancelled, Read read) {
 }
 
 }  // namespace
+
+size_t FindFoldedTerm(std::string_view text, const std::string& term) { return FoldedSearch(term).In(text); }
 
 std::string FoldText(std::string_view text) {
     std::string out(text);
@@ -254,22 +292,22 @@ WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>
             Trimmed(miscBookRecord.author, sizeof miscBookRecord.author);
     });
     const auto sermonText = [&] {
-        const std::string_view title(sermonRecord.title, Trimmed(sermonRecord.title, 50).size());
+        const std::string_view title = TrimmedView(sermonRecord.title, 50);
         search.Look(title, title, kTitle);
-        search.Look(title, Trimmed(sermonRecord.theme, sizeof sermonRecord.theme), kTheme);
-        search.Look(title, Trimmed(sermonRecord.occasion, sizeof sermonRecord.occasion), kOccasion);
+        search.Look(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), kTheme);
+        search.Look(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), kOccasion);
     };
     const auto commentText = [&] {
-        const std::string title = Trimmed(commentsRecord.title, sizeof commentsRecord.title);
-        if (comComments.buffer != nullptr) search.Look(title, Trimmed(comComments.buffer, comComments.size), kComment);
+        const std::string_view title = TrimmedView(commentsRecord.title, sizeof commentsRecord.title);
+        if (comComments.buffer != nullptr) search.Look(title, TrimmedView(comComments.buffer, comComments.size), kComment);
     };
     const auto referenceText = [&](const VerseRecord& r) {
         return [&r, &search] {
-            search.Look(Trimmed(r.title, sizeof r.title), Trimmed(r.book, sizeof r.book), kReference);
+            search.Look(TrimmedView(r.title, sizeof r.title), TrimmedView(r.book, sizeof r.book), kReference);
         };
     };
     const auto resourceText = [&] {
-        const std::string title = Trimmed(usedBooksRecord.title, sizeof usedBooksRecord.title);
+        const std::string_view title = TrimmedView(usedBooksRecord.title, sizeof usedBooksRecord.title);
         const std::string book = Trimmed(usedBooksRecord.book, sizeof usedBooksRecord.book);
         search.Look(title, book, kResource);
         if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())

@@ -41,6 +41,10 @@ inline constexpr std::array kWordTables = {TableId::Sermon,       TableId::Comme
 std::vector<std::string> QueryTerms(std::string_view query);
 // Windows-1252 text in lower case without accents, one byte for one byte.
 std::string FoldText(std::string_view text);
+// Where a folded term (FoldText) first begins in text as stored, letter case
+// and accents ignored; npos when nowhere. The text is neither copied nor
+// folded as a whole.
+size_t FindFoldedTerm(std::string_view text, const std::string& term);
 
 struct WordHits : SermonHits {
     bool cancelled = false;

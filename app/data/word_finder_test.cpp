@@ -42,6 +42,28 @@ protected:
     static inline ScratchFolder* folder_ = nullptr;
 };
 
+TEST(FoldedTerm, IsFoundInTheTextAsStoredWhereverItBegins) {
+    constexpr size_t none = std::string_view::npos;
+    const struct {
+        const char* text;
+        const char* term;
+        size_t at;
+    } cases[] = {
+        {"Zerubbabel", "zerubbabel", 0},          // the whole text
+        {"the Caf\xC9 talk", "cafe", 4},           // case and accent inside
+        {"ending in gr\xE2" "ce", "grace", 10},    // at the very end
+        {"\xC9lan", "elan", 0},                    // an accented first letter
+        {"aaab", "aab", 1},                        // a partial match before the match
+        {"abcabd", "abd", 3},
+        {"xyzXYZ", "zx", 2},
+        {"ab", "b", 1},                            // a one-letter term
+        {"abc", "abcd", none},                     // longer than the text
+        {"", "a", none},
+        {"gracious", "grace", none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindFoldedTerm(c.text, c.term), c.at) << c.text << " / " << c.term;
+}
+
 TEST_F(WordFinder, QueryTermsAreWordsAndQuotedPhrasesFolded) {
     EXPECT_EQ(QueryTerms("Grace  \"Living WATER\" caf\xE9"), (std::vector<std::string>{"grace", "living water", "cafe"}));
     EXPECT_EQ(QueryTerms("  "), std::vector<std::string>{});

@@ -4,6 +4,10 @@
 // Open modes: import opens for reading and writing, export and count for
 // reading, all sharing the file with other programs (deny none), since the
 // driver's locks keep stations apart record by record.
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -45,6 +49,41 @@ bool KeyOption(Invocation& inv, const TableSchema& schema, int& key) {
     return false;
 }
 
+// An export in record order reads every page once and never again: with a
+// small cache the pages it is done with make room for the next ones, and a
+// page's memory is used again instead of being asked anew of the system (a
+// fresh process's page faults were most of a one-pass read's system time).
+// In key order the records' pages are visited again and again, so the
+// process's budget stays; so does one the user set in ZVL_CACHE. The budget
+// the process had is given back at the end (the driver's setting is the
+// process's, and the tool's commands may run in a longer-lived process).
+class OnePassCache {
+public:
+    OnePassCache(DriverTable& table, bool onePass) : table_(table) {
+        if (!onePass || std::getenv("ZVL_CACHE") != nullptr) return;
+        before_ = table_.Call(ZVL_OP_SEND, {}, {"CACHE="}).text;
+        // Only ever smaller: 0 (the old cache of 99 pages a file) and budgets
+        // below this one stay as they are.
+        uint64_t bytes = 0;
+        const auto [end, error] = std::from_chars(before_.data(), before_.data() + before_.size(), bytes);
+        if (error != std::errc() || end != before_.data() + before_.size() || bytes <= kBudget) {
+            before_.clear();
+            return;
+        }
+        table_.Call(ZVL_OP_SEND, {}, {"CACHE=" + std::to_string(kBudget)});
+    }
+    ~OnePassCache() {
+        if (!before_.empty()) table_.Call(ZVL_OP_SEND, {}, {"CACHE=" + before_});
+    }
+    OnePassCache(const OnePassCache&) = delete;
+    OnePassCache& operator=(const OnePassCache&) = delete;
+
+private:
+    static constexpr uint64_t kBudget = uint64_t{4} << 20;
+    DriverTable& table_;
+    std::string before_;
+};
+
 }  // namespace
 
 int RunImport(Invocation& inv) {
@@ -82,6 +121,7 @@ int RunExport(Invocation& inv) {
         return kExitCannotStart;
     DriverTable table(schema, name, inv.owner.value(), false);
     if (!OpenTable(inv, table, kModeReadOnly | kShareDenyNone)) return kExitCannotStart;
+    const OnePassCache cache(table, key < 0);
     // Under STREAM the reader's access bracket stays open from the first read
     // to FLUSH: no lock and header read per record, and one consistent state.
     const bool stream = inv.flag("stream");

@@ -19,6 +19,10 @@ size_t g_at = 0;
 int32_t g_openMode = -1;
 int32_t g_openAnswer = 0;
 std::vector<int32_t> g_ops;
+// The cache budget as SEND "CACHE=..." shows and sets it, and the one in
+// force at each NEXT.
+uint64_t g_cacheBudget = 0;
+std::vector<uint64_t> g_budgetsRead;
 
 int32_t Noted(Call& c) {
     g_ops.push_back(c.operation);
@@ -50,6 +54,7 @@ protected:
             return int32_t{0};
         });
         Put(ZVL_OP_NEXT, [](Call& c) {
+            g_budgetsRead.push_back(g_cacheBudget);
             if (g_at >= g_images.size()) return int32_t{ZVL_ERR_NO_RECORD};
             std::memcpy(c.handle->record, g_images[g_at++].data(), c.handle->recordLength);
             return int32_t{0};
@@ -125,6 +130,47 @@ TEST_F(Records, ImportThenExportAndCount) {
     EXPECT_EQ(out, "3\n");
     EXPECT_EQ(Run(RunCount, "count", {"occ.zvl"}, {{"schema", schema_}, {"key", "O:KEYNAME"}}, {}, "", out, err), kExitOk);
     EXPECT_EQ(out, "1000\n");
+}
+
+// An export in record order reads under a small cache budget and gives the
+// process's back; in key order, or with a budget already that small, the
+// reads run under the process's own.
+TEST_F(Records, ARecordOrderExportReadsUnderASmallCacheAndGivesTheBudgetBack) {
+    std::string out, err;
+    ASSERT_EQ(Run(RunImport, "import", {"occ.zvl"}, {{"schema", schema_}}, {}, "O:NAME\nAdvent\nLent\n", out, err),
+              kExitOk);
+    Put(ZVL_OP_SEND, [](Call& c) {
+        const std::string message(static_cast<const char*>(c.strings[0].address), c.strings[0].length);
+        static std::string reply;
+        reply.clear();
+        if (message.rfind("CACHE=", 0) == 0) {
+            if (message.size() > 6) g_cacheBudget = std::stoull(message.substr(6));
+            reply = std::to_string(g_cacheBudget);
+        }
+        SetResultString(c, reply.data(), static_cast<uint32_t>(reply.size()));
+        return int32_t{0};
+    });
+    const uint64_t small = uint64_t{4} << 20;
+    struct Case {
+        uint64_t budget;
+        std::map<std::string, std::string> values;
+        uint64_t readUnder;
+    } cases[] = {
+        {uint64_t{64} << 20, {{"schema", schema_}}, small},
+        {uint64_t{64} << 20, {{"schema", schema_}, {"key", "O:KEYNAME"}}, uint64_t{64} << 20},
+        {uint64_t{1} << 20, {{"schema", schema_}}, uint64_t{1} << 20},
+        {0, {{"schema", schema_}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        g_cacheBudget = c.budget;
+        g_at = 0;
+        g_budgetsRead.clear();
+        EXPECT_EQ(Run(RunExport, "export", {"occ.zvl"}, c.values, {"stream"}, "", out, err), kExitOk) << err;
+        EXPECT_EQ(out, "O:NAME,O:DAY\r\nAdvent,\r\nLent,\r\n");
+        EXPECT_EQ(g_budgetsRead, std::vector<uint64_t>(3, c.readUnder));
+        EXPECT_EQ(g_cacheBudget, c.budget);
+    }
 }
 
 TEST_F(Records, FailuresNameTheTableAndTheCode) {
