@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "tsrun_picture.h"
 #include "tsrun_window.h"
 
 namespace sarnovax {
@@ -24,6 +25,18 @@ std::string Message(const char* text, std::initializer_list<std::string_view> va
         }
         out.push_back(c);
     }
+    return out;
+}
+
+std::string DateText(int32_t day) {
+    if (day == 0) return "";
+    static const TesPicture picture = [] {
+        TesPicture p{};
+        Tes_PictureCompile("@d2", &p);
+        return p;
+    }();
+    char out[32] = "";
+    Tes_PictureFormatNumber(&picture, day, out, sizeof out, nullptr);
     return out;
 }
 

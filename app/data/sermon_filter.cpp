@@ -13,7 +13,6 @@
 #include "data/message_text.h"
 #include "data/passage_finder.h"
 #include "tsrun_file_statements.h"
-#include "tsrun_picture.h"
 
 namespace sarnovax {
 
@@ -62,17 +61,6 @@ void Put(char* field, size_t size, const std::string& text) {
 
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
-}
-
-std::string DateText(int32_t day) {
-    static const TesPicture picture = [] {
-        TesPicture p{};
-        Tes_PictureCompile("@d2", &p);
-        return p;
-    }();
-    char out[32] = "";
-    Tes_PictureFormatNumber(&picture, day, out, sizeof out, nullptr);
-    return out;
 }
 
 // The folded titles of the sermons whose references name the book, read

@@ -2,8 +2,6 @@
 // searched for every term; per sermon the best place each term was found.
 #include "data/word_finder.h"
 
-#include "data/message_text.h"
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -11,6 +9,7 @@
 #include <unordered_map>
 
 #include "data/kept_record.h"
+#include "data/message_text.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {

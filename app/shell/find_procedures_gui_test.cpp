@@ -4,11 +4,15 @@
 // a passage it cannot read is named in the window; a double click on a
 // result opens that sermon's form; Find Sermons, opened with Ctrl+F from the
 // sermon list, finds a word that only a comment holds, as it is typed; the
-// sermon list's Filter dialog narrows the list and says so in the title.
+// sermon list's Filter dialog narrows the list (each tab in its order, paged
+// with Page Down) and says so in the title.
 #include <gtest/gtest.h>
+
+#include <QTabBar>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -198,24 +202,68 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
     TesWindow f = openFilter();
     t::typeInto(f, kFilterFirst, "01/05/2020");
     t::typeInto(f, kFilterLast, "01/25/2020");
-    t::typeInto(f, kFilterOccasion, "Easter");
+    t::typeInto(f, kFilterOccasion, "sunday");
     t::click(f, kFilterOk);
     ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
     ASSERT_TRUE(t::waitForIdle(browse));
     EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(),
-              "View/Edit Sermons (Filtered: Easter, 01/05/2020 to 01/25/2020)");
-    // The title tab: the first of the seven kept sermons.
+              "View/Edit Sermons (Filtered: sunday, 01/05/2020 to 01/25/2020)");
+    // The title tab: the first of the fourteen kept sermons (given from
+    // 01/05 to 01/25: 06 to 26, of those every third is an Easter sermon).
     const Texts shown = rows();
-    const Texts kept = {"Sermon 06", "Sermon 09", "Sermon 12", "Sermon 15", "Sermon 18", "Sermon 21", "Sermon 24"};
+    Texts kept, byDate, byTheme;
+    for (int n = 6; n <= 26; ++n)
+        if (OccasionOf(n) == "Sunday") kept.push_back(TitleOf(n));
+    byDate.assign(kept.rbegin(), kept.rend());
+    for (int n : {10, 11, 13, 14, 16, 17, 19, 20, 22, 23, 25, 26, 7, 8}) byTheme.push_back(TitleOf(n));   // "Theme 10" < "Theme 7"
+    ASSERT_EQ(kept.size(), 14u);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown, Texts(kept.begin(), kept.begin() + static_cast<long>(std::min(shown.size(), kept.size()))));
     ASSERT_NE(SermonListFilter(), nullptr);
-    EXPECT_EQ(SermonListFilter()->occasion, "Easter");
+    EXPECT_EQ(SermonListFilter()->occasion, "sunday");
+
+    // Each tab shows the fourteen in its own order, paged over the window's
+    // page boundary with Page Down.
+    tsrun::ListControl* list = t::list(browse, def.list);
+    ASSERT_NE(list, nullptr);
+    QTabBar* tabBar = t::control(browse, def.sheet)->findChild<QTabBar*>();
+    ASSERT_NE(tabBar, nullptr);
+    auto allRows = [&] {
+        t::key(list, Qt::Key_Home);
+        EXPECT_TRUE(t::waitForIdle(browse));
+        Texts all = rows();
+        for (int pages = 0; pages < 10 && !all.empty(); ++pages) {
+            const std::string last = rows().back();
+            t::key(list, Qt::Key_PageDown);
+            EXPECT_TRUE(t::waitForIdle(browse));
+            const Texts page = rows();
+            if (page.empty() || page.back() == last) break;
+            auto from = std::find(page.begin(), page.end(), last);
+            all.insert(all.end(), from == page.end() ? page.begin() : from + 1, page.end());
+        }
+        return all;
+    };
+    const struct {
+        const char* tab;
+        Texts order;
+    } orders[] = {
+        {"By Date", byDate},
+        {"By Theme", byTheme},
+        {"By Occasion", kept},
+        {"By Title", kept},
+    };
+    for (const auto& o : orders) {
+        for (int i = 0; i < tabBar->count(); ++i)
+            if (tabBar->tabText(i) == o.tab) tabBar->setCurrentIndex(i);
+        ASSERT_TRUE(t::waitForIdle(browse));
+        EXPECT_LT(rows().size(), kept.size()) << "the window shows fewer at once";
+        EXPECT_EQ(allRows(), o.order) << o.tab;
+    }
 
     // A book of the Bible in any usual spelling: the references are read
     // in their own tables.
     f = openFilter();
-    EXPECT_EQ(t::value(f, kFilterOccasion).trimmed().toStdString(), "Easter");
+    EXPECT_EQ(t::value(f, kFilterOccasion).trimmed().toStdString(), "sunday");
     t::typeInto(f, kFilterFirst, "");
     t::typeInto(f, kFilterLast, "");
     t::typeInto(f, kFilterOccasion, "");

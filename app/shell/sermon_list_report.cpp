@@ -7,6 +7,7 @@
 
 #include "data/bible_canon.h"
 #include "data/catalogue_tables.h"
+#include "data/message_text.h"
 #include "data/passage_finder.h"
 #include "data/search_result.h"
 #include "data/sermon_filter.h"
@@ -34,18 +35,6 @@ std::string Trimmed(const char* field, size_t size) {
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string DateText(int32_t day) {
-    if (day == 0) return "";
-    static TesPicture picture = [] {
-        TesPicture p{};
-        Tes_PictureCompile("@d2", &p);
-        return p;
-    }();
-    char out[32] = "";
-    Tes_PictureFormatNumber(&picture, day, out, sizeof out, nullptr);
-    return out;
 }
 
 // The references of a sermon in one reference table, read by title.
