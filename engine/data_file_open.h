@@ -9,7 +9,8 @@
  *             the file back to its data end (when it was opened for writing)
  *             and closes it; NextId / SetLastId work the header's big-endian
  *             id counter; LockId / UnlockId hold the byte of one id between
- *             stations. ReopenDataFile swaps the OS file for one opened with
+ *             stations; ClaimIdForChange clears an id for one change (a
+ *             test inside an open writing bracket, else LockId). ReopenDataFile swaps the OS file for one opened with
  *             another mode (registry.h says when); DeleteDataFile deletes the
  *             file only when no other open anywhere still has it.
  *   Owns:     nothing beyond the DataFile it is handed.

@@ -4,7 +4,7 @@
  * Contract
  *   Job:      every OS call the engine makes for its data files goes through
  *             the current FileSystem: open, positioned read and write, sync,
- *             truncate, byte-range lock and unlock, close, unlink. The
+ *             truncate, byte-range lock, lock test and unlock, close, unlink. The
  *             default instance calls POSIX; tests install another one (see
  *             file_system_fault.h) to fail or drop writes.
  *   Owns:     nothing; descriptors belong to the OsFile that opened them.

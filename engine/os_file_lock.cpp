@@ -60,26 +60,26 @@ int LockRegion(OsFile* f, uint32_t n, bool reader, bool wait) {
     }
 }
 
-int TestRegion(OsFile* f, uint32_t n) {
+namespace {
+
+int TestRange(OsFile* f, int64_t start, int64_t length) {
     SetLastOsError(0);
     if (f->handle == -1) return 0;
-    const Range r = RangeOf(f, n, false);
-    const int err = CurrentFileSystem().TestLock(f->handle, r.start, r.length);
+    const int err = CurrentFileSystem().TestLock(f->handle, start, length);
     if (err == 0) return 0;
     const int error = err == EAGAIN ? kOsLockViolation : OsErrorFromErrno(err);
     SetLastOsError(error);
     return error;
 }
 
-int TestAllIds(OsFile* f) {
-    SetLastOsError(0);
-    if (f->handle == -1) return 0;
-    const int err = CurrentFileSystem().TestLock(f->handle, kIdLockBase + 1, int64_t{1} << 32);
-    if (err == 0) return 0;
-    const int error = err == EAGAIN ? kOsLockViolation : OsErrorFromErrno(err);
-    SetLastOsError(error);
-    return error;
+}  // namespace
+
+int TestRegion(OsFile* f, uint32_t n) {
+    const Range r = RangeOf(f, n, false);
+    return TestRange(f, r.start, r.length);
 }
+
+int TestAllIds(OsFile* f) { return TestRange(f, kIdLockBase + 1, int64_t{1} << 32); }
 
 void UnlockRegion(OsFile* f, uint32_t n, bool reader) {
     SetLastOsError(0);
