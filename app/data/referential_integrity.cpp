@@ -14,6 +14,7 @@
 #include "referential_integrity.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,31 @@ void StoreText(std::span<char> field, std::span<const char> value) {
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
 }
 
+// Walks the children of value v under rule (see the file comment), calling
+// onChild with the child in its buffer; onChild returns false to stop the
+// walk. Returns 0 when the walk ended (no child left or stopped), else the
+// failed read's error code.
+int32_t ForEachChild(const ChildRule& rule, const std::string& v, const std::function<bool()>& onChild) {
+    const CatalogueTable& child = Table(rule.field.table);
+    const std::span<char> f = rule.field.Buffer();
+    ClearRecord(child.id);
+    StoreText(f, v);
+    Tes_FILE_SETkeyvalue(child.declaration, rule.key);
+    for (;;) {
+        const int32_t read = Tes_FILE_NEXT(child.declaration);
+        if (read == 33) return 0;
+        if (read != 0) return read;
+        if (!SameText(f, v)) {
+            // The key ignores letter case: a child whose value differs from v
+            // only in case sorts among v's children and is no child of this
+            // parent, but those after it still are.
+            if (SameTextIgnoringCase(f, v)) continue;
+            return 0;
+        }
+        if (!onChild()) return 0;
+    }
+}
+
 // Runs one child rule for value v (a copy: the rule may overwrite the buffer
 // the value came from). newValue is the value a change carries. Returns true
 // when the rule passed.
@@ -99,41 +125,31 @@ bool RunChildRule(const ChildRule& rule, Side side, const std::string& v,
     if (side == Side::Delete && rule.onDelete == DeleteRule::None) return true;
     const CatalogueTable& child = Table(rule.field.table);
     kept.Keep(child.id);
-    const std::span<char> f = rule.field.Buffer();
-    ClearRecord(child.id);
-    StoreText(f, v);
-    Tes_FILE_SETkeyvalue(child.declaration, rule.key);
-    for (;;) {
-        const int32_t read = Tes_FILE_NEXT(child.declaration);
-        if (read == 33) return true;
-        if (read != 0) {
-            ShowWarning(35, child.label);
-            return false;
-        }
-        if (!SameText(f, v)) {
-            // The key ignores letter case: a child whose value differs from v
-            // only in case sorts among v's children and is no child of this
-            // parent, but those after it still are.
-            if (SameTextIgnoringCase(f, v)) continue;
-            return true;
-        }
+    bool passed = true;
+    const int32_t walked = ForEachChild(rule, v, [&] {
         if (side == Side::Delete && rule.onDelete == DeleteRule::Restrict) {
             ShowWarning(13, child.label);
-            return false;
+            return passed = false;
         }
         if (side == Side::Delete) {
             if (Tes_FILE_DELETE(child.declaration) != 0) {
                 ShowWarning(17, child.label);
-                return false;
+                return passed = false;
             }
         } else {
-            StoreText(f, newValue);
+            StoreText(rule.field.Buffer(), newValue);
             if (Tes_FILE_PUTf(child.declaration) != 0) {
                 ShowWarning(15, child.label);
-                return false;
+                return passed = false;
             }
         }
+        return true;
+    });
+    if (walked != 0) {
+        ShowWarning(35, child.label);
+        return false;
     }
+    return passed;
 }
 
 std::string Text(std::span<const char> s) { return std::string(s.data(), s.size()); }
@@ -157,6 +173,27 @@ bool LeftOutOfFirstKey(const CatalogueTable& table) {
 }
 
 }  // namespace
+
+std::optional<std::vector<CascadeCount>> CountDeleteCascade(TableId id) {
+    std::vector<CascadeCount> counts;
+    const std::optional<TextField> link = LinkingField(id);
+    if (!link) return counts;
+    const std::string value = Text(link->Buffer());
+    const ReferentialRules& rules = RulesOf(id);
+    AcquiredOthers others(rules.deleteTables);
+    KeptRecords kept;  // put back before the tables are released
+    for (const ChildRule& rule : rules.children) {
+        if (rule.onDelete != DeleteRule::Cascade) continue;
+        kept.Keep(rule.field.table);
+        CascadeCount count{&rule, 0};
+        if (ForEachChild(rule, value, [&] { return ++count.records, true; }) != 0) {
+            ShowWarning(35, Table(rule.field.table).label);
+            return std::nullopt;
+        }
+        if (count.records > 0) counts.push_back(count);
+    }
+    return counts;
+}
 
 // The record is found again by its position in the first key; a record that
 // key leaves out (a blank title, say) has no entry there and is found by its

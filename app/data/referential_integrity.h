@@ -2,7 +2,8 @@
 // without leaving its children pointing at nothing.
 //
 // Contract
-//   Job:     GuardedDelete deletes the record in a table's buffer (the one
+//   Job:     CountDeleteCascade counts what a delete would take with it, for
+//            the confirmation. GuardedDelete deletes the record in a table's buffer (the one
 //            just read) under the table's delete rules: children restrict the
 //            delete or are deleted with it. GuardedUpdate writes the changed
 //            record in the buffer and, when the linking field differs from
@@ -29,13 +30,28 @@
 
 #include <cstdint>
 
+#include <optional>
+#include <vector>
+
 #include "catalogue_tables.h"
 #include "link_snapshot.h"
+#include "referential_rules.h"
 
 namespace sarnovax {
 
 constexpr int32_t kTransactionWaitSeconds = 2;
 constexpr uint32_t kPositionTokenSize = 512;
+
+// What a delete of the record in a table's buffer would take with it, read
+// now (another station's changes included) without changing anything: one
+// entry per cascading child rule that finds children. Buffers and current
+// records of the child tables are left as they were. nullopt when a child
+// table could not be read (shown to the user with message 35).
+struct CascadeCount {
+    const ChildRule* rule;
+    int64_t records;
+};
+std::optional<std::vector<CascadeCount>> CountDeleteCascade(TableId table);
 
 int32_t GuardedDelete(TableId table);
 int32_t GuardedUpdate(TableId table);

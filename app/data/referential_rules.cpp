@@ -24,10 +24,12 @@ const std::array kOldTestChildren = {
     ChildRule{{VerseOldTest, kVerseBook, 25}, &votKeyBook, DeleteRule::Restrict},
 };
 const std::array kNewTestChildren = {
-    ChildRule{{VerseNewTest, kVerseBook, 25}, &vntKeyBook, DeleteRule::Cascade},
+    ChildRule{{VerseNewTest, kVerseBook, 25}, &vntKeyBook, DeleteRule::Cascade, "scripture reference",
+              "scripture references"},
 };
 const std::array kMiscBookChildren = {
-    ChildRule{{UsedBooks, offsetof(UsedBooksRecord, book), 40}, &useKeyBook, DeleteRule::Cascade},
+    ChildRule{{UsedBooks, offsetof(UsedBooksRecord, book), 40}, &useKeyBook, DeleteRule::Cascade,
+              "use in a sermon", "uses in sermons"},
 };
 const std::array kOccassionChildren = {
     ChildRule{{Sermon, offsetof(SermonRecord, occasion), 30}, &serKeyOccasion, DeleteRule::None},

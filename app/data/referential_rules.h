@@ -27,6 +27,10 @@ struct ChildRule {
     TextField field;
     ZvlKeyBlock* key;
     DeleteRule onDelete;
+    // What a child is called in a confirmation, one and several ("scripture
+    // reference", "scripture references"): the rules that cascade a delete.
+    const char* childNoun = nullptr;
+    const char* childNouns = nullptr;
 };
 
 struct ReferentialRules {

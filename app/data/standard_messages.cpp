@@ -145,6 +145,11 @@ std::optional<StandardMessage> ComposeStandardMessage(int id, std::string_view p
             return info("Required Field",
                         "The " + p1 + " must not be blank.  Enter it before saving, or press "
                                       "Cancel to leave without saving.");
+        case 43:
+            return StandardMessage{id, "Confirm Delete",
+                                   "You've selected to delete \"" + p1 + "\" and " + p2 +
+                                       ".  Press OK to confirm deletion of these records.",
+                                   kWarning, kOk + kCancel, kCancel, nullptr, false};
         default:
             return std::nullopt;
     }

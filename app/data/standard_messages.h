@@ -1,8 +1,10 @@
 // The catalogue's numbered standard messages: the one place that composes
 // and shows its error and confirmation messages.
 //
-// Messages are numbered 1 to 35, and the forms' input checks 40-42; the
-// catalogue raises 1-5, 13-18, 24, 30, 32, 34, 35 and 40-42. Every message quoting an error uses the error text of the
+// Messages are numbered 1 to 35, the forms' input checks 40-42, and 43
+// confirms a delete that takes other records with it (p1 the record's name,
+// p2 what goes with it: "its 12 scripture references"); the catalogue
+// raises 1-5, 13-18, 24, 30, 32, 34, 35 and 40-43. Every message quoting an error uses the error text of the
 // calling thread's last file error, built when the message is composed:
 //   code 90 (the driver's own):  driver's message + " (" + driver's code + ")"
 //   any other code:              runtime's message + " (" + code + ")"

@@ -89,6 +89,10 @@ TEST(StandardMessages, EveryRaisedMessageReadsAsItShould) {
          "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
          "record.",
          kWarn, kOk + kCancel, kCancel, nullptr, false},
+        {43, "Romans   ", "its 12 scripture references", 0, "Confirm Delete",
+         "You've selected to delete \"Romans\" and its 12 scripture references.  Press OK to confirm deletion "
+         "of these records.",
+         kWarn, kOk + kCancel, kCancel, nullptr, false},
         {34, "Delete", "sermon", 32, "Transaction Framing Error",
          "Error: (File not found (2)) attempting to frame the delete transaction on sermon.  Delete "
          "transaction cancelled.",

@@ -121,6 +121,8 @@ protected:
     FormWindow& Window() { return window_; }
 
 private:
+    // The delete's confirmation: what goes with the record, if anything.
+    int32_t ConfirmDelete();
     void Delete();
     void SaveInsert();
     void SaveChange();

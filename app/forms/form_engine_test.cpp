@@ -273,9 +273,13 @@ TEST_F(FormEngineTest, ADeleteAsksFirstAndNeverOpensTheWindow) {
     Call("EditNewTest", kRequestDelete);
     EXPECT_FALSE(opened);
     EXPECT_EQ(CallResponse, kResponseCancelled);
-    EXPECT_EQ(messages.Ids(), (std::vector<int>{32}));
+    EXPECT_EQ(messages.Ids(), (std::vector<int>{43})) << "the confirmation names the reference that goes too";
     EXPECT_EQ(messages.shown[0].caption, "Confirm Delete");
+    EXPECT_EQ(messages.shown[0].text,
+              "You've selected to delete \"Mark\" and its 1 scripture reference.  Press OK to confirm deletion of "
+              "these records.");
     EXPECT_EQ(tables.Values(NewTest, "NEW:NEWTESTBOOK"), (Strings{"Mark"}));
+    EXPECT_EQ(tables.Values(VerseNewTest, "VNT:BOOK"), (Strings{"Mark"})) << "counting changed nothing";
 
     // OK: deleted through the guarded delete, its references with it.
     messages.answers = {ok};

@@ -8,10 +8,45 @@
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace sarnovax {
 
+namespace {
+
+// "its 12 scripture references" for what a delete takes with it.
+std::string WhatGoesWith(const std::vector<CascadeCount>& counts) {
+    std::string out;
+    for (const CascadeCount& c : counts) {
+        if (!out.empty()) out += " and ";
+        out += "its " + std::to_string(c.records) + " " + (c.records == 1 ? c.rule->childNoun : c.rule->childNouns);
+    }
+    return out;
+}
+
+std::string Trimmed(std::span<const char> text) {
+    std::string s(text.data(), text.size());
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+}  // namespace
+
+// The confirmation names what goes with the record, counted now: another
+// station may have added or removed children since the list was read.
+int32_t FormEngine::ConfirmDelete() {
+    const std::optional<std::vector<CascadeCount>> counts = CountDeleteCascade(member_.table);
+    if (!counts) return TES_BUTTON_CANCEL;
+    if (counts->empty()) return ShowWarning(32);
+    const std::optional<TextField> link = LinkingField(member_.table);
+    return ShowWarning(43, link ? Trimmed(link->Buffer()).c_str() : "", WhatGoesWith(*counts).c_str());
+}
+
 void FormEngine::Delete() {
-    if (ShowWarning(32) != TES_BUTTON_OK) return;
+    if (ConfirmDelete() != TES_BUTTON_OK) return;
     for (;;) {
         localResponse_ = kResponseCancelled;
         window_.SetWaitCursor(true);

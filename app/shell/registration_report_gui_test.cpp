@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,73 @@ TEST_F(RegistrationReportGui, FacingPagesZoomAndJumpOverFourPages) {
     t::click(w, kCancel);
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }));
     EXPECT_EQ(CallResponse, kResponseCancelled);
+    for (const std::string& name : preview.pages) tsrun::DropStoredImage(QString::fromStdString(name));
+}
+
+// The preview grows with its window: the page stays whole and in its
+// shape, two facing pages stay side by side, and the zoomed page fills the
+// window's width and scrolls. At the declared size the pages are as before.
+TEST_F(RegistrationReportGui, ThePagesGrowWithThePreviewWindow) {
+    PreviewRun preview;
+    for (int i = 1; i <= 3; ++i) {
+        QImage img(816, 1056, QImage::Format_RGB32);  // a letter page at 96 dots per inch
+        img.fill(QColor(i * 40, 255, 255));
+        QString name = QString("TEST$GROW:%1").arg(i);
+        tsrun::StoreImage(name, img);
+        preview.pages.push_back(name.toStdString());
+    }
+    ASSERT_EQ(Tes_START(runPreview, &preview, 25000), 0);
+    ASSERT_TRUE(t::waitForWindow(kPreview));
+    TesWindow w = t::findWindow(kPreview);
+    ASSERT_TRUE(t::waitForIdle(w));
+    QWidget* top = t::topWidget(w);
+    const QSize declared = top->size();
+    auto shape = [](const QPixmap& p) { return double(p.width()) / p.height(); };
+    const QPixmap small = t::imageShown(w, kSingleImage);
+    ASSERT_FALSE(small.isNull());
+    const QPoint centre = t::control(w, kSingleImage)->geometry().center();
+    EXPECT_NEAR(shape(small), 816.0 / 1056.0, 0.01);
+
+    top->resize(declared * 2);
+    ASSERT_TRUE(t::waitUntil([&] { return t::imageShown(w, kSingleImage).height() > small.height() * 3 / 2; }))
+        << "the page grows with the window";
+    const QPixmap big = t::imageShown(w, kSingleImage);
+    EXPECT_NEAR(shape(big), 816.0 / 1056.0, 0.01) << "and keeps its shape";
+    QWidget* single = t::control(w, kSingleImage);
+    QWidget* content = single->parentWidget();
+    EXPECT_LE(big.height(), single->height());
+    EXPECT_NEAR(single->geometry().center().x(), centre.x() * 2, 3) << "the single page keeps its place";
+    EXPECT_TRUE(content->rect().contains(single->geometry())) << "and whole";
+    EXPECT_EQ(t::control(w, kSingleImage - 1)->geometry(), single->geometry()) << "its frame goes with it";
+
+    press(w, kFacing);
+    press(w, kNext);  // pages 2 and 3
+    QWidget* left = t::control(w, kLeftImage);
+    QWidget* right = t::control(w, kRightImage);
+    EXPECT_FALSE(left->geometry().intersects(right->geometry())) << "facing pages never overlap";
+    EXPECT_LT(left->geometry().center().x(), right->geometry().center().x());
+    EXPECT_GT(t::imageShown(w, kLeftImage).height(), small.height() * 3 / 2);
+    EXPECT_TRUE(content->rect().contains(right->geometry()));
+
+    press(w, kZoom);
+    auto* area = qobject_cast<QScrollArea*>(t::control(w, kZoomImage));
+    ASSERT_NE(area, nullptr);
+    const int wide = t::imageShown(w, kZoomImage).width();
+    EXPECT_GT(wide, area->width() * 9 / 10) << "the zoomed page fills the width";
+    EXPECT_LE(wide, area->viewport()->width());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "and scrolls down its length";
+    top->resize(declared.width() * 3, declared.height() * 2);
+    ASSERT_TRUE(t::waitUntil([&] { return t::imageShown(w, kZoomImage).width() > wide * 5 / 4; }))
+        << "a wider window, a wider zoomed page";
+    EXPECT_NEAR(shape(t::imageShown(w, kZoomImage)), 816.0 / 1056.0, 0.01);
+
+    // Back at the declared size the pages stand where they are declared.
+    press(w, kZoom);
+    press(w, kFacing);
+    top->resize(declared);
+    ASSERT_TRUE(t::waitUntil([&] { return t::imageShown(w, kSingleImage).height() == small.height(); }));
+    t::click(w, kCancel);
+    ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }));
     for (const std::string& name : preview.pages) tsrun::DropStoredImage(QString::fromStdString(name));
 }
 

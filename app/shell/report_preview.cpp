@@ -124,13 +124,14 @@ void REPORTPREVIEW(const std::vector<std::string>& pages) {
         {TES_CTL_ITEM, kNext, 0, 0, 0, 0, 0, "&Next Page!", nullptr, "View the next page(s) of this report", 0, 0},
         {TES_CTL_ITEM, kJump, 0, 0, 0, 0, 0, "&Jump!", nullptr, "Jump to a selected page of the report", 0, 0},
         {TES_CTL_ITEM, kFacing, 0, 0, 0, 0, 0, "&Facing Pages!", nullptr, "View the report two pages at a time", 0, 0},
-        {TES_CTL_GROUP, kLeftFrame, 0, 9, 2, 136, 176, "", nullptr, nullptr, 0, TES_CF_HIDDEN},
-        {TES_CTL_IMAGE, kLeftImage, 0, 9, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, TES_CF_HIDDEN},
-        {TES_CTL_GROUP, kRightFrame, 0, 155, 2, 136, 176, "", nullptr, nullptr, 0, TES_CF_HIDDEN},
-        {TES_CTL_IMAGE, kRightImage, 0, 155, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, TES_CF_HIDDEN},
-        {TES_CTL_GROUP, kSingleFrame, 0, 84, 2, 136, 176, "", nullptr, nullptr, 0, 0},
-        {TES_CTL_IMAGE, kSingleImage, 0, 84, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, 0},
-        {TES_CTL_IMAGE, kZoomImage, 0, 0, 0, 300, 180, "", nullptr, "Zoom out", 0, TES_CF_HIDDEN | TES_CF_VSCROLL},
+        {TES_CTL_GROUP, kLeftFrame, 0, 9, 2, 136, 176, "", nullptr, nullptr, 0, TES_CF_HIDDEN | TES_CF_FIT},
+        {TES_CTL_IMAGE, kLeftImage, 0, 9, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, TES_CF_HIDDEN | TES_CF_FIT},
+        {TES_CTL_GROUP, kRightFrame, 0, 155, 2, 136, 176, "", nullptr, nullptr, 0, TES_CF_HIDDEN | TES_CF_FIT},
+        {TES_CTL_IMAGE, kRightImage, 0, 155, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, TES_CF_HIDDEN | TES_CF_FIT},
+        {TES_CTL_GROUP, kSingleFrame, 0, 84, 2, 136, 176, "", nullptr, nullptr, 0, TES_CF_FIT},
+        {TES_CTL_IMAGE, kSingleImage, 0, 84, 2, 136, 176, "", nullptr, "Zoom in on this page", 0, TES_CF_FIT},
+        {TES_CTL_IMAGE, kZoomImage, 0, 0, 0, 300, 180, "", nullptr, "Zoom out", 0,
+         TES_CF_HIDDEN | TES_CF_VSCROLL | TES_CF_FIT},
     };
     TesWindowDecl decl{};
     decl.name = "REPORTPREVIEW$PREVIEWWINDOW";
@@ -140,7 +141,9 @@ void REPORTPREVIEW(const std::vector<std::string>& pages) {
     decl.y = -1;
     decl.width = 300;
     decl.height = 180;
-    decl.flags = TES_WF_STATUS;
+    // The window may grow: the pages keep their share of it, whole in single
+    // and facing mode, at the window's width when zoomed.
+    decl.flags = TES_WF_STATUS | TES_WF_RESIZE | TES_WF_MAXBOX;
     decl.statusZones = kZones;
     decl.statusZoneCount = static_cast<int32_t>(std::size(kZones));
     decl.controls = controls;

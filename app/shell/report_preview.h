@@ -1,6 +1,8 @@
 // REPORTPREVIEW: the on-screen preview of a report's pages,
 // "REPORTPREVIEW$PREVIEWWINDOW", with page navigation, zoom, facing pages
-// and a jump window. The page list holds the page image names in page
+// and a jump window. The window may be resized: the page or pages grow with
+// it, each whole and in its shape; zoomed, the page fills the window's width
+// and scrolls. The page list holds the page image names in page
 // order. Leaves CallResponse 1 when the user chose "&Print!", else 2.
 //
 // Contract

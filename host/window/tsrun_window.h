@@ -110,8 +110,14 @@ enum { /* control flags */
     TES_CF_READONLY = 0x08,
     TES_CF_VSCROLL = 0x10,  /* list: vertical scroll bar shown */
     TES_CF_WINDOWLIST = 0x20, /* menu: lists the open child windows */
-    TES_CF_CHECKABLE = 0x40   /* menu item: shows a check mark, its value "1" or "0"; choosing
+    TES_CF_CHECKABLE = 0x40,  /* menu item: shows a check mark, its value "1" or "0"; choosing
                                  it flips the mark and is reported as TES_EV_ACCEPTED */
+    TES_CF_FIT = 0x80         /* in a resizable window: the control keeps its share of the
+                               window (its centre and size scale with the window, its
+                               declared shape kept) and an image fits its picture into
+                               it, keeping the picture's shape; a scrolled image
+                               (TES_CF_VSCROLL) grows with the window instead and shows
+                               its picture at the area's width */
 };
 
 enum { /* standard actions of buttons and menu items (run no procedure code) */

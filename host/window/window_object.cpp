@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -160,6 +162,7 @@ WindowRecord::WindowRecord(GuiHost* host, TesWindow id, const TesWindowDecl& dec
     QString name = QString::fromStdString(name_);
     QSize client(decl.width > 0 ? units_.toPixelsX(decl.width) : 300,
                  decl.height > 0 ? units_.toPixelsY(decl.height) : 200);
+    clientSize_ = client;
 
     if (kind_ == TES_WK_FRAME) {
         main_ = new QMainWindow;
@@ -267,6 +270,16 @@ void WindowRecord::destroy() {
 
 void WindowRecord::show() {
     arrangeKeyboard();
+    if (chrome_ && resizable() && !sub_ && chrome_->layout()) {
+        // The menu and status bars filled up after the window took its
+        // size, squeezing the content: give it back its declared size.
+        chrome_->layout()->activate();
+        const QSize lack = (clientSize_ - content_->size()).expandedTo(QSize(0, 0));
+        if (lack != QSize(0, 0)) {
+            top_->resize(top_->size() + lack);
+            chrome_->layout()->activate();
+        }
+    }
     rememberLayout();
     applyVisibility();
     if (flags_ & TES_WF_MAXIMIZE)
@@ -517,6 +530,7 @@ QWidget* WindowRecord::makeImage(const TesControlDecl& d, ControlRecord& c, QWid
         c.image = new QLabel;
         area->setWidget(c.image);
         area->setAlignment(Qt::AlignCenter);
+        if (d.flags & TES_CF_FIT) area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         w = area;
     } else {
         c.image = new QLabel(parent);
@@ -605,11 +619,18 @@ QWidget* WindowRecord::makeMenuItem(const TesControlDecl& d, ControlRecord& c, Q
 void WindowRecord::loadImage(ControlRecord& c) {
     if (!c.image) return;
     QPixmap pm = imageNamed(c.text);
-    if (!c.imageSize.isEmpty() && !pm.isNull())
+    auto* area = qobject_cast<QScrollArea*>(c.widget.data());
+    const bool fit = (c.flags & TES_CF_FIT) && resizable();
+    if (!pm.isNull() && fit && area) {
+        // At the area's width, leaving room for the vertical scroll bar a
+        // page taller than the area needs.
+        const int width = area->width() - 2 * area->frameWidth() - area->verticalScrollBar()->sizeHint().width();
+        if (width > 0) pm = pm.scaledToWidth(width, Qt::SmoothTransformation);
+    } else if (!c.imageSize.isEmpty() && !pm.isNull()) {
         pm = pm.scaled(c.imageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     c.image->setPixmap(pm);
-    if (c.image->parentWidget() && qobject_cast<QScrollArea*>(c.image->parentWidget()->parentWidget()))
-        c.image->resize(pm.size());
+    if (area) c.image->resize(pm.size());
 }
 
 // "face,points[,bold][,italic][,underline]"; a missing face or size keeps

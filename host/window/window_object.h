@@ -51,7 +51,8 @@ struct ControlRecord {
     int radioNumber = 0;          // radios: 1-based place in the group
     bool hidden = false;          // hidden by the program
     QPointer<QLabel> image;       // images: the label showing the picture
-    QSize imageSize;              // images: declared size in pixels (empty: natural)
+    QSize imageSize;              // images: declared size in pixels (empty: natural);
+                                  // a fitted image's present size
     bool naturalSize = false;     // declared without a width: sized from its content
 };
 
@@ -198,6 +199,7 @@ private:
     std::vector<int> order_;
     std::map<int, std::set<int>> alerts_;
     std::vector<QPointer<QAction>> windowListActions_;
+    QSize clientSize_;                      // the declared content size in pixels
     QSize layoutSize_;                      // content size the declared places belong to
     std::map<int, QRect> declaredPlaces_;   // controls' places at that size
     QPointer<QWidget> focusBeforeUnusable_;  // where the focus goes back when usable again

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
 
@@ -209,6 +210,10 @@ void WindowRecord::setStatusZoneProperty(int field, int, const QString& v) {
     if (!frame) return;
     if (field >= 1 && field <= static_cast<int>(frame->statusZones_.size()))
         if (auto* zone = qobject_cast<QLabel*>(frame->statusZones_[field - 1].data())) zone->setText(v);
+    // Zone 1 lies under the tips: a tip shown now would hide the new text
+    // until the focus or the mouse moves on.
+    if (field == 1)
+        if (QMainWindow* bar = frame->main_ ? frame->main_.data() : frame->chrome_.data()) bar->statusBar()->clearMessage();
 }
 
 void WindowRecord::setTimerProperty(int, int, const QString& v) {
