@@ -103,8 +103,8 @@ std::string DocumentDescription(const std::string& folder) {
     JsonValue nested = JsonValue::Array();
     JsonValue parts = JsonValue::Array();
     for (const Part& p : kParts) {
-        JsonValue part = DescribePart(folder, p.table, p.member);
         if (!p.linkColumn) continue;
+        JsonValue part = DescribePart(folder, p.table, p.member);
         part.Set("link", JsonValue::String(p.linkColumn));
         part.Set("parent", JsonValue::String("SER:TITLE"));
         nested.Push(std::move(part));

@@ -16,14 +16,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <random>
-#include <thread>
 #include <cstring>
 #include <dirent.h>
-#include <signal.h>
-#include <sys/time.h>
 #include <fcntl.h>
+#include <random>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zvl::tool {
