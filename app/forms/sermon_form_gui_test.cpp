@@ -261,6 +261,13 @@ protected:
         t::waitForIdle(w);
         return w;
     }
+    TesWindow OpenForInsert() {
+        response = -1;
+        Tes_START(&InsertCaller, nullptr, 25000);
+        if (!t::waitForWindow(kSermonWindow)) return 0;
+        const TesWindow w = t::findWindow(kSermonWindow);
+        return t::waitForIdle(w) ? w : 0;
+    }
     static void ChooseTab(TesWindow w, int index) {
         auto* tabs = t::control(w, 1)->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
@@ -380,11 +387,8 @@ TEST_F(SermonFormGui, AChildDeletedThroughItsListIsGoneAtOnce) {
 
 TEST_F(SermonFormGui, ChildrenAddedWhileInsertingStayWhenTheSermonIsCancelled) {
     Seed();
-    response = -1;
-    Tes_START(&InsertCaller, nullptr, 25000);
-    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
-    const TesWindow w = t::findWindow(kSermonWindow);
-    ASSERT_TRUE(t::waitForIdle(w));
+    const TesWindow w = OpenForInsert();
+    ASSERT_NE(w, 0);
     EXPECT_EQ(t::property(w, 0, TES_PROP_TEXT), "Record Will Be Added");
     // The empty date of a new sermon becomes today's when selected.
     EXPECT_TRUE(t::value(w, kDate).trimmed().isEmpty());
@@ -418,11 +422,8 @@ TEST_F(SermonFormGui, ChildrenAddedWhileInsertingStayWhenTheSermonIsCancelled) {
 // replaces it instead of being appended to it ("12/19/202602/03/2024").
 TEST_F(SermonFormGui, ADateTypedIntoTheEmptyDateReplacesTodaysDate) {
     Seed();
-    response = -1;
-    Tes_START(&InsertCaller, nullptr, 25000);
-    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
-    const TesWindow w = t::findWindow(kSermonWindow);
-    ASSERT_TRUE(t::waitForIdle(w));
+    const TesWindow w = OpenForInsert();
+    ASSERT_NE(w, 0);
     t::typeInto(w, kTitle, "Advent");
     auto* date = qobject_cast<QLineEdit*>(t::control(w, kDate));
     ASSERT_NE(date, nullptr);

@@ -178,20 +178,27 @@ TEST_F(RegistrationReportGui, AnEmptyCatalogueStillPreviewsTheFormAndCancelPrint
     EXPECT_FALSE(fs::exists(dir_ / "sermon.dat")) << "no table was opened or made";
 }
 
+// Pages stored as images under "<prefix>:<n>" for the preview to show, and
+// dropped again when the run ends.
 struct PreviewRun {
     std::vector<std::string> pages;
+    PreviewRun(const char* prefix, int count, QSize size) {
+        for (int i = 1; i <= count; ++i) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(QColor(i * 40, 255, 255));
+            QString name = QString("%1:%2").arg(prefix).arg(i);
+            tsrun::StoreImage(name, img);
+            pages.push_back(name.toStdString());
+        }
+    }
+    ~PreviewRun() {
+        for (const std::string& name : pages) tsrun::DropStoredImage(QString::fromStdString(name));
+    }
 };
 void runPreview(void* arg) { REPORTPREVIEW(static_cast<PreviewRun*>(arg)->pages); }
 
 TEST_F(RegistrationReportGui, FacingPagesZoomAndJumpOverFourPages) {
-    PreviewRun preview;
-    for (int i = 1; i <= 4; ++i) {
-        QImage img(85, 110, QImage::Format_RGB32);
-        img.fill(QColor(i * 40, 255, 255));
-        QString name = QString("TEST$PAGE:%1").arg(i);
-        tsrun::StoreImage(name, img);
-        preview.pages.push_back(name.toStdString());
-    }
+    PreviewRun preview("TEST$PAGE", 4, QSize(85, 110));
     ASSERT_EQ(Tes_START(runPreview, &preview, 25000), 0);
     ASSERT_TRUE(t::waitForWindow(kPreview));
     TesWindow w = t::findWindow(kPreview);
@@ -247,21 +254,13 @@ TEST_F(RegistrationReportGui, FacingPagesZoomAndJumpOverFourPages) {
     t::click(w, kCancel);
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }));
     EXPECT_EQ(CallResponse, kResponseCancelled);
-    for (const std::string& name : preview.pages) tsrun::DropStoredImage(QString::fromStdString(name));
 }
 
 // The preview grows with its window: the page stays whole and in its
 // shape, two facing pages stay side by side, and the zoomed page fills the
 // window's width and scrolls. At the declared size the pages are as before.
 TEST_F(RegistrationReportGui, ThePagesGrowWithThePreviewWindow) {
-    PreviewRun preview;
-    for (int i = 1; i <= 3; ++i) {
-        QImage img(816, 1056, QImage::Format_RGB32);  // a letter page at 96 dots per inch
-        img.fill(QColor(i * 40, 255, 255));
-        QString name = QString("TEST$GROW:%1").arg(i);
-        tsrun::StoreImage(name, img);
-        preview.pages.push_back(name.toStdString());
-    }
+    PreviewRun preview("TEST$GROW", 3, QSize(816, 1056));  // letter pages at 96 dots per inch
     ASSERT_EQ(Tes_START(runPreview, &preview, 25000), 0);
     ASSERT_TRUE(t::waitForWindow(kPreview));
     TesWindow w = t::findWindow(kPreview);
@@ -314,7 +313,6 @@ TEST_F(RegistrationReportGui, ThePagesGrowWithThePreviewWindow) {
     ASSERT_TRUE(t::waitUntil([&] { return t::imageShown(w, kSingleImage).height() == small.height(); }));
     t::click(w, kCancel);
     ASSERT_TRUE(t::waitUntil([] { return t::liveProcedures() == 0; }));
-    for (const std::string& name : preview.pages) tsrun::DropStoredImage(QString::fromStdString(name));
 }
 
 }  // namespace
