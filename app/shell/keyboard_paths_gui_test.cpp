@@ -49,6 +49,18 @@ void RunCall(void*) {
     if (const Procedure p = FindProcedure(call->procedure)) p();
 }
 
+// The window the started procedure opened, once it waits for the user.
+TesWindow NewWindow(const std::vector<TesWindow>& before) {
+    TesWindow found = 0;
+    t::waitUntil([&] {
+        for (TesWindow w : t::openWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+        return found != 0;
+    });
+    if (found != 0) t::waitForIdle(found);
+    return found;
+}
+
 class AccessKeys : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,17 +81,6 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(t::closeEverything()); }
 
-    // The window the started procedure opened, once it waits for the user.
-    static TesWindow NewWindow(const std::vector<TesWindow>& before) {
-        TesWindow found = 0;
-        t::waitUntil([&] {
-            for (TesWindow w : t::openWindows())
-                if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
-            return found != 0;
-        });
-        if (found != 0) t::waitForIdle(found);
-        return found;
-    }
     void Check(TesWindow window, const std::string& what) {
         ASSERT_NE(window, 0) << what << " opened no window";
         for (const QString& c : t::accessKeyCollisions(window)) collisions.push_back(c.toStdString());
@@ -140,14 +141,7 @@ TesWindow OpenForm(const Call& call) {
     const std::vector<TesWindow> before = t::openWindows();
     pending = &call;
     EXPECT_EQ(Tes_START(RunCall, nullptr, 50000), 0);
-    TesWindow found = 0;
-    t::waitUntil([&] {
-        for (TesWindow w : t::openWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
-        return found != 0;
-    });
-    if (found != 0) t::waitForIdle(found);
-    return found;
+    return NewWindow(before);
 }
 
 TEST_F(AccessKeys, PromptsAndTabFollowWhereTheControlsLie) {
