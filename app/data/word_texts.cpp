@@ -1,0 +1,293 @@
+// EachWordText: the word tables read record by record, or the texts kept
+// from the last reading while no station has committed to any of them.
+#include "data/word_texts.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/passage_finder.h"
+#include "tsrun_file_statements.h"
+
+namespace sarnovax {
+namespace {
+
+// A field without its trailing blanks, where it stands.
+std::string_view TrimmedView(const char* field, size_t size) {
+    size_t n = size;
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+    return {field, n};
+}
+
+// What a table was when a reading began: the driver's change count and the
+// file it was read from. No count: the table cannot be vouched for.
+struct Stamp {
+    std::string changes;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Stamp&) const = default;
+};
+using Stamps = std::array<Stamp, kWordTables.size()>;
+
+// False when any table has no count (closed, unreadable header, changes of
+// this program not yet committed).
+bool TakeStamps(Stamps& out) {
+    for (size_t i = 0; i < kWordTables.size(); ++i) {
+        const CatalogueTable& t = Table(kWordTables[i]);
+        char reply[32];
+        uint32_t length = 0;
+        const int32_t error = Tes_ERRCODE();
+        Tes_FILE_SEND(t.declaration, "CHANGES", 7, reply, sizeof reply, &length);
+        if (error == 0) Tes_clearerror();
+        struct stat st {};
+        if (length == 0 || length > sizeof reply || ::stat(t.fileName, &st) != 0) return false;
+        out[i] = {std::string(reply, length), st.st_dev, st.st_ino};
+    }
+    return true;
+}
+
+// The texts of one complete reading, in one buffer.
+//
+//   bytes   the titles and texts back to back, each once (a text's title is
+//           stored again only when it differs from the text before's)
+//   items   per text: offsets and lengths into bytes, and its place
+class KeptTexts {
+public:
+    struct Item {
+        uint32_t title, titleLength, text, textLength;
+        WordPlace place;
+    };
+
+    void Clear() {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        items_.clear();
+        items_.shrink_to_fit();
+        kept_ = filling_ = false;
+    }
+
+    // Starts a reading to be kept if it fits the budget. Room for the
+    // texts the tables can hold at most is set aside at once (a reservation
+    // the texts do not fill costs no memory until written), so that
+    // growing never copies what was read.
+    void Begin(const Stamps& stamps, size_t budget) {
+        Clear();
+        stamps_ = stamps;
+        budget_ = budget;
+        filling_ = budget > 0;
+        if (!filling_) return;
+        const auto records = [](TableId id) { return static_cast<size_t>(std::max(0, Tes_FILE_RECORDS(Table(id).declaration))); };
+        const size_t texts = 3 * records(TableId::Sermon) + records(TableId::VerseOldTest) +
+                             records(TableId::VerseNewTest) + 2 * records(TableId::UsedBooks) + records(TableId::Comments);
+        const size_t bytes = records(TableId::Sermon) * (sizeof sermonRecord.title + sizeof sermonRecord.theme +
+                                                         sizeof sermonRecord.occasion) +
+                             (records(TableId::VerseOldTest) + records(TableId::VerseNewTest)) * sizeof(VerseRecord) +
+                             records(TableId::UsedBooks) * (sizeof(UsedBooksRecord) + sizeof miscBookRecord.author) +
+                             records(TableId::Comments) * (sizeof commentsRecord.title + kCommentsMemoSize);
+        if (bytes + texts * sizeof(Item) > budget_) return;   // it may still fit: texts are trimmed
+        bytes_.reserve(bytes);
+        items_.reserve(texts);
+    }
+
+    void Add(std::string_view title, std::string_view text, WordPlace place) {
+        if (!filling_) return;
+        Item item{};
+        if (!items_.empty()) {
+            const Item& last = items_.back();
+            if (std::string_view(bytes_).substr(last.title, last.titleLength) == title) item.title = last.title;
+            else item.title = Append(title);
+        } else {
+            item.title = Append(title);
+        }
+        item.titleLength = static_cast<uint32_t>(title.size());
+        item.text = Append(text);
+        item.textLength = static_cast<uint32_t>(text.size());
+        item.place = place;
+        items_.push_back(item);
+        if (bytes_.size() + items_.size() * sizeof(Item) > budget_) Clear();
+    }
+
+    // The reading ended; what was read is kept only when it was complete.
+    void End(bool complete) {
+        kept_ = filling_ && complete;
+        filling_ = false;
+        if (!kept_) Clear();
+    }
+
+    bool Serves(const Stamps& now) const { return kept_ && stamps_ == now; }
+
+    WordTextsOutcome HandOn(const WordTextSink& sink, const WordTextProgress& progress) const {
+        constexpr size_t kProgressStep = 4096;
+        WordTextsOutcome out;
+        out.fromKept = true;
+        const std::string_view all(bytes_);
+        const int total = static_cast<int>(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const Item& item = items_[i];
+            sink(all.substr(item.title, item.titleLength), all.substr(item.text, item.textLength), item.place);
+            if ((i + 1) % kProgressStep == 0 && progress && !progress(static_cast<int>(i + 1), total)) {
+                out.cancelled = true;
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    uint32_t Append(std::string_view s) {
+        const auto at = static_cast<uint32_t>(bytes_.size());
+        bytes_.append(s);
+        return at;
+    }
+
+    std::string bytes_;
+    std::vector<Item> items_;
+    Stamps stamps_;
+    size_t budget_ = 0;
+    bool filling_ = false, kept_ = false;
+};
+
+KeptTexts& Kept() {
+    static KeptTexts kept;
+    return kept;
+}
+
+size_t& Budget() {
+    static size_t budget = kDefaultWordTextBudget;
+    return budget;
+}
+
+constexpr int kRecordsPerProgress = 32;
+
+// One table read in record order; read() for each record. Returns 0 or the
+// read error; sets cancelled when progress said stop.
+//
+// The reads are one stream: without it every read is an access bracket of
+// its own (locks taken and given back, the file's header read again), which
+// costs more than the search. The stream is ended before other procedures
+// may run (progress reports let them), so that no write of theirs to the
+// table waits for this stream's end to be committed.
+class TableReader {
+public:
+    explicit TableReader(const WordTextProgress& progress) : progress_(progress) {
+        for (TableId id : kWordTables) total_ += std::max(0, Tes_FILE_RECORDS(Table(id).declaration));
+    }
+
+    template <typename Read>
+    int32_t ReadAll(TableId id, bool& cancelled, Read read) {
+        const CatalogueTable& t = Table(id);
+        TesView* view = Tes_VIEW_New(t.declaration);
+        Tes_VIEW_SET(view);
+        Tes_VIEW_OPEN(view);
+        Tes_FILE_STREAM(t.declaration);
+        int32_t error = 0;
+        for (;;) {
+            const int32_t code = Tes_VIEW_NEXT(view);
+            if (code == 33) break;
+            if (code != 0) {
+                error = code;
+                break;
+            }
+            read();
+            if (++done_ % kRecordsPerProgress == 0 && progress_) {
+                Tes_FILE_FLUSH(t.declaration);
+                const bool goOn = progress_(done_, total_);
+                Tes_FILE_STREAM(t.declaration);
+                if (!goOn) {
+                    cancelled = true;
+                    break;
+                }
+            }
+        }
+        Tes_FILE_FLUSH(t.declaration);
+        Tes_VIEW_Free(view);
+        return error;
+    }
+
+private:
+    const WordTextProgress& progress_;
+    int done_ = 0, total_ = 0;
+};
+
+WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& progress) {
+    WordTextsOutcome out;
+    TableReader reader(progress);
+    const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place) {
+        if (!text.empty()) sink(title, text, place);
+    };
+    // Resource authors by the resource title as a used resource holds it
+    // (its first 40 characters).
+    std::unordered_map<std::string, std::string> authors;
+    out.error = reader.ReadAll(TableId::MiscBook, out.cancelled, [&] {
+        const std::string_view title = TrimmedView(miscBookRecord.miscBook, sizeof usedBooksRecord.book);
+        authors[finder_detail::Folded(title)] = std::string(TrimmedView(miscBookRecord.author, sizeof miscBookRecord.author));
+    });
+    const auto sermonText = [&] {
+        const std::string_view title = TrimmedView(sermonRecord.title, sizeof sermonRecord.title);
+        hand(title, title, WordPlace::Title);
+        hand(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), WordPlace::Theme);
+        hand(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), WordPlace::Occasion);
+    };
+    const auto commentText = [&] {
+        if (comComments.buffer == nullptr) return;
+        hand(TrimmedView(commentsRecord.title, sizeof commentsRecord.title),
+             TrimmedView(comComments.buffer, comComments.size), WordPlace::Comment);
+    };
+    const auto referenceText = [&](const VerseRecord& r) {
+        return [&r, &hand] { hand(TrimmedView(r.title, sizeof r.title), TrimmedView(r.book, sizeof r.book), WordPlace::Reference); };
+    };
+    const auto resourceText = [&] {
+        const std::string_view title = TrimmedView(usedBooksRecord.title, sizeof usedBooksRecord.title);
+        const std::string_view book = TrimmedView(usedBooksRecord.book, sizeof usedBooksRecord.book);
+        hand(title, book, WordPlace::Resource);
+        if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())
+            hand(title, it->second, WordPlace::Resource);
+    };
+    const std::pair<TableId, std::function<void()>> passes[] = {
+        {TableId::Sermon, sermonText},
+        {TableId::VerseOldTest, referenceText(verseOldTestRecord)},
+        {TableId::VerseNewTest, referenceText(verseNewTestRecord)},
+        {TableId::UsedBooks, resourceText},
+        {TableId::Comments, commentText},
+    };
+    for (const auto& [id, read] : passes) {
+        if (out.error != 0 || out.cancelled) break;
+        out.error = reader.ReadAll(id, out.cancelled, read);
+    }
+    return out;
+}
+
+}  // namespace
+
+WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
+    KeptTexts& kept = Kept();
+    // The stamps are taken before anything is read: a commit during the
+    // reading then leaves texts newer than their stamps, never older.
+    Stamps now;
+    const bool vouched = TakeStamps(now);
+    if (vouched && kept.Serves(now)) return kept.HandOn(sink, progress);
+    if (vouched) kept.Begin(now, Budget());
+    else kept.Clear();
+    const WordTextsOutcome out = ReadTables(
+        [&](std::string_view title, std::string_view text, WordPlace place) {
+            kept.Add(title, text, place);
+            sink(title, text, place);
+        },
+        progress);
+    kept.End(out.error == 0 && !out.cancelled);
+    return out;
+}
+
+void SetWordTextBudget(size_t bytes) {
+    Budget() = bytes;
+    DropKeptWordTexts();
+}
+
+size_t WordTextBudget() { return Budget(); }
+
+void DropKeptWordTexts() { Kept().Clear(); }
+
+}  // namespace sarnovax
