@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access.h"
 #include "allocation.h"
 #include "btree.h"
 #include "data_file.h"
@@ -107,7 +108,10 @@ int CommitPhase(DataFile* f, int phase) {
         uint8_t header[kHeaderSize];
         EncodeFileHeader(f->header, header);
         Write(f, 0, 0, header, kHeaderSize, false);
-        ResetLog(f);
+        ResetLog(f, header);
+        // What this station has just written is what its next bracket would
+        // read: it takes it as read (the lock is still held).
+        if (os->writeError == 0) AcceptWrittenHeader(f, header);
         if (f->denyWrite) UnlockRegion(os, 0, false);
         f->changed = 0;
         if (os->writeError != 0) {
