@@ -62,7 +62,7 @@ protected:
         }
         WordFinder::TearDown();
     }
-    static void Ignore(std::string_view, std::string_view, WordPlace) {}
+    static void Ignore(const WordText&) {}
 };
 INSTANTIATE_TEST_SUITE_P(ReadOrKept, EveryWordFinder, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "FromKeptTexts" : "FromTheTables"; });
@@ -143,7 +143,7 @@ TEST_F(WordFinder, ACancelledSearchStops) {
     });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(r.hits.empty());   // stopped among the sermons, before the comments
+    EXPECT_TRUE(r.hits.empty());   // stopped before the sermons, which come last
 }
 
 }  // namespace

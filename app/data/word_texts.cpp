@@ -58,6 +58,7 @@ class KeptTexts {
 public:
     struct Item {
         uint32_t title, titleLength, text, textLength;
+        int32_t date;
         WordPlace place;
     };
 
@@ -92,8 +93,9 @@ public:
         items_.reserve(texts);
     }
 
-    void Add(std::string_view title, std::string_view text, WordPlace place) {
+    void Add(const WordText& t) {
         if (!filling_) return;
+        const std::string_view title = t.title, text = t.text;
         Item item{};
         if (!items_.empty()) {
             const Item& last = items_.back();
@@ -105,7 +107,8 @@ public:
         item.titleLength = static_cast<uint32_t>(title.size());
         item.text = Append(text);
         item.textLength = static_cast<uint32_t>(text.size());
-        item.place = place;
+        item.date = t.date;
+        item.place = t.place;
         items_.push_back(item);
         if (bytes_.size() + items_.size() * sizeof(Item) > budget_) Clear();
     }
@@ -127,7 +130,7 @@ public:
         const int total = static_cast<int>(items_.size());
         for (size_t i = 0; i < items_.size(); ++i) {
             const Item& item = items_[i];
-            sink(all.substr(item.title, item.titleLength), all.substr(item.text, item.textLength), item.place);
+            sink({all.substr(item.title, item.titleLength), all.substr(item.text, item.textLength), item.place, item.date});
             if ((i + 1) % kProgressStep == 0 && progress && !progress(static_cast<int>(i + 1), total)) {
                 out.cancelled = true;
                 break;
@@ -215,8 +218,8 @@ private:
 WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& progress) {
     WordTextsOutcome out;
     TableReader reader(progress);
-    const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place) {
-        if (!text.empty()) sink(title, text, place);
+    const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place, int32_t date = 0) {
+        if (!text.empty()) sink({title, text, place, date});
     };
     // Resource authors by the resource title as a used resource holds it
     // (its first 40 characters).
@@ -227,9 +230,10 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
     });
     const auto sermonText = [&] {
         const std::string_view title = TrimmedView(sermonRecord.title, sizeof sermonRecord.title);
-        hand(title, title, WordPlace::Title);
-        hand(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), WordPlace::Theme);
-        hand(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), WordPlace::Occasion);
+        const int32_t date = sermonRecord.date;
+        hand(title, title, WordPlace::Title, date);
+        hand(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), WordPlace::Theme, date);
+        hand(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), WordPlace::Occasion, date);
     };
     const auto commentText = [&] {
         if (comComments.buffer == nullptr) return;
@@ -246,12 +250,14 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
         if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())
             hand(title, it->second, WordPlace::Resource);
     };
+    // The sermons last: a finder then knows, at each sermon, whether any
+    // other text of it matched.
     const std::pair<TableId, std::function<void()>> passes[] = {
-        {TableId::Sermon, sermonText},
         {TableId::VerseOldTest, referenceText(verseOldTestRecord)},
         {TableId::VerseNewTest, referenceText(verseNewTestRecord)},
         {TableId::UsedBooks, resourceText},
         {TableId::Comments, commentText},
+        {TableId::Sermon, sermonText},
     };
     for (const auto& [id, read] : passes) {
         if (out.error != 0 || out.cancelled) break;
@@ -272,9 +278,9 @@ WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& 
     if (vouched) kept.Begin(now, Budget());
     else kept.Clear();
     const WordTextsOutcome out = ReadTables(
-        [&](std::string_view title, std::string_view text, WordPlace place) {
-            kept.Add(title, text, place);
-            sink(title, text, place);
+        [&](const WordText& t) {
+            kept.Add(t);
+            sink(t);
         },
         progress);
     kept.End(out.error == 0 && !out.cancelled);
