@@ -114,10 +114,12 @@ public:
     }
 
     // The reading ended; what was read is kept only when it was complete.
-    void End(bool complete) {
+    // True when it is kept.
+    bool End(bool complete) {
         kept_ = filling_ && complete;
         filling_ = false;
         if (!kept_) Clear();
+        return kept_;
     }
 
     bool Serves(const Stamps& now) const { return kept_ && stamps_ == now; }
@@ -125,7 +127,7 @@ public:
     WordTextsOutcome HandOn(const WordTextSink& sink, const WordTextProgress& progress) const {
         constexpr size_t kProgressStep = 4096;
         WordTextsOutcome out;
-        out.fromKept = true;
+        out.fromKept = out.keptNow = true;
         const std::string_view all(bytes_);
         const int total = static_cast<int>(items_.size());
         for (size_t i = 0; i < items_.size(); ++i) {
@@ -277,13 +279,13 @@ WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& 
     if (vouched && kept.Serves(now)) return kept.HandOn(sink, progress);
     if (vouched) kept.Begin(now, Budget());
     else kept.Clear();
-    const WordTextsOutcome out = ReadTables(
+    WordTextsOutcome out = ReadTables(
         [&](const WordText& t) {
             kept.Add(t);
             sink(t);
         },
         progress);
-    kept.End(out.error == 0 && !out.cancelled);
+    out.keptNow = kept.End(out.error == 0 && !out.cancelled);
     return out;
 }
 
