@@ -265,7 +265,9 @@ WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>
     const WordTextsOutcome read = EachWordText(
         [&search](const WordText& t) { search.Look(t); },
         progress);
-    return search.Result(read.error, read.cancelled);
+    WordHits out = search.Result(read.error, read.cancelled);
+    out.keptForNext = read.keptNow && !read.fromKept;
+    return out;
 }
 
 }  // namespace sarnovax

@@ -134,6 +134,15 @@ TEST_P(EveryWordFinder, TitleHitsComeBeforeCommentHits) {
     EXPECT_EQ(easter.back(), "Sermon 30");
 }
 
+// What lets the find window go on finding as the user types after a first
+// search that had to read every table.
+TEST_F(WordFinder, ASearchThatReadAndKeptTheTextsSaysSo) {
+    EXPECT_FALSE(FindByWords("listened").keptForNext);   // nothing may be kept
+    SetWordTextBudget(kDefaultWordTextBudget);
+    EXPECT_TRUE(FindByWords("listened").keptForNext);
+    EXPECT_FALSE(FindByWords("congregation").keptForNext);   // found from what was kept
+}
+
 TEST_F(WordFinder, ACancelledSearchStops) {
     int calls = 0;
     const WordHits r = FindByWords("listened", [&](int done, int total) {

@@ -2,14 +2,13 @@
 // from the last reading while no station has committed to any of them.
 #include "data/word_texts.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "data/passage_finder.h"
+#include "data/table_stamps.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {
@@ -22,32 +21,7 @@ std::string_view TrimmedView(const char* field, size_t size) {
     return {field, n};
 }
 
-// What a table was when a reading began: the driver's change count and the
-// file it was read from. No count: the table cannot be vouched for.
-struct Stamp {
-    std::string changes;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Stamp&) const = default;
-};
-using Stamps = std::array<Stamp, kWordTables.size()>;
-
-// False when any table has no count (closed, unreadable header, changes of
-// this program not yet committed).
-bool TakeStamps(Stamps& out) {
-    for (size_t i = 0; i < kWordTables.size(); ++i) {
-        const CatalogueTable& t = Table(kWordTables[i]);
-        char reply[32];
-        uint32_t length = 0;
-        const int32_t error = Tes_ERRCODE();
-        Tes_FILE_SEND(t.declaration, "CHANGES", 7, reply, sizeof reply, &length);
-        if (error == 0) Tes_clearerror();
-        struct stat st {};
-        if (length == 0 || length > sizeof reply || ::stat(t.fileName, &st) != 0) return false;
-        out[i] = {std::string(reply, length), st.st_dev, st.st_ino};
-    }
-    return true;
-}
+using Stamps = std::vector<TableStamp>;
 
 // The texts of one complete reading, in one buffer.
 //
@@ -114,10 +88,12 @@ public:
     }
 
     // The reading ended; what was read is kept only when it was complete.
-    void End(bool complete) {
+    // True when it is kept.
+    bool End(bool complete) {
         kept_ = filling_ && complete;
         filling_ = false;
         if (!kept_) Clear();
+        return kept_;
     }
 
     bool Serves(const Stamps& now) const { return kept_ && stamps_ == now; }
@@ -125,7 +101,7 @@ public:
     WordTextsOutcome HandOn(const WordTextSink& sink, const WordTextProgress& progress) const {
         constexpr size_t kProgressStep = 4096;
         WordTextsOutcome out;
-        out.fromKept = true;
+        out.fromKept = out.keptNow = true;
         const std::string_view all(bytes_);
         const int total = static_cast<int>(items_.size());
         for (size_t i = 0; i < items_.size(); ++i) {
@@ -273,17 +249,17 @@ WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& 
     // The stamps are taken before anything is read: a commit during the
     // reading then leaves texts newer than their stamps, never older.
     Stamps now;
-    const bool vouched = TakeStamps(now);
+    const bool vouched = TakeTableStamps(kWordTables, now);
     if (vouched && kept.Serves(now)) return kept.HandOn(sink, progress);
     if (vouched) kept.Begin(now, Budget());
     else kept.Clear();
-    const WordTextsOutcome out = ReadTables(
+    WordTextsOutcome out = ReadTables(
         [&](const WordText& t) {
             kept.Add(t);
             sink(t);
         },
         progress);
-    kept.End(out.error == 0 && !out.cancelled);
+    out.keptNow = kept.End(out.error == 0 && !out.cancelled);
     return out;
 }
 

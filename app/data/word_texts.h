@@ -60,6 +60,7 @@ struct WordTextsOutcome {
     int32_t error = 0;
     bool cancelled = false;
     bool fromKept = false;   // the kept texts were handed on; no table was read
+    bool keptNow = false;    // the texts are kept: the next call reads no table unless one changes
 };
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress = {});
