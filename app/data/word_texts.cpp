@@ -3,6 +3,7 @@
 #include "data/word_texts.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,11 +24,11 @@ std::string_view TrimmedView(const char* field, size_t size) {
 
 using Stamps = std::vector<TableStamp>;
 
-// The texts of one complete reading, in one buffer.
+// The texts of one reading, in one buffer; once kept, never changed.
 //
 //   bytes   the titles and texts back to back, each once (a text's title is
 //           stored again only when it differs from the text before's)
-//   items   per text: offsets and lengths into bytes, and its place
+//   items   per text: offsets and lengths into bytes, its place and date
 class KeptTexts {
 public:
     struct Item {
@@ -36,24 +37,10 @@ public:
         WordPlace place;
     };
 
-    void Clear() {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-        items_.clear();
-        items_.shrink_to_fit();
-        kept_ = filling_ = false;
-    }
-
-    // Starts a reading to be kept if it fits the budget. Room for the
-    // texts the tables can hold at most is set aside at once (a reservation
-    // the texts do not fill costs no memory until written), so that
-    // growing never copies what was read.
-    void Begin(const Stamps& stamps, size_t budget) {
-        Clear();
-        stamps_ = stamps;
-        budget_ = budget;
-        filling_ = budget > 0;
-        if (!filling_) return;
+    // Room for the texts the tables can hold at most is set aside at once
+    // (a reservation the texts do not fill costs no memory until written),
+    // so that growing never copies what was read.
+    KeptTexts(Stamps stamps, size_t budget) : stamps_(std::move(stamps)), budget_(budget) {
         const auto records = [](TableId id) { return static_cast<size_t>(std::max(0, Tes_FILE_RECORDS(Table(id).declaration))); };
         const size_t texts = 3 * records(TableId::Sermon) + records(TableId::VerseOldTest) +
                              records(TableId::VerseNewTest) + 2 * records(TableId::UsedBooks) + records(TableId::Comments);
@@ -67,36 +54,24 @@ public:
         items_.reserve(texts);
     }
 
-    void Add(const WordText& t) {
-        if (!filling_) return;
+    // False once the texts exceed the budget.
+    bool Add(const WordText& t) {
         const std::string_view title = t.title, text = t.text;
         Item item{};
-        if (!items_.empty()) {
-            const Item& last = items_.back();
-            if (std::string_view(bytes_).substr(last.title, last.titleLength) == title) item.title = last.title;
-            else item.title = Append(title);
-        } else {
+        if (!items_.empty() && std::string_view(bytes_).substr(items_.back().title, items_.back().titleLength) == title)
+            item.title = items_.back().title;
+        else
             item.title = Append(title);
-        }
         item.titleLength = static_cast<uint32_t>(title.size());
         item.text = Append(text);
         item.textLength = static_cast<uint32_t>(text.size());
         item.date = t.date;
         item.place = t.place;
         items_.push_back(item);
-        if (bytes_.size() + items_.size() * sizeof(Item) > budget_) Clear();
+        return bytes_.size() + items_.size() * sizeof(Item) <= budget_;
     }
 
-    // The reading ended; what was read is kept only when it was complete.
-    // True when it is kept.
-    bool End(bool complete) {
-        kept_ = filling_ && complete;
-        filling_ = false;
-        if (!kept_) Clear();
-        return kept_;
-    }
-
-    bool Serves(const Stamps& now) const { return kept_ && stamps_ == now; }
+    bool Serves(const Stamps& now) const { return stamps_ == now; }
 
     WordTextsOutcome HandOn(const WordTextSink& sink, const WordTextProgress& progress) const {
         constexpr size_t kProgressStep = 4096;
@@ -122,15 +97,17 @@ private:
         return at;
     }
 
+    Stamps stamps_;
+    size_t budget_;
     std::string bytes_;
     std::vector<Item> items_;
-    Stamps stamps_;
-    size_t budget_ = 0;
-    bool filling_ = false, kept_ = false;
 };
 
-KeptTexts& Kept() {
-    static KeptTexts kept;
+// The process's kept texts. A search holds its own reference while it
+// hands them on: a procedure that its progress callback lets run may start
+// another search, which replaces or drops these.
+std::shared_ptr<const KeptTexts>& Kept() {
+    static std::shared_ptr<const KeptTexts> kept;
     return kept;
 }
 
@@ -245,21 +222,25 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
 }  // namespace
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
-    KeptTexts& kept = Kept();
     // The stamps are taken before anything is read: a commit during the
     // reading then leaves texts newer than their stamps, never older.
     Stamps now;
     const bool vouched = TakeTableStamps(kWordTables, now);
-    if (vouched && kept.Serves(now)) return kept.HandOn(sink, progress);
-    if (vouched) kept.Begin(now, Budget());
-    else kept.Clear();
+    if (const std::shared_ptr<const KeptTexts> kept = Kept(); vouched && kept && kept->Serves(now))
+        return kept->HandOn(sink, progress);
+    Kept().reset();   // out of date: its memory goes before the reading takes more
+    std::shared_ptr<KeptTexts> reading;
+    if (vouched && Budget() > 0) reading = std::make_shared<KeptTexts>(std::move(now), Budget());
     WordTextsOutcome out = ReadTables(
         [&](const WordText& t) {
-            kept.Add(t);
+            if (reading && !reading->Add(t)) reading.reset();
             sink(t);
         },
         progress);
-    out.keptNow = kept.End(out.error == 0 && !out.cancelled);
+    if (reading && out.error == 0 && !out.cancelled) {
+        Kept() = std::move(reading);
+        out.keptNow = true;
+    }
     return out;
 }
 
@@ -270,6 +251,6 @@ void SetWordTextBudget(size_t bytes) {
 
 size_t WordTextBudget() { return Budget(); }
 
-void DropKeptWordTexts() { Kept().Clear(); }
+void DropKeptWordTexts() { Kept().reset(); }
 
 }  // namespace sarnovax

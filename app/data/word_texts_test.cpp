@@ -158,6 +158,21 @@ TEST_F(WordTexts, AFilePutBackFromABackupIsReadAgain) {
     EXPECT_FALSE(after.Holds("Only in the live file."));
 }
 
+// While kept texts are handed on, a procedure the search's progress lets
+// run may start a search of its own that drops or replaces them.
+TEST_F(WordTexts, TextsDroppedWhileHandedOnAreHandedOnWhole) {
+    OpenCatalogue();
+    const Collected read = Collect();
+    Collected seen;
+    seen.outcome = EachWordText([&](const WordText& t) {
+        if (seen.texts.empty()) DropKeptWordTexts();
+        seen.texts.emplace_back(std::string(t.title), std::string(t.text), t.place, t.date);
+    });
+    EXPECT_TRUE(seen.outcome.fromKept);
+    EXPECT_EQ(seen.texts, read.texts);
+    EXPECT_FALSE(Collect().outcome.fromKept);
+}
+
 TEST_F(WordTexts, TextsBeyondTheBudgetAreNotKept) {
     OpenCatalogue();
     const Collected all = Collect();
