@@ -1,7 +1,8 @@
 // Entries that share one block: freed in any order around the block's own
 // lifetime, refused beyond the block's size, and, on a real file, entries of
 // loaded pages that move between pages in splits, leave them in deletes and
-// outlive the pages they were loaded with.
+// outlive the pages they were loaded with. Also the count of equal leading
+// bytes that prefix sharing and the search index rely on.
 #include "entry.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,19 @@ std::string Text(int i, size_t n) { return std::string(n, static_cast<char>('a' 
 
 // Keys of different lengths whose first byte tells their number.
 std::string KeyNumbered(int i) { return static_cast<char>('A' + i) + Text(i, static_cast<size_t>(i)); }
+
+// Every length up to past two words, with the first difference at every
+// position (or none), in buffers that end where the compared bytes end.
+TEST(CommonBytes, CountsTheEqualBytesBeforeTheFirstDifference) {
+    for (size_t n = 0; n <= 40; ++n) {
+        for (size_t d = 0; d <= n; ++d) {
+            std::vector<uint8_t> a(n), b(n);
+            for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<uint8_t>(0x30 + i);
+            if (d < n) b[d] ^= static_cast<uint8_t>(1u << (d % 8));
+            ASSERT_EQ(CommonBytes(a.data(), b.data(), n), d) << "length " << n << " first difference " << d;
+        }
+    }
+}
 
 TEST(EntryBlock, EntriesAreFreedInAnyOrderBeforeOrAfterTheBlock) {
     // Each case: how many entries are freed before the block object goes
