@@ -4,7 +4,8 @@
 // same run. Every figure is printed with the ratio ours/theirs; absolute
 // times on a shared machine are noise, ratios are what to compare.
 //
-// Usage: bench_commit [directory]   (default: a new directory under /var/tmp)
+// Usage: bench_commit [directory [commit]]   (default: a new directory under
+// /var/tmp; "commit" runs only the one-entry commits, for quick comparisons)
 #include <fcntl.h>
 #include <lmdb.h>
 #include <sqlite3.h>
@@ -93,7 +94,10 @@ struct Ours {
 constexpr uint32_t kWrite = zvl::kModeReadWrite | zvl::kShareDenyNone;
 constexpr uint32_t kRead = zvl::kModeReadOnly | zvl::kShareDenyNone;
 
-std::vector<double> OursCommits(const std::string& path, const std::vector<Key>& keys, double* flushesPerCommit) {
+// probe: sampled once after every commit, outside its time, so that the
+// floor it gives saw the same disk as the commits did.
+std::vector<double> OursCommits(const std::string& path, const std::vector<Key>& keys, bench::FsyncProbe& probe,
+                                double* flushesPerCommit) {
     unlink(path.c_str());
     close(open(path.c_str(), O_RDWR | O_CREAT, 0644));
     Ours o{path};
@@ -107,6 +111,7 @@ std::vector<double> OursCommits(const std::string& path, const std::vector<Key>&
         if (zvl::CommitDataFile(o.f) != 0) Die("engine commit failed");
         zvl::EnterReadMode(o.f);
         t.push_back(Seconds(a, Clock::now()));
+        if (!probe.Sample()) Die("the fsync probe failed");
     }
     {
         // 100 more commits through a pass-through seam count the flushes.
@@ -254,24 +259,28 @@ int main(int argc, char** argv) {
     std::printf("bench_commit in %s\n", dir.c_str());
 
     // 1. one-entry commits
-    const double fsync4k = bench::FsyncOf4k(dir);
-    if (fsync4k <= 0) Die("the fsync probe failed");
+    const double fsyncBefore = bench::FsyncOf4k(dir);
+    if (fsyncBefore <= 0) Die("the fsync probe failed");
     const std::vector<Key> small = RandomKeys(kCommits, 7);
     double flushes = 0;
-    const double oursCommit = Median(OursCommits(ours, small, &flushes));
+    bench::FsyncProbe between(dir);
+    const double oursCommit = Median(OursCommits(ours, small, between, &flushes));
+    const double fsync4k = between.Median();
     const double liteDelete = Median(LiteCommits(lite, "DELETE", small));
     const double liteWal = Median(LiteCommits(lite, "WAL", small));
     const double lmdbCommit = Median(LmdbCommits(lmdb, small));
-    std::printf("1. one-entry commits (%d), median latency; one fsync of a 4 kB write = %.3f ms\n", kCommits,
-                fsync4k * 1e3);
+    std::printf("1. one-entry commits (%d), median latency; one fsync of a 4 kB write = %.3f ms between the commits"
+                " (%.3f ms before them)\n", kCommits, fsync4k * 1e3, fsyncBefore * 1e3);
     Row("vs SQLite, journal DELETE", oursCommit * 1e3, liteDelete * 1e3, "ms");
     Row("vs SQLite, journal WAL", oursCommit * 1e3, liteWal * 1e3, "ms");
     Row("vs LMDB", oursCommit * 1e3, lmdbCommit * 1e3, "ms");
-    std::printf("  ours: %.1f flushes per commit; latency = %.2f fsyncs = %.2f x (flushes x fsync) [target <= 1.5]\n",
-                flushes, oursCommit / fsync4k, oursCommit / (flushes * fsync4k));
+    std::printf("  ours: %.1f flushes per commit; latency = %.2f fsyncs = %.2f x (flushes x fsync) [target <= 1.5];"
+                " %.2f x against the fsync measured before the commits\n",
+                flushes, oursCommit / fsync4k, oursCommit / (flushes * fsync4k), oursCommit / (flushes * fsyncBefore));
     bench::Figure("engine: one-entry durable commit (SQLite WAL)", oursCommit * 1e3, liteWal * 1e3, lmdbCommit * 1e3, "ms");
     bench::Figure("engine: one-entry commit; SQLite column = flushes x 4 kB fsync", oursCommit * 1e3,
                   flushes * fsync4k * 1e3, 0, "ms");
+    if (argc > 2 && std::strcmp(argv[2], "commit") == 0) return 0;
 
     // 2. bulk load in one commit
     const std::vector<Key> bulk = RandomKeys(kBulk, 11);

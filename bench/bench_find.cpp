@@ -7,7 +7,8 @@
 //     reference bounds.
 //   Find words: a word found in a few comments (FindByWords over every
 //     text of every sermon) against the same search as SQL LIKE over the
-//     same texts.
+//     same texts: searches after the first find from the texts it kept
+//     (word_texts.h); the first search after a change reads the tables.
 //   Filtered browse page fill: the sermon list with a filter on (an
 //     occasion and a date range; a book of the Bible) shows its first page
 //     of 20 rows, filter collection included, and pages on; against the
@@ -36,6 +37,7 @@
 #include "data/passage_parser.h"
 #include "data/table_service.h"
 #include "data/word_finder.h"
+#include "data/word_texts.h"
 #include "tsrun_file_statements.h"
 
 namespace fs = std::filesystem;
@@ -363,11 +365,33 @@ void RunSize(int n, const fs::path& root) {
                        -1, &byWords, nullptr);
     const std::string like = std::string("%") + kRareWord + "%";
     sqlite3_bind_text(byWords, 1, like.c_str(), -1, SQLITE_STATIC);
+    // The first search after a change reads the tables; the searches after
+    // it find from the texts that reading kept, until a station commits.
     const double ourWords = Median([&] { return static_cast<int>(FindByWords(kRareWord).hits.size()); }, ours);
     const double sqlWords = Median([&] { return Rows(byWords); }, theirs);
-    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f\n", kRareWord,
+    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (texts kept)\n", kRareWord,
                 ourWords * 1e3, ours, sqlWords * 1e3, theirs, ourWords / sqlWords);
     bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words", ourWords * 1e3, sqlWords * 1e3, 0, "ms");
+    const double ourFirst = Median(
+        [&] {
+            DropKeptWordTexts();
+            return static_cast<int>(FindByWords(kRareWord).hits.size());
+        },
+        ours);
+    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (first search: tables read)\n",
+                kRareWord, ourFirst * 1e3, ours, sqlWords * 1e3, theirs, ourFirst / sqlWords);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words, first after a change", ourFirst * 1e3,
+                  sqlWords * 1e3, 0, "ms");
+    // One letter, as the first key typed into Find Sermons: nearly every
+    // sermon matches, so what costs is making the hits.
+    const std::string letter = "%e%";
+    sqlite3_bind_text(byWords, 1, letter.c_str(), -1, SQLITE_STATIC);
+    const double ourLetter = Median([&] { return static_cast<int>(FindByWords("e").hits.size()); }, ours);
+    const double sqlLetter = Median([&] { return Rows(byWords); }, theirs);
+    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (texts kept)\n", "e",
+                ourLetter * 1e3, ours, sqlLetter * 1e3, theirs, ourLetter / sqlLetter);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words, one letter", ourLetter * 1e3,
+                  sqlLetter * 1e3, 0, "ms");
     int records = 0;
     const double ourReads = Median(ReadWordTables, records);
     std::printf("  of which reading the %d records alone: %.2f ms (%.2f x the whole SQL search); matching the rest\n",

@@ -55,26 +55,53 @@ inline void PrintRate(const char* what, double count, double seconds) {
     std::printf("%-34s %12.0f per second  (%.3f s)\n", what, count / seconds, seconds);
 }
 
-// Median time of one flush (fsync) after a 4 kB write, in a probe file in
-// dir; 0 when the probe cannot be made. A commit's flushes times this are a
-// floor of what the commit costs on this file system.
-inline double FsyncOf4k(const std::string& dir) {
-    const std::string path = dir + "/fsync.probe";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return 0;
-    const std::vector<char> block(4096, 'f');
-    std::vector<double> times;
-    for (int i = 0; i < 200; ++i) {
-        if (pwrite(fd, block.data(), block.size(), (i % 16) * 4096) != 4096) break;
-        const auto start = std::chrono::steady_clock::now();
-        if (fsync(fd) != 0) break;
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+// One flush (fsync) after a 4 kB write, in a probe file in dir: Sample()
+// writes one of 16 blocks and times its fsync; Median() is the median of the
+// samples so far (0 without any, or when the probe file cannot be made). A
+// commit's flushes times this are a floor of what the commit costs on this
+// file system. The disk's flush time drifts with other load, so a benchmark
+// that compares against it samples between its own commits.
+class FsyncProbe {
+public:
+    explicit FsyncProbe(const std::string& dir)
+        : path_(dir + "/fsync.probe"), fd_(open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644)), block_(4096, 'f') {}
+    ~FsyncProbe() {
+        if (fd_ < 0) return;
+        close(fd_);
+        unlink(path_.c_str());
     }
-    close(fd);
-    unlink(path.c_str());
-    if (times.empty()) return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    FsyncProbe(const FsyncProbe&) = delete;
+    FsyncProbe& operator=(const FsyncProbe&) = delete;
+
+    bool Sample() {
+        if (fd_ < 0) return false;
+        const off_t at = static_cast<off_t>(times_.size() % 16) * 4096;
+        if (pwrite(fd_, block_.data(), block_.size(), at) != static_cast<ssize_t>(block_.size())) return false;
+        const auto start = std::chrono::steady_clock::now();
+        if (fsync(fd_) != 0) return false;
+        times_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return true;
+    }
+    double Median() const {
+        if (times_.empty()) return 0;
+        std::vector<double> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    std::vector<char> block_;
+    std::vector<double> times_;
+};
+
+// The probe's median over 200 samples taken at once.
+inline double FsyncOf4k(const std::string& dir) {
+    FsyncProbe probe(dir);
+    for (int i = 0; i < 200; ++i)
+        if (!probe.Sample()) break;
+    return probe.Median();
 }
 
 }  // namespace bench

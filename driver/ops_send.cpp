@@ -1,6 +1,6 @@
 // Driver messages of SEND other than "REGISTER" (which the dispatcher
 // answers): "TCF=" names the transaction control file, "PNM=" enumerates
-// the tables of the FILE's data file, "CACHE=", "STREAMBUDGET=" and
+// the tables of the FILE's data file, "CHANGES" its change count, "CACHE=", "STREAMBUDGET=" and
 // "SORTBUDGET=" set or show the process's memory budgets (memory_budget.h), anything else is
 // answered with "SEND arg not recognised". SEND never sets an error of its
 // own.
@@ -32,6 +32,17 @@
 //                                                                 empty: no commit of the
 //                                                                 stream failed;
 //                                                                 stream_state.cpp)
+//   "CHANGES"          -                                          the data file's change
+//   (the whole text)                                              count as the disk has it,
+//                                                                 in decimal: every commit of
+//                                                                 any station raises it, so a
+//                                                                 program may keep what it read
+//                                                                 while the count stays; empty
+//                                                                 when the FILE is closed, the
+//                                                                 header cannot be read, or
+//                                                                 this program holds changes
+//                                                                 of its own not yet committed
+//                                                                 (a stream's, a transaction's)
 //   anything else      -                                          "SEND arg not recognised"
 #include <cstring>
 #include <string>
@@ -46,6 +57,7 @@ namespace {
 
 constexpr char kNotRecognised[] = "SEND arg not recognised";
 constexpr char kStreamLost[] = "STREAMLOST";
+constexpr char kChanges[] = "CHANGES";
 
 // The reply outlives the call (the dispatcher pushes it afterwards); the
 // runtime hands the driver one call at a time, so one buffer serves all.
@@ -61,6 +73,15 @@ void NextTableName(TableHandle& h, const char* after, std::string* out) {
     const Entry* next = FindNextEntry(h.file, search.get());
     if (next == nullptr || next->keyLength < 1 || next->bytes()[0] != kNamePrefix) return;
     out->assign(reinterpret_cast<const char*>(next->bytes()) + 1, next->keyLength - 1);
+}
+
+// The change count of the data file: BeginAccess re-reads the header when
+// another station may have committed, so the count is the disk's as of this
+// call's bracket (or of the stream's, which no other writer enters).
+void ChangeCount(TableHandle& h, std::string* out) {
+    out->clear();
+    if (BeginAccess(h.file) != 0 || h.file->dirtyPageCount != 0) return;
+    *out = std::to_string(static_cast<uint32_t>(h.file->header.changeCount));
 }
 
 // A budget message: the text after its name is empty (show), a byte count
@@ -91,6 +112,8 @@ int32_t HandleDriverMessage(Call& call, const char* message) {
         SetControlFilePath(ProcessTransactionSet(), tcf + 4);
     } else if (const char* pnm = std::strstr(message, "PNM=")) {
         if (open && FileUsable(h)) NextTableName(h, pnm + 4, &reply);
+    } else if (std::strcmp(message, kChanges) == 0) {
+        if (open && FileUsable(h)) ChangeCount(h, &reply);
     } else if (std::strcmp(message, kStreamLost) == 0) {
         reply = StreamLostText(h);
     } else if (StartsWith(message, "CACHE=")) {

@@ -1,6 +1,8 @@
 // Driver messages: the control-file path of "TCF=", the table names of
-// "PNM=", and the reply to anything else.
+// "PNM=", the change count of "CHANGES", and the reply to anything else.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "engine.h"
 #include "memory_budget_test_support.h"
@@ -42,6 +44,58 @@ TEST(DriverMessages, PnmEnumeratesTheTablesOfTheDataFile) {
     EXPECT_EQ(Send(f, "PNM=A"), "B");
     EXPECT_EQ(Send(f, "PNM=B"), "");
     EXPECT_EQ(Send(f, "xPNM=A"), "B");
+}
+
+uint64_t Changes(File& f) {
+    const std::string reply = Send(f, "CHANGES");
+    EXPECT_FALSE(reply.empty());
+    return std::strtoull(reply.c_str(), nullptr, 10);
+}
+
+// The count a program may keep what it read by: raised by another station's
+// commit and by this program's own, never shown while this program holds
+// changes not yet committed.
+TEST(DriverMessages, ChangesFollowsEveryStationsCommits) {
+    TempDir dir;
+    const std::string path = dir.File("LEDGER");
+    test::MakeLedger(path, 2);
+    enum : int32_t { kAdd = 1, kQuit };
+    test::Station other([&](const test::Channel& c) {
+        File g(path);
+        c.Send(test::OpenLedger(g));
+        for (int i = 0; c.Receive() == kAdd; ++i) {
+            test::SetLedger(g, "other" + std::to_string(i), i);
+            c.Send(g.Run(ZVL_OP_ADD));
+        }
+    });
+    ASSERT_EQ(other.Receive(), 0);
+    File f(path);
+    test::DeclareLedger(f);
+    EXPECT_EQ(Send(f, "CHANGES"), "");  // closed
+    ASSERT_EQ(f.Run(ZVL_OP_OPEN, 0x42), 0);
+    const uint64_t start = Changes(f);
+    EXPECT_EQ(Changes(f), start);  // nothing committed: the same count
+
+    other.Send(kAdd);
+    ASSERT_EQ(other.Receive(), 0);
+    const uint64_t afterOther = Changes(f);
+    EXPECT_GT(afterOther, start);
+
+    test::SetLedger(f, "mine", 1);
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    const uint64_t afterMine = Changes(f);
+    EXPECT_GT(afterMine, afterOther);
+
+    ASSERT_EQ(f.Run(ZVL_OP_STREAM), 0);
+    EXPECT_EQ(Changes(f), afterMine);  // a stream with nothing in it yet
+    test::SetLedger(f, "streamed", 2);
+    ASSERT_EQ(f.Run(ZVL_OP_ADD), 0);
+    EXPECT_EQ(Send(f, "CHANGES"), "");  // the stream's ADD is not committed
+    ASSERT_EQ(f.Run(ZVL_OP_FLUSH), 0);
+    EXPECT_GT(Changes(f), afterMine);
+    EXPECT_EQ(Tes_ERRCODE(), 0);
+    other.Send(kQuit);
+    EXPECT_EQ(other.Join(), 0);
 }
 
 TEST(DriverMessages, AnyOtherTextIsNotRecognised) {

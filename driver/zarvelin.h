@@ -33,6 +33,12 @@
  *             first of them. Key builds, PACK and EMPTY inside a stream
  *             follow the same rule, and a build stops at its first commit
  *             that fails.
+ *   Changes:  SEND "CHANGES" answers the data file's change count as the
+ *             disk has it, in decimal digits: every commit of any station
+ *             raises it, so a program may keep what it derived from the
+ *             file's records while the count stays the same. Empty when the
+ *             FILE is closed, its header cannot be read, or this program
+ *             holds changes of its own to the file not yet committed.
  */
 #ifndef ZARVELIN_H
 #define ZARVELIN_H

@@ -60,6 +60,20 @@ bool ReadDiskHeader(DataFile* f, FileHeader* disk) {
     return true;
 }
 
+}  // namespace
+
+void AcceptWrittenHeader(DataFile* f, const uint8_t* raw) {
+    std::memcpy(f->acceptedHeader, raw, kHeaderSize);
+    f->headerAccepted = 1;
+    const uint8_t* view = HeadView(&f->osFile);
+    f->headViewAccepted = 0;
+    if (view == nullptr) return;
+    std::memcpy(f->acceptedHeadView, view, kHeaderSize);
+    f->headViewAccepted = StoredAs(&f->osFile, raw, f->acceptedHeadView, kHeaderSize) ? 1 : 0;
+}
+
+namespace {
+
 int Reject(DataFile* f) {
     std::memset(f->header.magic, 0, sizeof f->header.magic);
     return 1;

@@ -31,6 +31,8 @@
 #ifndef ZVL_ACCESS_H
 #define ZVL_ACCESS_H
 
+#include <cstdint>
+
 namespace zvl {
 
 struct DataFile;
@@ -38,6 +40,13 @@ struct DataFile;
 int EndAccess(DataFile* f);
 void EnterReadMode(DataFile* f);
 void LeaveReadMode(DataFile* f);
+
+// After this station wrote the header at offset 0 itself (the last write of
+// its commit, made while it holds the writer's lock), raw (its plain bytes)
+// becomes the accepted header: the next bracket that finds them unchanged
+// on disk needs neither the checks nor, where the file's first page is
+// mapped, a read.
+void AcceptWrittenHeader(DataFile* f, const uint8_t* raw);
 
 // Called inside BeginAccess with the logged state mapped: true when the
 // pending log belongs to a transaction still registered in its control file.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access.h"
 #include "allocation.h"
 #include "btree.h"
 #include "data_file.h"
@@ -107,7 +108,10 @@ int CommitPhase(DataFile* f, int phase) {
         uint8_t header[kHeaderSize];
         EncodeFileHeader(f->header, header);
         Write(f, 0, 0, header, kHeaderSize, false);
-        ResetLog(f);
+        ResetLog(f, header);
+        // What this station has just written is what its next bracket would
+        // read: it takes it as read (the lock is still held).
+        if (os->writeError == 0) AcceptWrittenHeader(f, header);
         if (f->denyWrite) UnlockRegion(os, 0, false);
         f->changed = 0;
         if (os->writeError != 0) {
@@ -135,8 +139,14 @@ int CommitPhase(DataFile* f, int phase) {
     // shrunk regions in memory as emptied pages gave their slots back.
     FileHeader old = f->committedHeader;
     f->oldDataEnd = static_cast<int32_t>(std::max(DataEnd(old), DataEnd(f->header)));
-    for (CachedPage* p : DirtyPages(f)) std::vector<uint8_t>().swap(p->image);
-    for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kPlace);
+    const std::vector<CachedPage*> dirty = DirtyPages(f);
+    for (CachedPage* p : dirty) std::vector<uint8_t>().swap(p->image);
+    // Serialising walks each page's entries, which have long gone cold: the
+    // next page's are asked for while this one is encoded.
+    for (size_t i = 0; i < dirty.size(); ++i) {
+        if (i + 1 < dirty.size()) PrefetchPageEntries(dirty[i + 1]);
+        WritePage(f, dirty[i], WriteMode::kPlace);
+    }
     CompactClasses(f);
 
     f->header.logStart = static_cast<int32_t>(std::max<int64_t>(DataEnd(f->header), f->oldDataEnd));

@@ -71,8 +71,10 @@ int CommitDataFile(DataFile* f);
 // error that forced it (0 for a rollback), kept in the file's abandonError.
 void AbandonChanges(DataFile* f, int error = 0);
 
-// Recovery (recovery.cpp).
-void ResetLog(DataFile* f);
+// Recovery (recovery.cpp). ResetLog reads the header at offset 0 unless the
+// caller has just written it there: written then holds those bytes (plain)
+// and receives the reset header.
+void ResetLog(DataFile* f, uint8_t* written = nullptr);
 void ApplyLog(DataFile* f);
 // Builds the log map of the pending log named by the in-memory header and
 // reads the logged header through it. False when the log is not well formed

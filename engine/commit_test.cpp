@@ -303,7 +303,9 @@ TEST_F(CommitTest, AFileNotSharedReadsItsHeaderOnlyAtTheFirstBracket) {
         if (c.kind == 'r' && c.offset == 0) ++headerReads;
         locked = locked || c.kind == 'l';
     }
-    EXPECT_EQ(headerReads, 1 + 3);  // the open, and each commit's log reset
+    // The open only: a commit's log reset rewrites the header it has just
+    // written without reading it back.
+    EXPECT_EQ(headerReads, 1);
     EXPECT_FALSE(locked);  // an exclusive file takes no locks
     s.Close();
 }

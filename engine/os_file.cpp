@@ -145,6 +145,18 @@ void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length) {
     if (f->cipherKey != nullptr) CipherAll(f->cipherKey, buffer, length, false);
 }
 
+bool StoredAs(const OsFile* f, const uint8_t* plain, const uint8_t* stored, uint32_t length) {
+    if (length % kBlockSize != 0) return false;  // whole cipher blocks only; false only costs a read
+    if (f->cipherKey == nullptr) return memcmp(plain, stored, length) == 0;
+    uint8_t block[kBlockSize];
+    for (uint32_t at = 0; at < length; at += kBlockSize) {
+        memcpy(block, plain + at, kBlockSize);
+        EncipherBlock(f->cipherKey, block);
+        if (memcmp(block, stored + at, kBlockSize) != 0) return false;
+    }
+    return true;
+}
+
 int FlushOsFile(OsFile* f) {
     lastOsError = 0;
     if (f->handle == -1) return 0;

@@ -100,6 +100,10 @@ const uint8_t* HeadView(OsFile* f);
 // The buffer holds the same bytes afterwards (it is enciphered in place
 // for the write and deciphered again).
 void WriteAt(OsFile* f, int64_t offset, void* buffer, uint32_t length);
+// Whether stored (bytes as the disk holds them) is plain as this file
+// stores it: enciphered when the file has a password (length: whole 64-byte
+// blocks).
+bool StoredAs(const OsFile* f, const uint8_t* plain, const uint8_t* stored, uint32_t length);
 // A failed flush is recorded in writeError like a failed write and returned.
 int FlushOsFile(OsFile* f);
 void TruncateOsFile(OsFile* f, int64_t end);

@@ -91,11 +91,12 @@ void ApplyLog(DataFile* f) {
     }
 }
 
-void ResetLog(DataFile* f) {
+void ResetLog(DataFile* f, uint8_t* written) {
     FlushOsFile(&f->osFile);
     TraceFlush(f);
-    uint8_t raw[kHeaderSize];
-    if (ReadAt(&f->osFile, 0, raw, kHeaderSize)) {
+    uint8_t read[kHeaderSize];
+    uint8_t* raw = written != nullptr ? written : read;
+    if (written != nullptr || ReadAt(&f->osFile, 0, raw, kHeaderSize)) {
         FileHeader disk;
         DecodeFileHeader(raw, &disk);
         const uint32_t end = static_cast<uint32_t>(DataEnd(disk));

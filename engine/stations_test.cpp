@@ -2,6 +2,8 @@
 // writers that commit every insert while readers keep walking the tree, and
 // a deny-write station that keeps writers out and locks only around the
 // writes that overwrite committed data.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -147,6 +149,50 @@ TEST(StationsTest, TheMappedHeaderShowsTheOtherStationsCommitsAtOnce) {
     }
     a.Close();
     b.Close();
+}
+
+// A writer takes the header its own commit wrote as read: its next bracket
+// keeps the cache without reading, yet still sees the other writer's commit
+// at once. Plain and enciphered files alike (the mapping shows the stored,
+// enciphered bytes).
+TEST(StationsTest, AWritersOwnCommitIsTakenAsReadAndTheOthersStillSeen) {
+    for (const char* password : {static_cast<const char*>(nullptr), "Sermon2026"}) {
+        SCOPED_TRACE(password != nullptr ? "enciphered" : "plain");
+        TempDir dir;
+        const std::string path = dir.File("own.dat");
+        WriteWholeFile(path, "");
+        Station a(path, kSharedWriter, password);
+        ASSERT_EQ(a.openResult, 0);
+        EndAccess(a.get());
+        Station b(path, kSharedWriter, password);
+        ASSERT_EQ(b.openResult, 0);
+        EndAccess(b.get());
+        for (int round = 0; round < 3; ++round) {
+            const std::string mine = "a" + std::to_string(round), theirs = "b" + std::to_string(round);
+            InsertEntry(a.get(), E(mine, "1"));
+            ASSERT_EQ(EndAccess(a.get()), 0);
+            if (HeadView(&a->osFile) == nullptr) GTEST_SKIP() << "no shared mapping on this file system";
+            // The bytes the next bracket compares are those on disk now.
+            EXPECT_TRUE(a->headViewAccepted) << round;
+            EXPECT_EQ(std::memcmp(HeadView(&a->osFile), a->acceptedHeadView, kHeaderSize), 0) << round;
+            const int32_t count = a->header.changeCount;
+            ASSERT_NE(FindEntry(a.get(), E(mine).get()), nullptr);
+            EXPECT_EQ(a->header.changeCount, count);
+            EXPECT_GT(a->cleanCount, 0u) << "the own commit dropped the cache";
+            EndAccess(a.get());
+            InsertEntry(b.get(), E(theirs, "2"));
+            ASSERT_EQ(EndAccess(b.get()), 0);
+            ASSERT_NE(FindEntry(a.get(), E(theirs).get()), nullptr) << round;
+            EXPECT_EQ(a->header.changeCount, count + 1);
+            EndAccess(a.get());
+            ASSERT_NE(FindEntry(b.get(), E(mine).get()), nullptr) << round;
+            EndAccess(b.get());
+        }
+        a.Close();
+        b.Close();
+        IntegrityReport report = CheckDataFileAt(path.c_str(), password);
+        EXPECT_TRUE(report.ok()) << Problems(report);
+    }
 }
 
 TEST(StationsTest, ADenyWriteStationKeepsWritersOutAndLocksOnlyAroundInPlaceWrites) {

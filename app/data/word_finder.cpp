@@ -17,13 +17,6 @@ namespace {
 
 using finder_detail::Trimmed;
 
-// A field without its trailing blanks, where it stands.
-std::string_view TrimmedView(const char* field, size_t size) {
-    size_t n = size;
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
-    return {field, n};
-}
-
 // Windows-1252 folded: lower case, accents dropped (ligatures to their
 // first letter), every other byte as it is.
 const std::array<char, 256>& FoldTable() {
@@ -55,23 +48,25 @@ const std::array<char, 256>& FoldTable() {
     return table;
 }
 
-// Where a term was found, and how much that place counts.
-enum Weight : int { kComment = 1, kResource = 2, kReference = 3, kOccasion = 4, kTheme = 5, kTitle = 6 };
+// Where a term was found; the place's number is how much it counts.
 const char* WhereName(int weight) {
-    switch (weight) {
-        case kTitle: return "Title";
-        case kTheme: return "Theme";
-        case kOccasion: return "Occasion";
-        case kReference: return "Passage";
-        case kResource: return "Resource";
-        default: return "Comment";
+    switch (static_cast<WordPlace>(weight)) {
+        case WordPlace::Title: return "Title";
+        case WordPlace::Theme: return "Theme";
+        case WordPlace::Occasion: return "Occasion";
+        case WordPlace::Reference: return "Passage";
+        case WordPlace::Resource: return "Resource";
+        case WordPlace::Comment: break;
     }
+    return "Comment";
 }
 
 struct Found {
     std::vector<int> best;     // per term: the best weight it was found at, 0 none
     int contextWeight = 0;
-    std::string context;
+    std::string context;       // the best place's text around the term, as stored
+    bool sermonSeen = false;   // the sermon's own record was among the texts
+    SermonHit hit;             // its title, date, occasion and theme
 };
 
 // A few words either side of the hit, as stored.
@@ -87,8 +82,6 @@ std::string InContext(std::string_view text, size_t at, size_t length) {
     if (to < text.size()) out += "...";
     return out;
 }
-
-constexpr int kProgressStep = 32;   // records between progress calls
 
 // One folded term, looked for in text as stored: a Boyer-Moore-Horspool
 // search whose comparisons and shifts fold each byte they look at, so a
@@ -126,43 +119,42 @@ private:
 
 class Search {
 public:
-    Search(std::vector<std::string> terms, const std::function<bool(int, int)>& progress)
-        : terms_(std::move(terms)), progress_(progress) {
+    explicit Search(std::vector<std::string> terms) : terms_(std::move(terms)) {
         for (const std::string& t : terms_) searchers_.emplace_back(t);
     }
 
-    // Looks for every term in one text of the sermon with this title.
-    void Look(std::string_view title, std::string_view text, int weight) {
-        if (text.empty()) return;
+    // Looks for every term in one text. A sermon's own texts come last and
+    // together (word_texts.h): once they are all seen, a sermon any of whose
+    // texts matched takes its details from them.
+    void Look(const WordText& t) {
+        const int weight = static_cast<int>(t.place);
+        if (IsSermonsOwn(t.place)) Own(t);
         Found* found = nullptr;
         for (size_t i = 0; i < terms_.size(); ++i) {
-            const size_t at = searchers_[i].In(text);
+            const size_t at = searchers_[i].In(t.text);
             if (at == std::string_view::npos) continue;
-            if (found == nullptr) found = &FoundFor(title);
+            if (found == nullptr) found = &FoundFor(t.title);
             if (found->best[i] < weight) found->best[i] = weight;
             if (found->contextWeight < weight) {
                 found->contextWeight = weight;
-                found->context = Message("%1: %2", {Message(WhereName(weight)), InContext(text, at, terms_[i].size())});
+                found->context = InContext(t.text, at, terms_[i].size());
             }
         }
     }
 
-    // Counts a record read; true when progress is to be reported now.
-    bool Step() { return ++done_ % kProgressStep == 0 && progress_; }
-    // False when the search is to stop.
-    bool Report() { return progress_(done_, total_); }
-    void SetTotal(int total) { total_ = total; }
-
     WordHits Result(int32_t error, bool cancelled) {
+        Settle();
         WordHits out;
         out.error = error;
         out.cancelled = cancelled;
+        std::array<std::string, static_cast<size_t>(WordPlace::Title) + 1> placeNames;
+        for (size_t w = 1; w < placeNames.size(); ++w) placeNames[w] = Message(WhereName(static_cast<int>(w)));
         std::vector<std::pair<int, SermonHit>> scored;
         for (auto& [key, f] : found_) {
-            if (std::find(f.best.begin(), f.best.end(), 0) != f.best.end()) continue;
-            SermonHit hit;
-            if (!finder_detail::ReadSermon(titles_[key], hit)) continue;
-            hit.matched = f.context;
+            // Every term, and a sermon to show (a comment may outlive its sermon).
+            if (!f.sermonSeen || std::find(f.best.begin(), f.best.end(), 0) != f.best.end()) continue;
+            SermonHit hit = std::move(f.hit);
+            hit.matched = Message("%1: %2", {placeNames[static_cast<size_t>(f.contextWeight)], f.context});
             int score = 0;
             for (int w : f.best) score += 1 << (3 * w);   // one title hit outweighs many comment hits
             scored.emplace_back(score, std::move(hit));
@@ -177,62 +169,55 @@ public:
     }
 
 private:
-    Found& FoundFor(std::string_view title) {
-        std::string key = finder_detail::Folded(title);
-        auto [it, added] = found_.try_emplace(key);
-        if (added) {
-            it->second.best.assign(terms_.size(), 0);
-            titles_[key] = std::string(title);
+    // The current sermon's own texts, until the next sermon's begin.
+    struct Own_ {
+        bool any = false;
+        int32_t date = 0;
+        std::string title, occasion, theme;
+    };
+
+    void Own(const WordText& t) {
+        if (!own_.any || t.title != own_.title) {
+            Settle();
+            own_.any = true;
+            own_.title.assign(t.title);
+            own_.date = t.date;
+            own_.occasion.clear();
+            own_.theme.clear();
         }
+        if (t.place == WordPlace::Occasion) own_.occasion.assign(t.text);
+        else if (t.place == WordPlace::Theme) own_.theme.assign(t.text);
+    }
+
+    // The sermon whose own texts were the last seen gives its details to
+    // its hit; of sermons whose titles the key takes for the same, the first.
+    void Settle() {
+        if (!own_.any) return;
+        own_.any = false;
+        if (found_.empty()) return;
+        finder_detail::FoldInto(own_.title, key_);   // key_'s room serves every sermon
+        auto it = found_.find(key_);
+        if (it == found_.end() || it->second.sermonSeen) return;
+        Found& f = it->second;
+        f.sermonSeen = true;
+        f.hit.title = own_.title;
+        f.hit.date = own_.date;
+        f.hit.occasion = own_.occasion;
+        f.hit.theme = own_.theme;
+    }
+
+    Found& FoundFor(std::string_view title) {
+        auto [it, added] = found_.try_emplace(finder_detail::Folded(title));
+        if (added) it->second.best.assign(terms_.size(), 0);
         return it->second;
     }
 
     std::vector<std::string> terms_;
     std::vector<FoldedSearch> searchers_;
-    const std::function<bool(int, int)>& progress_;
     std::unordered_map<std::string, Found> found_;
-    std::unordered_map<std::string, std::string> titles_;
-    int done_ = 0, total_ = 0;
+    Own_ own_;
+    std::string key_;
 };
-
-// Reads a table in record order; read(record) for each. Returns 0, or the
-// read error; sets cancelled when the search was stopped.
-//
-// The reads are one stream: without it every read is an access bracket of
-// its own (locks taken and given back, the file's header read again), which
-// costs more than the search. The stream is ended before other procedures
-// may run (progress reports let them), so that no write of theirs to the
-// table waits for this stream's end to be committed.
-template <typename Read>
-int32_t ReadAll(TableId id, Search& search, bool& cancelled, Read read) {
-    const CatalogueTable& t = Table(id);
-    TesView* view = Tes_VIEW_New(t.declaration);
-    Tes_VIEW_SET(view);
-    Tes_VIEW_OPEN(view);
-    Tes_FILE_STREAM(t.declaration);
-    int32_t error = 0;
-    for (;;) {
-        const int32_t code = Tes_VIEW_NEXT(view);
-        if (code == 33) break;
-        if (code != 0) {
-            error = code;
-            break;
-        }
-        read();
-        if (search.Step()) {
-            Tes_FILE_FLUSH(t.declaration);
-            const bool goOn = search.Report();
-            Tes_FILE_STREAM(t.declaration);
-            if (!goOn) {
-                cancelled = true;
-                break;
-            }
-        }
-    }
-    Tes_FILE_FLUSH(t.declaration);
-    Tes_VIEW_Free(view);
-    return error;
-}
 
 }  // namespace
 
@@ -276,54 +261,13 @@ WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>
     if (terms.empty()) return {};
     KeptRecords kept;
     for (TableId id : kWordTables) kept.Keep(id);
-    Search search(std::move(terms), progress);
-    int total = 0;
-    for (TableId id : kWordTables) total += std::max(0, Tes_FILE_RECORDS(Table(id).declaration));
-    search.SetTotal(total);
-
-    // Resource authors by the resource title as a used resource holds it
-    // (its first 40 characters).
-    std::unordered_map<std::string, std::string> authors;
-    bool cancelled = false;
-    int32_t error = ReadAll(TableId::MiscBook, search, cancelled, [&] {
-        const std::string title(miscBookRecord.miscBook, sizeof usedBooksRecord.book);
-        authors[finder_detail::Folded(Trimmed(title.data(), title.size()))] =
-            Trimmed(miscBookRecord.author, sizeof miscBookRecord.author);
-    });
-    const auto sermonText = [&] {
-        const std::string_view title = TrimmedView(sermonRecord.title, 50);
-        search.Look(title, title, kTitle);
-        search.Look(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), kTheme);
-        search.Look(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), kOccasion);
-    };
-    const auto commentText = [&] {
-        const std::string_view title = TrimmedView(commentsRecord.title, sizeof commentsRecord.title);
-        if (comComments.buffer != nullptr) search.Look(title, TrimmedView(comComments.buffer, comComments.size), kComment);
-    };
-    const auto referenceText = [&](const VerseRecord& r) {
-        return [&r, &search] {
-            search.Look(TrimmedView(r.title, sizeof r.title), TrimmedView(r.book, sizeof r.book), kReference);
-        };
-    };
-    const auto resourceText = [&] {
-        const std::string_view title = TrimmedView(usedBooksRecord.title, sizeof usedBooksRecord.title);
-        const std::string book = Trimmed(usedBooksRecord.book, sizeof usedBooksRecord.book);
-        search.Look(title, book, kResource);
-        if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())
-            search.Look(title, it->second, kResource);
-    };
-    const std::pair<TableId, std::function<void()>> passes[] = {
-        {TableId::Sermon, sermonText},
-        {TableId::VerseOldTest, referenceText(verseOldTestRecord)},
-        {TableId::VerseNewTest, referenceText(verseNewTestRecord)},
-        {TableId::UsedBooks, resourceText},
-        {TableId::Comments, commentText},
-    };
-    for (const auto& [id, read] : passes) {
-        if (error != 0 || cancelled) break;
-        error = ReadAll(id, search, cancelled, read);
-    }
-    return search.Result(error, cancelled);
+    Search search(std::move(terms));
+    const WordTextsOutcome read = EachWordText(
+        [&search](const WordText& t) { search.Look(t); },
+        progress);
+    WordHits out = search.Result(read.error, read.cancelled);
+    out.keptForNext = read.keptNow && !read.fromKept;
+    return out;
 }
 
 }  // namespace sarnovax

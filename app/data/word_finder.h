@@ -2,12 +2,12 @@
  * Finding sermons by words: "grace", "Holy Spirit", "\"living water\"".
  *
  * Contract
- *   Job:     FindByWords reads every sermon, comment (with its memo text),
- *            Old and New Testament reference, used resource and resource
- *            once, and keeps the sermons in whose texts every term of the
- *            query appears: title, theme, occasion, comments, the book names
- *            of its references, and the titles and authors of the resources
- *            it used. Terms are words, or phrases in double quotes; letter
+ *   Job:     FindByWords looks at every text of every sermon once
+ *            (word_texts.h: read from the tables, or kept from the last
+ *            search while no station has changed them) and keeps the
+ *            sermons in whose texts every term of the query appears: title,
+ *            theme, occasion, comments, the book names of its references,
+ *            and the titles and authors of the resources it used. Terms are words, or phrases in double quotes; letter
  *            case and accents are ignored ("é" finds "e", "CAFE" finds
  *            "café"). Best matches first: a term in the title counts most,
  *            then theme, occasion, references, resources, comments; then
@@ -17,7 +17,7 @@
  *            buffers, memo texts and current records of the tables it reads
  *            are put back as they were (kept_record.h).
  *   Threads: procedure code, under the runtime lock; the progress callback
- *            runs on the same thread between records.
+ *            runs on the same thread between records (or texts).
  *   Codes:   a read error ends the search (`error` set, hits so far kept);
  *            a progress callback that returns false cancels it (`cancelled`).
  */
@@ -31,11 +31,9 @@
 #include <vector>
 
 #include "data/passage_finder.h"
+#include "data/word_texts.h"
 
 namespace sarnovax {
-
-inline constexpr std::array kWordTables = {TableId::Sermon,       TableId::Comments,  TableId::VerseOldTest,
-                                           TableId::VerseNewTest, TableId::UsedBooks, TableId::MiscBook};
 
 // The terms of a query, folded: words and quoted phrases (Windows-1252).
 std::vector<std::string> QueryTerms(std::string_view query);
@@ -48,10 +46,13 @@ size_t FindFoldedTerm(std::string_view text, const std::string& term);
 
 struct WordHits : SermonHits {
     bool cancelled = false;
+    // This search read the tables and kept their texts: the next one reads
+    // no table unless a station changes one (word_texts.h).
+    bool keptForNext = false;
 };
 
-// progress(done, total) is called every 32 records; total counts
-// the records of all tables read.
+// progress(done, total) is called every 32 records read (total: the
+// records of all tables), or every 4096 kept texts (total: the texts).
 WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>& progress = {});
 
 }  // namespace sarnovax

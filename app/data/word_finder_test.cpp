@@ -1,7 +1,9 @@
 // FindByWords over real data files: words and phrases in every text of a
 // sermon (title, theme, occasion, comment memos, reference books, resource
 // titles and authors), case and accents ignored, every term required, title
-// hits first, context shown; and a search that is cancelled stops.
+// hits first, context shown; and a search that is cancelled stops. Each
+// search is made from the tables and again from the texts kept by the
+// search before it (word_texts.h).
 #include "data/word_finder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,9 @@ protected:
         for (TableId t : kWordTables) ReleaseTable(t);
         delete folder_;
     }
+    // Every search reads the tables: nothing is kept.
+    void SetUp() override { SetWordTextBudget(0); }
+    void TearDown() override { SetWordTextBudget(kDefaultWordTextBudget); }
     static Titles Find(const char* query) {
         Titles out;
         for (const SermonHit& h : FindByWords(query).hits) out.push_back(h.title);
@@ -41,6 +46,26 @@ protected:
     }
     static inline ScratchFolder* folder_ = nullptr;
 };
+
+// true: every search finds from the texts a search before it kept.
+class EveryWordFinder : public WordFinder, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam()) return WordFinder::SetUp();
+        SetWordTextBudget(kDefaultWordTextBudget);
+        ASSERT_FALSE(EachWordText(Ignore).fromKept);
+    }
+    // The test's searches all found from the texts kept at its start.
+    void TearDown() override {
+        if (GetParam()) {
+            EXPECT_TRUE(EachWordText(Ignore).fromKept);
+        }
+        WordFinder::TearDown();
+    }
+    static void Ignore(const WordText&) {}
+};
+INSTANTIATE_TEST_SUITE_P(ReadOrKept, EveryWordFinder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "FromKeptTexts" : "FromTheTables"; });
 
 TEST(FoldedTerm, IsFoundInTheTextAsStoredWhereverItBegins) {
     constexpr size_t none = std::string_view::npos;
@@ -70,7 +95,7 @@ TEST_F(WordFinder, QueryTermsAreWordsAndQuotedPhrasesFolded) {
     EXPECT_EQ(FoldText("\xC9GLISE \xE0 Z\xFCrich"), "eglise a zurich");
 }
 
-TEST_F(WordFinder, FindsAWordThatOnlyACommentMemoHolds) {
+TEST_P(EveryWordFinder, FindsAWordThatOnlyACommentMemoHolds) {
     const WordHits r = FindByWords("thessalonike");
     ASSERT_EQ(r.hits.size(), 1u);
     EXPECT_EQ(r.hits[0].title, "Sermon 07");
@@ -78,7 +103,7 @@ TEST_F(WordFinder, FindsAWordThatOnlyACommentMemoHolds) {
     EXPECT_EQ(r.error, 0);
 }
 
-TEST_F(WordFinder, IgnoresCaseAndAccentsAndNeedsEveryTerm) {
+TEST_P(EveryWordFinder, IgnoresCaseAndAccentsAndNeedsEveryTerm) {
     EXPECT_EQ(Find("CAFE"), Titles{"Sermon 21"});
     EXPECT_EQ(Find("caf\xC9"), Titles{"Sermon 21"});
     EXPECT_EQ(Find("Thessalonike corinth"), Titles{"Sermon 07"});
@@ -88,7 +113,7 @@ TEST_F(WordFinder, IgnoresCaseAndAccentsAndNeedsEveryTerm) {
     EXPECT_EQ(Find("\"listened well\"").size(), 30u);
 }
 
-TEST_F(WordFinder, ReachesReferencesResourcesAndTheSermonsOwnFields) {
+TEST_P(EveryWordFinder, ReachesReferencesResourcesAndTheSermonsOwnFields) {
     EXPECT_EQ(Find("bonhoeffer"), Titles{"Sermon 12"});       // a used resource's author
     EXPECT_EQ(Find("discipleship"), Titles{"Sermon 12"});     // its title
     EXPECT_EQ(Find("isaiah"), Titles{"Sermon 19"});           // a reference's book
@@ -96,7 +121,7 @@ TEST_F(WordFinder, ReachesReferencesResourcesAndTheSermonsOwnFields) {
     EXPECT_EQ(Find("easter").size(), 10u);                     // every third sermon's occasion
 }
 
-TEST_F(WordFinder, TitleHitsComeBeforeCommentHits) {
+TEST_P(EveryWordFinder, TitleHitsComeBeforeCommentHits) {
     const WordHits r = FindByWords("\"sermon 05\"");
     ASSERT_EQ(r.hits.size(), 2u);
     EXPECT_EQ(r.hits[0].title, "Sermon 05");
@@ -109,6 +134,15 @@ TEST_F(WordFinder, TitleHitsComeBeforeCommentHits) {
     EXPECT_EQ(easter.back(), "Sermon 30");
 }
 
+// What lets the find window go on finding as the user types after a first
+// search that had to read every table.
+TEST_F(WordFinder, ASearchThatReadAndKeptTheTextsSaysSo) {
+    EXPECT_FALSE(FindByWords("listened").keptForNext);   // nothing may be kept
+    SetWordTextBudget(kDefaultWordTextBudget);
+    EXPECT_TRUE(FindByWords("listened").keptForNext);
+    EXPECT_FALSE(FindByWords("congregation").keptForNext);   // found from what was kept
+}
+
 TEST_F(WordFinder, ACancelledSearchStops) {
     int calls = 0;
     const WordHits r = FindByWords("listened", [&](int done, int total) {
@@ -118,7 +152,7 @@ TEST_F(WordFinder, ACancelledSearchStops) {
     });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(r.hits.empty());   // stopped among the sermons, before the comments
+    EXPECT_TRUE(r.hits.empty());   // stopped before the sermons, which come last
 }
 
 }  // namespace
