@@ -382,6 +382,16 @@ void RunSize(int n, const fs::path& root) {
                 kRareWord, ourFirst * 1e3, ours, sqlWords * 1e3, theirs, ourFirst / sqlWords);
     bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words, first after a change", ourFirst * 1e3,
                   sqlWords * 1e3, 0, "ms");
+    // One letter, as the first key typed into Find Sermons: nearly every
+    // sermon matches, so what costs is making the hits.
+    const std::string letter = "%e%";
+    sqlite3_bind_text(byWords, 1, letter.c_str(), -1, SQLITE_STATIC);
+    const double ourLetter = Median([&] { return static_cast<int>(FindByWords("e").hits.size()); }, ours);
+    const double sqlLetter = Median([&] { return Rows(byWords); }, theirs);
+    std::printf("find words      %-12s ours %8.2f ms (%d)  sqlite %8.2f ms (%d)  ratio %.2f  (texts kept)\n", "e",
+                ourLetter * 1e3, ours, sqlLetter * 1e3, theirs, ourLetter / sqlLetter);
+    bench::Figure("catalogue, " + std::to_string(n) + " sermons: find words, one letter", ourLetter * 1e3,
+                  sqlLetter * 1e3, 0, "ms");
     int records = 0;
     const double ourReads = Median(ReadWordTables, records);
     std::printf("  of which reading the %d records alone: %.2f ms (%.2f x the whole SQL search); matching the rest\n",

@@ -578,6 +578,9 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     DetachCursors(f, p);
     MarkDirty(f, p);
     PageTreeChanged(p);
+    // Both halves keep their entries where they were loaded.
+    const void* entryMemory = p->entryMemory;
+    const uint32_t entryMemoryBytes = p->entryMemoryBytes;
     CachedPage* r = AddNewPage(f, --f->nextTempPage, p->level);
     if (p->pageNumber == f->header.rootPage) {
         // The root keeps its number: its content moves down into r, and the
@@ -618,6 +621,10 @@ bool SplitPage(DataFile* f, CachedPage* p, const Entry* inserted) {
     }
     PageTreeChanged(p);
     PageTreeChanged(r);
+    for (CachedPage* half : {p, r}) {
+        half->entryMemory = entryMemory;
+        half->entryMemoryBytes = entryMemoryBytes;
+    }
     if (inOrder) {
         r->sizeEstimate = kPageHeaderSize + EntrySize(last, r->level);
         p->sizeEstimate = whole - EntrySize(last, p->level);

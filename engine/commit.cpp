@@ -179,9 +179,15 @@ int CommitPhase(DataFile* f, int phase) {
     // shrunk regions in memory as emptied pages gave their slots back.
     FileHeader old = f->committedHeader;
     f->oldDataEnd = static_cast<int32_t>(std::max(DataEnd(old), DataEnd(f->header)));
-    for (CachedPage* p : DirtyPages(f)) std::vector<uint8_t>().swap(p->image);
+    const std::vector<CachedPage*> dirty = DirtyPages(f);
+    for (CachedPage* p : dirty) std::vector<uint8_t>().swap(p->image);
+    // Serialising walks each page's entries, which have long gone cold: the
+    // next page's are asked for while this one is encoded.
     WriteBatch placing(f);  // placing writes nothing
-    for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kPlace, placing, placing);
+    for (size_t i = 0; i < dirty.size(); ++i) {
+        if (i + 1 < dirty.size()) PrefetchPageEntries(dirty[i + 1]);
+        WritePage(f, dirty[i], WriteMode::kPlace, placing, placing);
+    }
     CompactClasses(f);
 
     f->header.logStart = static_cast<int32_t>(std::max<int64_t>(DataEnd(f->header), f->oldDataEnd));

@@ -120,6 +120,7 @@ public:
 
     // The block's memory, for FreeBlockOfEntries.
     void* base() const { return base_; }
+    size_t size() const { return size_; }
 
 private:
     uint8_t* base_;

@@ -172,6 +172,8 @@ void LoadPage(DataFile* f, CachedPage* p) {
     p->tree = BuildTree(index.entries.data(), index.entries.size(), &f->sentinel);
     PageTreeChanged(p);
     p->loadBlock = parsed.block;
+    p->entryMemory = parsed.block;
+    p->entryMemoryBytes = parsed.blockBytes;
     index.builtAt = p->changes;
     index.valid = true;
     p->level = parsed.level;
@@ -295,8 +297,10 @@ void DiscardPage(DataFile* f, CachedPage* page) {
         if (f->detachCursors != nullptr && page->cursors != nullptr) f->detachCursors(page);
         // A page still holding just what it was loaded with frees its block
         // at once; the walk over every entry touches memory long gone cold.
-        if (page->loadBlock == nullptr || !FreeBlockOfEntries(page->loadBlock, PageEntryCount(page)))
+        if (page->loadBlock == nullptr || !FreeBlockOfEntries(page->loadBlock, PageEntryCount(page))) {
+            PrefetchPageEntries(page);
             FreePageTree(page->tree, &f->sentinel);
+        }
         page->tree = nullptr;
     }
     HashRemove(f->pageHash, page);

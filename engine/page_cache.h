@@ -77,6 +77,12 @@ struct CachedPage {
     // The one allocation the entries were loaded into (EntryBlock), while the
     // tree is still exactly those entries: the page then goes with one free.
     void* loadBlock = nullptr;
+    // Where the entries were loaded, kept across changes while the page is
+    // cached: most of a changed page's entries still live there, so walks
+    // of the tree ask for that memory first (PrefetchPageEntries). Only
+    // ever prefetched, never read: the block may be gone.
+    const void* entryMemory = nullptr;
+    uint32_t entryMemoryBytes = 0;
     CachedPage* next = nullptr;  // clean or dirty list, circular
     CachedPage* prev = nullptr;
     DataFile* file = nullptr;  // owner
@@ -89,6 +95,16 @@ inline void PageTreeChanged(CachedPage* page) {
     ++page->changes;
     page->searchesSinceChange = 0;
     page->loadBlock = nullptr;
+}
+
+// Asks the memory for the lines the page's entries were loaded into. A walk
+// of a page tree goes from entry to entry through pointers, one cache miss
+// after another; with the lines already on their way, the misses of a page
+// gone cold overlap instead (serialising dirty pages at a commit, freeing an
+// evicted page).
+inline void PrefetchPageEntries(const CachedPage* page) {
+    const char* at = static_cast<const char*>(page->entryMemory);
+    for (uint32_t i = 0; i < page->entryMemoryBytes; i += 64) __builtin_prefetch(at + i);
 }
 
 // Cache eviction thresholds.

@@ -73,7 +73,9 @@ uint32_t HeaderLength(size_t n, uint8_t level) {
 const std::vector<Entry*>& PageEntries(const DataFile* f, const CachedPage* page) {
     thread_local std::vector<Entry*> out;
     out.clear();
-    if (page->tree != nullptr) AppendInOrder(page->tree, &f->sentinel, out);
+    if (page->tree == nullptr) return out;
+    PrefetchPageEntries(page);
+    AppendInOrder(page->tree, &f->sentinel, out);
     return out;
 }
 
@@ -224,6 +226,7 @@ ParsedPage ParsePage(const uint8_t* image, size_t length) {
 
     EntryBlock block(count, entryBytes);
     page.block = block.base();
+    page.blockBytes = static_cast<uint32_t>(block.size());
     page.entries.reserve(count);
     const uint8_t* p = stream;
     const Entry* prev = nullptr;

@@ -35,6 +35,7 @@ struct ParsedPage {
     uint8_t level = 0;
     uint32_t storedEstimate = 0;    // the size estimate recorded in the image
     void* block = nullptr;          // the EntryBlock every entry was carved from (EntryBlock::base)
+    uint32_t blockBytes = 0;        // its size
 };
 
 // Field offsets of a PageImage.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "btree_test_support.h"
@@ -104,6 +106,100 @@ TEST(PageImage, InteriorRoundTrip) {
     EXPECT_EQ(test::KeyOf(back.entries[2].get()), "t");
     EXPECT_EQ(back.entries[2]->child, 1234567);
     EXPECT_EQ(back.storedEstimate, 13u + 9 + 10 + 10);
+}
+
+// The image of a page built field by field from the layout, the plain way:
+// what SerializeEntries must produce byte for byte, however it gets there.
+std::vector<uint8_t> ImageByTheLayout(const std::vector<EntryPtr>& entries, uint8_t level, uint32_t estimate) {
+    std::vector<uint8_t> header(13, 0), stream;
+    Put16(header.data() + 8, estimate);
+    Put16(header.data() + 10, static_cast<uint32_t>(entries.size()));
+    header[12] = level;
+    for (const EntryPtr& e : entries)
+        if (level > 0) {
+            uint8_t child[4];
+            Put32(child, static_cast<uint32_t>(e->child));
+            header.insert(header.end(), child, child + 4);
+        }
+    const Entry* prev = nullptr;
+    for (const EntryPtr& e : entries) {
+        uint32_t shared = 0;
+        if (prev != nullptr)
+            while (shared < 63 && shared < prev->totalLength && shared < e->totalLength &&
+                   prev->bytes()[shared] == e->bytes()[shared])
+                ++shared;
+        const bool total = prev == nullptr || prev->totalLength != e->totalLength;
+        const bool key = prev == nullptr || prev->keyLength != e->keyLength;
+        stream.push_back(static_cast<uint8_t>((total ? 0x80 : 0) | (key ? 0x40 : 0) | shared));
+        uint8_t length[2];
+        if (total) { Put16(length, e->totalLength); stream.insert(stream.end(), length, length + 2); }
+        if (key) { Put16(length, e->keyLength); stream.insert(stream.end(), length, length + 2); }
+        stream.insert(stream.end(), e->bytes() + shared, e->bytes() + e->totalLength);
+        prev = e.get();
+    }
+    const uint32_t unpacked = static_cast<uint32_t>(header.size() + stream.size());
+    Put16(header.data() + 6, unpacked);
+    // Compressed only when that makes the slot at least one unit smaller.
+    std::vector<uint8_t> packed(stream.size() + 10);
+    const size_t c = CompressRuns(stream.data(), stream.size(), packed.data());
+    std::vector<uint8_t> image = header;
+    if (c < stream.size() && RoundUpToUnit(static_cast<uint32_t>(header.size() + c)) < RoundUpToUnit(unpacked))
+        image.insert(image.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(c));
+    else
+        image.insert(image.end(), stream.begin(), stream.end());
+    Put16(image.data() + 4, static_cast<uint32_t>(image.size()));
+    image.resize(RoundUpToUnit(static_cast<uint32_t>(image.size())), 0xB0);
+    return image;
+}
+
+// Pages of the kinds tables make: record pages (a number, then fields with
+// runs of padding), key pages whose keys share long beginnings (past 63
+// bytes too), lengths that change or repeat, leaves and interior pages; each
+// serialised, compared with the layout, and parsed back.
+TEST(PageImage, SameBytesAsTheLayoutForATableOfPages) {
+    std::mt19937 rng(16);
+    for (int round = 0; round < 400; ++round) {
+        const uint8_t level = round % 5 == 4 ? static_cast<uint8_t>(1 + rng() % 3) : 0;
+        const size_t count = 1 + rng() % 120;
+        const size_t common = round % 3 == 0 ? rng() % 90 : rng() % 6;
+        const bool fixedLengths = round % 2 == 0;
+        std::vector<std::string> keys;
+        while (keys.size() < count) {
+            std::string key(common, 'p');
+            const size_t tail = fixedLengths ? 4 : rng() % 12;
+            for (size_t i = 0; i < tail; ++i) key += static_cast<char>(rng() % (round % 4 == 0 ? 3 : 256));
+            keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        std::vector<EntryPtr> entries;
+        uint32_t estimate = 13;
+        for (const std::string& key : keys) {
+            std::string payload;
+            if (level == 0) {
+                const size_t fields = fixedLengths ? 3 : rng() % 5;
+                for (size_t f = 0; f < fields; ++f) {
+                    payload += std::string(1 + rng() % 9, static_cast<char>('a' + rng() % 26));
+                    payload += std::string(rng() % 30, rng() % 2 ? ' ' : '\0');
+                }
+            }
+            entries.push_back(E(key, payload));
+            entries.back()->child = level > 0 ? static_cast<int32_t>(rng() % 100000) : 0;
+            estimate += EntrySize(entries.back().get(), level);
+        }
+        if (estimate > 15000) continue;
+        std::vector<const Entry*> raw;
+        for (const EntryPtr& e : entries) raw.push_back(e.get());
+        const std::vector<uint8_t> image = SerializeEntries(raw.data(), raw.size(), level, estimate);
+        ASSERT_EQ(image, ImageByTheLayout(entries, level, estimate)) << "round " << round;
+        ParsedPage back = ParsePage(image.data(), image.size());
+        ASSERT_EQ(back.entries.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(CompareKeys(back.entries[i].get(), entries[i].get()), 0) << "round " << round << " entry " << i;
+            ASSERT_EQ(test::PayloadOf(back.entries[i].get()), test::PayloadOf(entries[i].get()));
+            ASSERT_EQ(back.entries[i]->child, entries[i]->child);
+        }
+    }
 }
 
 TEST(PageImage, OverlongPagesAreInternalErrors) {

@@ -5,6 +5,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "format.h"
 #include "os_file.h"
@@ -27,6 +30,56 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+// The least k >= p with src[k..k+3] all equal, or n when there is none.
+// Every start is looked at, but many per step: four equal bytes from k mean
+// three equal neighbouring pairs from k on.
+size_t FindFourEqual(const uint8_t* src, size_t p, size_t n) {
+#if defined(__SSE2__)
+    // Sixteen pairs at a time (SSE2 is part of every x86-64 processor): bit
+    // m of `same` is set where src[p + m] == src[p + m + 1], so fourteen
+    // starts are decided per step.
+    for (; p + 17 <= n; p += 14) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p + 1));
+        const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        const uint32_t four = same & (same >> 1) & (same >> 2) & 0x3FFF;
+        if (four != 0) return p + static_cast<size_t>(__builtin_ctz(four));
+    }
+#endif
+    // Eight pairs in a word, six starts per step: byte m of x is 0 where
+    // src[p + m] == src[p + m + 1], and `same` marks exactly those bytes
+    // (the high bit).
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    for (; p + 9 <= n; p += 6) {
+        const uint64_t x = Load64(src + p) ^ Load64(src + p + 1);
+        const uint64_t same = ~(((x & kLow7) + kLow7) | x) & kHigh;
+        const uint64_t four = same & (same >> 8) & (same >> 16);
+        if (four != 0) return p + static_cast<size_t>(__builtin_ctzll(four)) / 8;
+    }
+    for (; p + 3 < n; ++p)
+        if (src[p] == src[p + 1] && src[p] == src[p + 2] && src[p] == src[p + 3]) return p;
+    return n;
+}
+
+// The end of the run of src[k] that continues at j.
+size_t RunEnd(const uint8_t* src, size_t k, size_t j, size_t n) {
+#if defined(__SSE2__)
+    const __m128i run = _mm_set1_epi8(static_cast<char>(src[k]));
+    for (; j + 16 <= n; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        const uint32_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, run)));
+        if (equal != 0xFFFF) return j + static_cast<size_t>(__builtin_ctz(~equal));
+    }
+#endif
+    const uint64_t repeated = 0x0101010101010101ull * src[k];
+    for (; j + 8 <= n; j += 8) {
+        const uint64_t d = Load64(src + j) ^ repeated;
+        if (d != 0) return j + static_cast<size_t>(__builtin_ctzll(d)) / 8;
+    }
+    while (j < n && src[j] == src[k]) ++j;
+    return j;
+}
+
 }  // namespace
 
 size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
@@ -40,48 +93,14 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
     // becomes a segment and a shorter one stays literal. The first such run
     // from a run boundary p on starts at the least k >= p with src[k..k+3]
     // all equal (an earlier start would be a k of its own), so the search
-    // looks for that k directly, six positions per step, and a short run on
-    // the way costs nothing.
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    // looks for that k directly, and a short run on the way costs nothing.
     size_t litStart = 0;
     uint8_t* out = dst;
-    size_t p = 0;
-    for (;;) {
-        size_t k = n;  // none found
-        while (p + 9 <= n) {
-            // Byte m of x is 0 where src[p + m] == src[p + m + 1]; same marks
-            // exactly those bytes (the high bit), and four equal bytes from
-            // p + m need three such pairs in a row.
-            const uint64_t x = Load64(src + p) ^ Load64(src + p + 1);
-            const uint64_t same = ~(((x & kLow7) + kLow7) | x) & kHigh;
-            const uint64_t four = same & (same >> 8) & (same >> 16);
-            if (four != 0) {
-                k = p + static_cast<size_t>(__builtin_ctzll(four)) / 8;
-                break;
-            }
-            p += 6;
-        }
-        if (k == n) {
-            for (k = p; k + 3 < n; ++k)
-                if (src[k] == src[k + 1] && src[k] == src[k + 2] && src[k] == src[k + 3]) break;
-            if (k + 3 >= n) break;
-        }
-        // The run of src[k] from k on, compared eight bytes at a time.
-        const uint64_t repeated = 0x0101010101010101ull * src[k];
-        size_t j = k + 4;
-        for (;;) {
-            if (j + 8 > n) {
-                while (j < n && src[j] == src[k]) ++j;
-                break;
-            }
-            const uint64_t d = Load64(src + j) ^ repeated;
-            if (d != 0) {
-                j += static_cast<size_t>(__builtin_ctzll(d)) / 8;
-                break;
-            }
-            j += 8;
-        }
-        size_t literal = k + 1 - litStart;
+    for (size_t p = 0;;) {
+        const size_t k = FindFourEqual(src, p, n);
+        if (k == n) break;
+        const size_t j = RunEnd(src, k, k + 4, n);
+        const size_t literal = k + 1 - litStart;
         out = PutVarint(out, literal);
         std::memcpy(out, src + litStart, literal);
         out += literal;
@@ -90,7 +109,7 @@ size_t CompressRuns(const uint8_t* src, size_t n, uint8_t* dst) {
         p = j;
     }
     if (litStart == 0) return n;
-    size_t literal = n - litStart;
+    const size_t literal = n - litStart;
     out = PutVarint(out, literal);
     if (literal != 0) std::memcpy(out, src + litStart, literal);
     out += literal;

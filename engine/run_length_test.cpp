@@ -105,10 +105,11 @@ Bytes CompressByteByByte(const Bytes& src) {
 
 TEST(RunLength, SameBytesAsTheByteByByteRule) {
     std::mt19937 rng(11);
-    // A run of every length from 1 to 40 at every offset 0..16, between
-    // random neighbours that may or may not equal the run's byte, and at the
-    // very end of the input.
-    for (size_t offset = 0; offset <= 16; ++offset) {
+    // A run of every length from 1 to 40 at every offset 0..40 (past two
+    // steps of every stride the search takes), between random neighbours
+    // that may or may not equal the run's byte, and at the very end of the
+    // input.
+    for (size_t offset = 0; offset <= 40; ++offset) {
         for (size_t run = 1; run <= 40; ++run) {
             for (size_t tail : {size_t{0}, size_t{1}, size_t{3}, size_t{9}, size_t{20}}) {
                 Bytes src;
@@ -129,6 +130,18 @@ TEST(RunLength, SameBytesAsTheByteByByteRule) {
             src.insert(src.end(), run, b);
         }
         ASSERT_EQ(Compress(src), CompressByteByByte(src)) << "round " << round;
+    }
+    // Page-sized streams of varied bytes with a rare run, as entry streams
+    // mostly are: long stretches where no start qualifies.
+    for (int round = 0; round < 200; ++round) {
+        Bytes src;
+        const size_t n = 1 + rng() % 8000;
+        while (src.size() < n) {
+            const uint8_t b = static_cast<uint8_t>(rng() % 256);
+            const size_t run = rng() % 60 == 0 ? 1 + rng() % 200 : 1 + (rng() % 8 == 0 ? rng() % 3 : 0);
+            src.insert(src.end(), run, b);
+        }
+        ASSERT_EQ(Compress(src), CompressByteByByte(src)) << "long round " << round;
     }
 }
 

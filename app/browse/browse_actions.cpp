@@ -168,7 +168,8 @@ void BrowseList::CheckSortAndReset() {
     if (sortOrder_ != previousSortOrder_ || resetNeeded_ || owner_.GotFocus()) {
         if (member_.child != nullptr)
             std::memcpy(rangeValue_.data(), sermonRecord.title, sizeof sermonRecord.title);
-        filteredOrder_ = 0;  // another window may have changed the table
+        // Another window or station may have changed what the filter keeps.
+        if (sortOrder_ != previousSortOrder_ || resetNeeded_ || !FilteredStillCurrent()) filteredOrder_ = 0;
         LoadSelectedRecord();
         ResetView();
         if (previousSortOrder_ == 0) {

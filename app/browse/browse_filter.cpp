@@ -42,8 +42,11 @@ bool BlankField(const char* at, const FieldLayout& field) {
 
 }  // namespace
 
-void BrowseList::SetRecordSource(RecordSource source) {
+void BrowseList::SetRecordSource(RecordSource source, std::span<const TableId> alsoReads) {
     source_ = std::move(source);
+    sourceTables_.assign(1, member_.table);
+    sourceTables_.insert(sourceTables_.end(), alsoReads.begin(), alsoReads.end());
+    collectedValid_ = false;
     filteredOrder_ = 0;
     memoryTokens_.clear();
     memoryAt_ = -1;
@@ -63,14 +66,26 @@ void BrowseList::CollectFiltered() {
     // on is put back afterwards (a locate at the key value follows).
     KeptRecords kept;
     kept.Keep(member_.table);
+    // Stamped before the reading: a commit while it runs leaves the
+    // collection newer than its stamps, never older.
+    collectedValid_ = TakeTableStamps(sourceTables_, collectedStamps_);
     const int32_t code = source_([&] {
         if (skipsBlank && BlankField(FieldAddress(member_.table, *keyField), *keyField)) return;
         std::string token = Token();
         if (!token.empty()) memoryTokens_.push_back(std::move(token));
     });
-    if (ReadFailed(code)) return;
+    if (ReadFailed(code)) {
+        collectedValid_ = false;
+        return;
+    }
     std::sort(memoryTokens_.begin(), memoryTokens_.end(), KeyOrderLess);
     filteredOrder_ = sortOrder_;
+}
+
+bool BrowseList::FilteredStillCurrent() {
+    if (!source_ || filteredOrder_ == 0 || !collectedValid_) return false;
+    std::vector<TableStamp> now;
+    return TakeTableStamps(sourceTables_, now) && now == collectedStamps_;
 }
 
 // Opens the view in the order's key for re-reads by position. A start at

@@ -189,6 +189,46 @@ TEST_F(FilteredSermonList, ThumbLocatorAndFormWorkOverTheFilteredOrder) {
     EXPECT_EQ(AllRows(b).size(), static_cast<size_t>(kSermonCount));
 }
 
+// Back in the window, the filter runs again only when a station (this
+// program too) has committed to a table it reads since it last ran.
+TEST_F(FilteredSermonList, RegainingTheFocusCollectsAgainOnlyAfterACommit) {
+    const SermonFilter easter{0, 0, "Easter", "", -1};
+    int runs = 0;
+    BrowseList b(kBrowsesermon, list_, owner_);
+    b.SetRecordSource(
+        [&](const std::function<void()>& visit) {
+            ++runs;
+            return ForEachFilteredSermon(easter, visit);
+        },
+        kPassageTables);
+    ChooseTab(b, "By Title");
+    ASSERT_EQ(runs, 1);
+    const size_t kept = b.FilteredCount();
+    owner_.gotFocus = true;
+    b.RefreshList();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(b.FilteredCount(), kept);
+
+    // A reference names a book: the filter reads the reference tables too.
+    ClearRecord(TableId::VerseNewTest);
+    SetText(verseNewTestRecord.title, sizeof verseNewTestRecord.title, TitleOf(3));
+    SetText(verseNewTestRecord.book, sizeof verseNewTestRecord.book, "Jude");
+    ASSERT_EQ(Tes_FILE_ADDf(&verseNewTestFile), 0);
+    b.RefreshList();
+    EXPECT_EQ(runs, 2);
+
+    ClearRecord(TableId::Sermon);
+    SetText(sermonRecord.title, sizeof sermonRecord.title, "Sermon 31");
+    sermonRecord.date = DateOf(1) + 1;
+    SetText(sermonRecord.occasion, sizeof sermonRecord.occasion, "Easter");
+    ASSERT_EQ(Tes_FILE_ADDf(&sermonFile), 0);
+    b.RefreshList();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(b.FilteredCount(), kept + 1);
+    EXPECT_EQ(AllRows(b).back(), "Sermon 31");
+    owner_.gotFocus = false;
+}
+
 TEST_F(FilteredSermonList, ReadsOnlyTheKeptSermonsThroughTheNarrowestKey) {
     // The filter's reads visit the kept sermons and no others, each the
     // current record in the buffer.

@@ -34,10 +34,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "browse_members.h"
+#include "data/table_stamps.h"
 #include "tsrun_file_statements.h"
 #include "tsrun_window.h"
 
@@ -173,10 +175,12 @@ public:
     // in-memory order of their position strings in the order's key, and
     // the pages, thumb and locators work over that order, reading only
     // matching records. The source is run again when the order changes,
-    // when the window gets the focus back and after an update form.
+    // after an update form, and when the window gets the focus back and a
+    // station has committed to the list's table or to one the source also
+    // reads (alsoReads; table_stamps.h) since the records were collected.
     // An empty source shows the whole table again.
     using RecordSource = std::function<int32_t(const std::function<void()>& visit)>;
-    void SetRecordSource(RecordSource source);
+    void SetRecordSource(RecordSource source, std::span<const TableId> alsoReads = {});
     bool Filtered() const { return static_cast<bool>(source_); }
     // The records the filter kept in the current order (after a refresh).
     size_t FilteredCount() const { return source_ ? memoryTokens_.size() : 0; }
@@ -294,6 +298,12 @@ private:
     // (0: to be collected again).
     RecordSource source_;
     int filteredOrder_ = 0;
+    // The tables the source reads, and what they were when it last ran
+    // (collectedValid_ false: they could not be vouched for).
+    std::vector<TableId> sourceTables_;
+    std::vector<TableStamp> collectedStamps_;
+    bool collectedValid_ = false;
+    bool FilteredStillCurrent();
 };
 
 }  // namespace sarnovax

@@ -207,7 +207,7 @@ void BrowseWindow::SortByColumn(int column) {
 void BrowseWindow::ApplyFilter(bool refresh) {
     const BrowseFilterDef& f = *def_.filter;
     const bool on = f.on();
-    list_->SetRecordSource(on ? BrowseList::RecordSource(f.source) : BrowseList::RecordSource());
+    list_->SetRecordSource(on ? BrowseList::RecordSource(f.source) : BrowseList::RecordSource(), f.tables);
     Tes_SetPropS(window_, 0, TES_PROP_TEXT, on ? f.filteredTitle().c_str() : def_.window->title);
     if (refresh) RefreshWindow();
 }

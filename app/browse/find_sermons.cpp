@@ -36,6 +36,7 @@ private:
             return;
         }
         WordHits r = FindByWords(query, [this](int done, int total) { return Progress(done, total); });
+        if (r.keptForNext) NextSearchIsQuick();
         std::string status;
         if (r.cancelled) status = Message("Search cancelled: ");
         if (r.error != 0) status += Message("the catalogue could not all be read (%1): ", {Tes_ErrorText(r.error)});

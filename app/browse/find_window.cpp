@@ -111,7 +111,8 @@ void FindWindow::RunFind() {
     Find(typed);
     Tes_SetWaitCursor(0);
     searching_ = false;
-    fast_ = std::chrono::steady_clock::now() - started_ < kFastEnough;
+    fast_ = nextQuick_ || std::chrono::steady_clock::now() - started_ < kFastEnough;
+    nextQuick_ = false;
     if (progressShown_) {
         Tes_HIDE(window_, kProgress);
         Tes_HIDE(window_, kCancel);

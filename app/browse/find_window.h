@@ -7,7 +7,8 @@
 //   Job:     FindWindow::Run acquires the window's tables, opens the window,
 //            runs its events and releases the tables. Find (Enter, the Find
 //            button, or, for windows that find as the user types, a pause
-//            in typing while searches answer within 100 ms) hands the typed
+//            in typing while searches answer within 100 ms, or the last
+//            one says the next will) hands the typed
 //            text to the subclass, which shows hits or a message. Enter or a
 //            double click on a result opens the sermon's form; the search is
 //            run again when the form closes.
@@ -64,6 +65,9 @@ protected:
     // has run a moment, moves the bar, and takes the events that came in
     // meanwhile. False when the user cancelled or closed the window.
     bool Progress(int done, int total);
+    // The search that just ran was slow for a reason the next one will not
+    // have (the texts it read are now kept): typing goes on finding.
+    void NextSearchIsQuick() { nextQuick_ = true; }
 
 private:
     void RunFind();
@@ -80,7 +84,8 @@ private:
     std::unique_ptr<SermonResultList> results_;
     std::string lastSearched_;
     std::chrono::steady_clock::time_point started_;
-    bool fast_ = true;          // the last search answered within 100 ms
+    bool fast_ = true;          // the next search is expected within 100 ms
+    bool nextQuick_ = false;
     bool searching_ = false;
     bool stop_ = false;
     bool progressShown_ = false;

@@ -3,6 +3,7 @@
 #include "data/passage_finder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -22,9 +23,21 @@ std::string Trimmed(const char* field, size_t size) {
     return std::string(field, n);
 }
 
+void FoldInto(std::string_view text, std::string& out) {
+    // The runtime's upper case of every Windows-1252 byte, asked once: a
+    // call into the runtime per character would cost more than the search.
+    static const std::array<char, 256> upper = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(Tes_isftoupper(c));
+        return t;
+    }();
+    out.assign(text);
+    for (char& c : out) c = upper[static_cast<unsigned char>(c)];
+}
+
 std::string Folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(Tes_isftoupper(static_cast<unsigned char>(c)));
+    std::string out;
+    FoldInto(text, out);
     return out;
 }
 

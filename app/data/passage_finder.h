@@ -62,6 +62,7 @@ namespace finder_detail {
 std::string Trimmed(const char* field, size_t size);
 // Upper-case ASCII copy, for comparing the names the keys compare alike.
 std::string Folded(std::string_view text);
+void FoldInto(std::string_view text, std::string& out);   // the same into out, reusing its room
 // Reads a sermon by its title into hit (date, occasion, theme and the
 // title as the sermon has it); false when there is none.
 bool ReadSermon(const std::string& title, SermonHit& hit);

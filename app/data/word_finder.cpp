@@ -64,7 +64,9 @@ const char* WhereName(int weight) {
 struct Found {
     std::vector<int> best;     // per term: the best weight it was found at, 0 none
     int contextWeight = 0;
-    std::string context;
+    std::string context;       // the best place's text around the term, as stored
+    bool sermonSeen = false;   // the sermon's own record was among the texts
+    SermonHit hit;             // its title, date, occasion and theme
 };
 
 // A few words either side of the hit, as stored.
@@ -121,32 +123,38 @@ public:
         for (const std::string& t : terms_) searchers_.emplace_back(t);
     }
 
-    // Looks for every term in one text of the sermon with this title.
-    void Look(std::string_view title, std::string_view text, int weight) {
-        if (text.empty()) return;
+    // Looks for every term in one text. A sermon's own texts come last and
+    // together (word_texts.h): once they are all seen, a sermon any of whose
+    // texts matched takes its details from them.
+    void Look(const WordText& t) {
+        const int weight = static_cast<int>(t.place);
+        if (IsSermonsOwn(t.place)) Own(t);
         Found* found = nullptr;
         for (size_t i = 0; i < terms_.size(); ++i) {
-            const size_t at = searchers_[i].In(text);
+            const size_t at = searchers_[i].In(t.text);
             if (at == std::string_view::npos) continue;
-            if (found == nullptr) found = &FoundFor(title);
+            if (found == nullptr) found = &FoundFor(t.title);
             if (found->best[i] < weight) found->best[i] = weight;
             if (found->contextWeight < weight) {
                 found->contextWeight = weight;
-                found->context = Message("%1: %2", {Message(WhereName(weight)), InContext(text, at, terms_[i].size())});
+                found->context = InContext(t.text, at, terms_[i].size());
             }
         }
     }
 
     WordHits Result(int32_t error, bool cancelled) {
+        Settle();
         WordHits out;
         out.error = error;
         out.cancelled = cancelled;
+        std::array<std::string, static_cast<size_t>(WordPlace::Title) + 1> placeNames;
+        for (size_t w = 1; w < placeNames.size(); ++w) placeNames[w] = Message(WhereName(static_cast<int>(w)));
         std::vector<std::pair<int, SermonHit>> scored;
         for (auto& [key, f] : found_) {
-            if (std::find(f.best.begin(), f.best.end(), 0) != f.best.end()) continue;
-            SermonHit hit;
-            if (!finder_detail::ReadSermon(titles_[key], hit)) continue;
-            hit.matched = f.context;
+            // Every term, and a sermon to show (a comment may outlive its sermon).
+            if (!f.sermonSeen || std::find(f.best.begin(), f.best.end(), 0) != f.best.end()) continue;
+            SermonHit hit = std::move(f.hit);
+            hit.matched = Message("%1: %2", {placeNames[static_cast<size_t>(f.contextWeight)], f.context});
             int score = 0;
             for (int w : f.best) score += 1 << (3 * w);   // one title hit outweighs many comment hits
             scored.emplace_back(score, std::move(hit));
@@ -161,20 +169,54 @@ public:
     }
 
 private:
-    Found& FoundFor(std::string_view title) {
-        std::string key = finder_detail::Folded(title);
-        auto [it, added] = found_.try_emplace(key);
-        if (added) {
-            it->second.best.assign(terms_.size(), 0);
-            titles_[key] = std::string(title);
+    // The current sermon's own texts, until the next sermon's begin.
+    struct Own_ {
+        bool any = false;
+        int32_t date = 0;
+        std::string title, occasion, theme;
+    };
+
+    void Own(const WordText& t) {
+        if (!own_.any || t.title != own_.title) {
+            Settle();
+            own_.any = true;
+            own_.title.assign(t.title);
+            own_.date = t.date;
+            own_.occasion.clear();
+            own_.theme.clear();
         }
+        if (t.place == WordPlace::Occasion) own_.occasion.assign(t.text);
+        else if (t.place == WordPlace::Theme) own_.theme.assign(t.text);
+    }
+
+    // The sermon whose own texts were the last seen gives its details to
+    // its hit; of sermons whose titles the key takes for the same, the first.
+    void Settle() {
+        if (!own_.any) return;
+        own_.any = false;
+        if (found_.empty()) return;
+        finder_detail::FoldInto(own_.title, key_);   // key_'s room serves every sermon
+        auto it = found_.find(key_);
+        if (it == found_.end() || it->second.sermonSeen) return;
+        Found& f = it->second;
+        f.sermonSeen = true;
+        f.hit.title = own_.title;
+        f.hit.date = own_.date;
+        f.hit.occasion = own_.occasion;
+        f.hit.theme = own_.theme;
+    }
+
+    Found& FoundFor(std::string_view title) {
+        auto [it, added] = found_.try_emplace(finder_detail::Folded(title));
+        if (added) it->second.best.assign(terms_.size(), 0);
         return it->second;
     }
 
     std::vector<std::string> terms_;
     std::vector<FoldedSearch> searchers_;
     std::unordered_map<std::string, Found> found_;
-    std::unordered_map<std::string, std::string> titles_;
+    Own_ own_;
+    std::string key_;
 };
 
 }  // namespace
@@ -221,11 +263,11 @@ WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>
     for (TableId id : kWordTables) kept.Keep(id);
     Search search(std::move(terms));
     const WordTextsOutcome read = EachWordText(
-        [&search](std::string_view title, std::string_view text, WordPlace place) {
-            search.Look(title, text, static_cast<int>(place));
-        },
+        [&search](const WordText& t) { search.Look(t); },
         progress);
-    return search.Result(read.error, read.cancelled);
+    WordHits out = search.Result(read.error, read.cancelled);
+    out.keptForNext = read.keptNow && !read.fromKept;
+    return out;
 }
 
 }  // namespace sarnovax

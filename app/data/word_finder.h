@@ -46,6 +46,9 @@ size_t FindFoldedTerm(std::string_view text, const std::string& term);
 
 struct WordHits : SermonHits {
     bool cancelled = false;
+    // This search read the tables and kept their texts: the next one reads
+    // no table unless a station changes one (word_texts.h).
+    bool keptForNext = false;
 };
 
 // progress(done, total) is called every 32 records read (total: the

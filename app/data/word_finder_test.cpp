@@ -62,7 +62,7 @@ protected:
         }
         WordFinder::TearDown();
     }
-    static void Ignore(std::string_view, std::string_view, WordPlace) {}
+    static void Ignore(const WordText&) {}
 };
 INSTANTIATE_TEST_SUITE_P(ReadOrKept, EveryWordFinder, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "FromKeptTexts" : "FromTheTables"; });
@@ -134,6 +134,15 @@ TEST_P(EveryWordFinder, TitleHitsComeBeforeCommentHits) {
     EXPECT_EQ(easter.back(), "Sermon 30");
 }
 
+// What lets the find window go on finding as the user types after a first
+// search that had to read every table.
+TEST_F(WordFinder, ASearchThatReadAndKeptTheTextsSaysSo) {
+    EXPECT_FALSE(FindByWords("listened").keptForNext);   // nothing may be kept
+    SetWordTextBudget(kDefaultWordTextBudget);
+    EXPECT_TRUE(FindByWords("listened").keptForNext);
+    EXPECT_FALSE(FindByWords("congregation").keptForNext);   // found from what was kept
+}
+
 TEST_F(WordFinder, ACancelledSearchStops) {
     int calls = 0;
     const WordHits r = FindByWords("listened", [&](int done, int total) {
@@ -143,7 +152,7 @@ TEST_F(WordFinder, ACancelledSearchStops) {
     });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(r.hits.empty());   // stopped among the sermons, before the comments
+    EXPECT_TRUE(r.hits.empty());   // stopped before the sermons, which come last
 }
 
 }  // namespace

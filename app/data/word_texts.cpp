@@ -2,14 +2,14 @@
 // from the last reading while no station has committed to any of them.
 #include "data/word_texts.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "data/passage_finder.h"
+#include "data/table_stamps.h"
 #include "tsrun_file_statements.h"
 
 namespace sarnovax {
@@ -22,63 +22,25 @@ std::string_view TrimmedView(const char* field, size_t size) {
     return {field, n};
 }
 
-// What a table was when a reading began: the driver's change count and the
-// file it was read from. No count: the table cannot be vouched for.
-struct Stamp {
-    std::string changes;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Stamp&) const = default;
-};
-using Stamps = std::array<Stamp, kWordTables.size()>;
+using Stamps = std::vector<TableStamp>;
 
-// False when any table has no count (closed, unreadable header, changes of
-// this program not yet committed).
-bool TakeStamps(Stamps& out) {
-    for (size_t i = 0; i < kWordTables.size(); ++i) {
-        const CatalogueTable& t = Table(kWordTables[i]);
-        char reply[32];
-        uint32_t length = 0;
-        const int32_t error = Tes_ERRCODE();
-        Tes_FILE_SEND(t.declaration, "CHANGES", 7, reply, sizeof reply, &length);
-        if (error == 0) Tes_clearerror();
-        struct stat st {};
-        if (length == 0 || length > sizeof reply || ::stat(t.fileName, &st) != 0) return false;
-        out[i] = {std::string(reply, length), st.st_dev, st.st_ino};
-    }
-    return true;
-}
-
-// The texts of one complete reading, in one buffer.
+// The texts of one reading, in one buffer; once kept, never changed.
 //
 //   bytes   the titles and texts back to back, each once (a text's title is
 //           stored again only when it differs from the text before's)
-//   items   per text: offsets and lengths into bytes, and its place
+//   items   per text: offsets and lengths into bytes, its place and date
 class KeptTexts {
 public:
     struct Item {
         uint32_t title, titleLength, text, textLength;
+        int32_t date;
         WordPlace place;
     };
 
-    void Clear() {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-        items_.clear();
-        items_.shrink_to_fit();
-        kept_ = filling_ = false;
-    }
-
-    // Starts a reading to be kept if it fits the budget. Room for the
-    // texts the tables can hold at most is set aside at once (a reservation
-    // the texts do not fill costs no memory until written), so that
-    // growing never copies what was read.
-    void Begin(const Stamps& stamps, size_t budget) {
-        Clear();
-        stamps_ = stamps;
-        budget_ = budget;
-        filling_ = budget > 0;
-        if (!filling_) return;
+    // Room for the texts the tables can hold at most is set aside at once
+    // (a reservation the texts do not fill costs no memory until written),
+    // so that growing never copies what was read.
+    KeptTexts(Stamps stamps, size_t budget) : stamps_(std::move(stamps)), budget_(budget) {
         const auto records = [](TableId id) { return static_cast<size_t>(std::max(0, Tes_FILE_RECORDS(Table(id).declaration))); };
         const size_t texts = 3 * records(TableId::Sermon) + records(TableId::VerseOldTest) +
                              records(TableId::VerseNewTest) + 2 * records(TableId::UsedBooks) + records(TableId::Comments);
@@ -92,42 +54,34 @@ public:
         items_.reserve(texts);
     }
 
-    void Add(std::string_view title, std::string_view text, WordPlace place) {
-        if (!filling_) return;
+    // False once the texts exceed the budget.
+    bool Add(const WordText& t) {
+        const std::string_view title = t.title, text = t.text;
         Item item{};
-        if (!items_.empty()) {
-            const Item& last = items_.back();
-            if (std::string_view(bytes_).substr(last.title, last.titleLength) == title) item.title = last.title;
-            else item.title = Append(title);
-        } else {
+        if (!items_.empty() && std::string_view(bytes_).substr(items_.back().title, items_.back().titleLength) == title)
+            item.title = items_.back().title;
+        else
             item.title = Append(title);
-        }
         item.titleLength = static_cast<uint32_t>(title.size());
         item.text = Append(text);
         item.textLength = static_cast<uint32_t>(text.size());
-        item.place = place;
+        item.date = t.date;
+        item.place = t.place;
         items_.push_back(item);
-        if (bytes_.size() + items_.size() * sizeof(Item) > budget_) Clear();
+        return bytes_.size() + items_.size() * sizeof(Item) <= budget_;
     }
 
-    // The reading ended; what was read is kept only when it was complete.
-    void End(bool complete) {
-        kept_ = filling_ && complete;
-        filling_ = false;
-        if (!kept_) Clear();
-    }
-
-    bool Serves(const Stamps& now) const { return kept_ && stamps_ == now; }
+    bool Serves(const Stamps& now) const { return stamps_ == now; }
 
     WordTextsOutcome HandOn(const WordTextSink& sink, const WordTextProgress& progress) const {
         constexpr size_t kProgressStep = 4096;
         WordTextsOutcome out;
-        out.fromKept = true;
+        out.fromKept = out.keptNow = true;
         const std::string_view all(bytes_);
         const int total = static_cast<int>(items_.size());
         for (size_t i = 0; i < items_.size(); ++i) {
             const Item& item = items_[i];
-            sink(all.substr(item.title, item.titleLength), all.substr(item.text, item.textLength), item.place);
+            sink({all.substr(item.title, item.titleLength), all.substr(item.text, item.textLength), item.place, item.date});
             if ((i + 1) % kProgressStep == 0 && progress && !progress(static_cast<int>(i + 1), total)) {
                 out.cancelled = true;
                 break;
@@ -143,15 +97,17 @@ private:
         return at;
     }
 
+    Stamps stamps_;
+    size_t budget_;
     std::string bytes_;
     std::vector<Item> items_;
-    Stamps stamps_;
-    size_t budget_ = 0;
-    bool filling_ = false, kept_ = false;
 };
 
-KeptTexts& Kept() {
-    static KeptTexts kept;
+// The process's kept texts. A search holds its own reference while it
+// hands them on: a procedure that its progress callback lets run may start
+// another search, which replaces or drops these.
+std::shared_ptr<const KeptTexts>& Kept() {
+    static std::shared_ptr<const KeptTexts> kept;
     return kept;
 }
 
@@ -215,8 +171,8 @@ private:
 WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& progress) {
     WordTextsOutcome out;
     TableReader reader(progress);
-    const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place) {
-        if (!text.empty()) sink(title, text, place);
+    const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place, int32_t date = 0) {
+        if (!text.empty()) sink({title, text, place, date});
     };
     // Resource authors by the resource title as a used resource holds it
     // (its first 40 characters).
@@ -227,9 +183,10 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
     });
     const auto sermonText = [&] {
         const std::string_view title = TrimmedView(sermonRecord.title, sizeof sermonRecord.title);
-        hand(title, title, WordPlace::Title);
-        hand(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), WordPlace::Theme);
-        hand(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), WordPlace::Occasion);
+        const int32_t date = sermonRecord.date;
+        hand(title, title, WordPlace::Title, date);
+        hand(title, TrimmedView(sermonRecord.theme, sizeof sermonRecord.theme), WordPlace::Theme, date);
+        hand(title, TrimmedView(sermonRecord.occasion, sizeof sermonRecord.occasion), WordPlace::Occasion, date);
     };
     const auto commentText = [&] {
         if (comComments.buffer == nullptr) return;
@@ -246,12 +203,14 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
         if (auto it = authors.find(finder_detail::Folded(book)); it != authors.end())
             hand(title, it->second, WordPlace::Resource);
     };
+    // The sermons last: a finder then knows, at each sermon, whether any
+    // other text of it matched.
     const std::pair<TableId, std::function<void()>> passes[] = {
-        {TableId::Sermon, sermonText},
         {TableId::VerseOldTest, referenceText(verseOldTestRecord)},
         {TableId::VerseNewTest, referenceText(verseNewTestRecord)},
         {TableId::UsedBooks, resourceText},
         {TableId::Comments, commentText},
+        {TableId::Sermon, sermonText},
     };
     for (const auto& [id, read] : passes) {
         if (out.error != 0 || out.cancelled) break;
@@ -263,21 +222,25 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
 }  // namespace
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
-    KeptTexts& kept = Kept();
     // The stamps are taken before anything is read: a commit during the
     // reading then leaves texts newer than their stamps, never older.
     Stamps now;
-    const bool vouched = TakeStamps(now);
-    if (vouched && kept.Serves(now)) return kept.HandOn(sink, progress);
-    if (vouched) kept.Begin(now, Budget());
-    else kept.Clear();
-    const WordTextsOutcome out = ReadTables(
-        [&](std::string_view title, std::string_view text, WordPlace place) {
-            kept.Add(title, text, place);
-            sink(title, text, place);
+    const bool vouched = TakeTableStamps(kWordTables, now);
+    if (const std::shared_ptr<const KeptTexts> kept = Kept(); vouched && kept && kept->Serves(now))
+        return kept->HandOn(sink, progress);
+    Kept().reset();   // out of date: its memory goes before the reading takes more
+    std::shared_ptr<KeptTexts> reading;
+    if (vouched && Budget() > 0) reading = std::make_shared<KeptTexts>(std::move(now), Budget());
+    WordTextsOutcome out = ReadTables(
+        [&](const WordText& t) {
+            if (reading && !reading->Add(t)) reading.reset();
+            sink(t);
         },
         progress);
-    kept.End(out.error == 0 && !out.cancelled);
+    if (reading && out.error == 0 && !out.cancelled) {
+        Kept() = std::move(reading);
+        out.keptNow = true;
+    }
     return out;
 }
 
@@ -288,6 +251,6 @@ void SetWordTextBudget(size_t bytes) {
 
 size_t WordTextBudget() { return Budget(); }
 
-void DropKeptWordTexts() { Kept().Clear(); }
+void DropKeptWordTexts() { Kept().reset(); }
 
 }  // namespace sarnovax

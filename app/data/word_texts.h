@@ -41,9 +41,18 @@ inline constexpr std::array kWordTables = {TableId::Sermon,       TableId::Comme
 // Where in a sermon a text stands, least telling first.
 enum class WordPlace : uint8_t { Comment = 1, Resource, Reference, Occasion, Theme, Title };
 
-// title: the sermon's title as the text's record holds it; text: as stored,
-// trailing blanks removed, never empty.
-using WordTextSink = std::function<void(std::string_view title, std::string_view text, WordPlace place)>;
+// One text. title: the sermon's title as the text's record holds it; text:
+// as stored, trailing blanks removed, never empty; date: the sermon's date
+// for its own texts (title, theme, occasion), else 0.
+struct WordText {
+    std::string_view title, text;
+    WordPlace place;
+    int32_t date;
+};
+inline bool IsSermonsOwn(WordPlace p) { return p >= WordPlace::Occasion; }
+// Texts come table by table; a sermon's own texts come last, after every
+// text that names a sermon by its title, and each sermon's together.
+using WordTextSink = std::function<void(const WordText& text)>;
 // done and total count records (reading) or texts (kept texts); false stops.
 using WordTextProgress = std::function<bool(int done, int total)>;
 
@@ -51,6 +60,7 @@ struct WordTextsOutcome {
     int32_t error = 0;
     bool cancelled = false;
     bool fromKept = false;   // the kept texts were handed on; no table was read
+    bool keptNow = false;    // the texts are kept: the next call reads no table unless one changes
 };
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress = {});

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -21,7 +22,7 @@ namespace sarnovax {
 namespace {
 
 using namespace test_catalogue;
-using Text = std::tuple<std::string, std::string, WordPlace>;
+using Text = std::tuple<std::string, std::string, WordPlace, int32_t>;
 
 struct Collected {
     std::vector<Text> texts;
@@ -35,8 +36,8 @@ struct Collected {
 
 Collected Collect() {
     Collected c;
-    c.outcome = EachWordText([&c](std::string_view title, std::string_view text, WordPlace place) {
-        c.texts.emplace_back(std::string(title), std::string(text), place);
+    c.outcome = EachWordText([&c](const WordText& t) {
+        c.texts.emplace_back(std::string(t.title), std::string(t.text), t.place, t.date);
     });
     EXPECT_EQ(c.outcome.error, 0);
     EXPECT_FALSE(c.outcome.cancelled);
@@ -78,6 +79,15 @@ TEST_F(WordTexts, KeptTextsAreWhatTheTablesHoldUntilThisProgramCommits) {
     EXPECT_FALSE(read.outcome.fromKept);
     EXPECT_TRUE(read.Holds("Paul wrote from Corinth to the church at Thessalonike."));
     EXPECT_TRUE(read.Holds("Bonhoeffer"));   // a used resource's author, through its resource
+    // The sermons' own texts last, with their dates; the others without.
+    const auto own = std::find_if(read.texts.begin(), read.texts.end(),
+                                  [](const Text& t) { return IsSermonsOwn(std::get<2>(t)); });
+    ASSERT_NE(own, read.texts.end());
+    for (auto t = read.texts.begin(); t != read.texts.end(); ++t) {
+        const auto& [title, text, place, date] = *t;
+        EXPECT_EQ(IsSermonsOwn(place), t >= own) << text;
+        EXPECT_EQ(date, IsSermonsOwn(place) ? DateOf(std::stoi(title.substr(7))) : 0) << text;
+    }
     const Collected kept = Collect();
     EXPECT_TRUE(kept.outcome.fromKept);
     EXPECT_EQ(kept.texts, read.texts);
@@ -146,6 +156,21 @@ TEST_F(WordTexts, AFilePutBackFromABackupIsReadAgain) {
     EXPECT_FALSE(after.outcome.fromKept);
     EXPECT_TRUE(after.Holds("Only in the backup."));
     EXPECT_FALSE(after.Holds("Only in the live file."));
+}
+
+// While kept texts are handed on, a procedure the search's progress lets
+// run may start a search of its own that drops or replaces them.
+TEST_F(WordTexts, TextsDroppedWhileHandedOnAreHandedOnWhole) {
+    OpenCatalogue();
+    const Collected read = Collect();
+    Collected seen;
+    seen.outcome = EachWordText([&](const WordText& t) {
+        if (seen.texts.empty()) DropKeptWordTexts();
+        seen.texts.emplace_back(std::string(t.title), std::string(t.text), t.place, t.date);
+    });
+    EXPECT_TRUE(seen.outcome.fromKept);
+    EXPECT_EQ(seen.texts, read.texts);
+    EXPECT_FALSE(Collect().outcome.fromKept);
 }
 
 TEST_F(WordTexts, TextsBeyondTheBudgetAreNotKept) {

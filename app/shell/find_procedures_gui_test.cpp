@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,20 +143,29 @@ TEST_F(FindProcedures, FindByPassageListsExactlyTheOverlappingSermons) {
     EXPECT_TRUE(Titles(w).empty());
 }
 
-TEST_F(FindProcedures, ADoubleClickOpensThatSermonsForm) {
+// Enter goes to the list where the focus is, not to the default Find
+// button (the key reaches the list's view, as a key typed there does).
+TEST_F(FindProcedures, ADoubleClickOrEnterOpensThatSermonsForm) {
     const TesWindow w = OpenFindByPassage();
     ASSERT_NE(w, 0);
     Find(w, "1 Cor 8");
     ASSERT_EQ(Titles(w), Texts{"Sermon 08"}) << t::property(w, kStatus, TES_PROP_TEXT).toStdString();
-    DoubleClickRow(w, 1);
-    ASSERT_TRUE(t::waitForWindow(kSermonWindow));
-    const TesWindow form = t::findWindow(kSermonWindow);
-    ASSERT_TRUE(t::waitForIdle(form));
-    EXPECT_EQ(t::value(form, kSermonTitle).trimmed().toStdString(), "Sermon 08");
-    t::click(form, kSermonCancel);
-    ASSERT_TRUE(t::waitForWindowCount(kSermonWindow, 0));
-    ASSERT_TRUE(t::waitForIdle(w));
-    EXPECT_EQ(Titles(w), Texts{"Sermon 08"});
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"double click", [&] { DoubleClickRow(w, 1); }},
+        {"Enter", [&] { t::key(t::list(w, kList)->view(), Qt::Key_Return); }},
+    };
+    for (const auto& [how, open] : openers) {
+        SCOPED_TRACE(how);
+        open();
+        ASSERT_TRUE(t::waitForWindow(kSermonWindow));
+        const TesWindow form = t::findWindow(kSermonWindow);
+        ASSERT_TRUE(t::waitForIdle(form));
+        EXPECT_EQ(t::value(form, kSermonTitle).trimmed().toStdString(), "Sermon 08");
+        t::click(form, kSermonCancel);
+        ASSERT_TRUE(t::waitForWindowCount(kSermonWindow, 0));
+        ASSERT_TRUE(t::waitForIdle(w));
+        EXPECT_EQ(Titles(w), Texts{"Sermon 08"});
+    }
 }
 
 TEST_F(FindProcedures, CtrlFInTheSermonListFindsAWordOnlyACommentHolds) {

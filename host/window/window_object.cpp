@@ -868,6 +868,14 @@ bool WindowRecord::eventFilter(QObject* watched, QEvent* event) {
             post(TES_EV_ALERTKEY, fieldOf(watched), 0, key, t.isEmpty() ? 0 : t.at(0).unicode());
             return true;
         }
+        // A list that alerted the key takes it itself: Enter on a result
+        // opens that result rather than pressing the default button.
+        if (const int field = fieldOf(watched)) {
+            const ControlRecord* c = control(field);
+            const auto own = alerts_.find(field);
+            if (c && qobject_cast<ListControl*>(c->widget.data()) && own != alerts_.end() && own->second.count(key))
+                return false;
+        }
         // Enter presses the default button, except in a multi-line text,
         // where it starts a new line.
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier) &&
