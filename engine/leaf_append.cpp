@@ -100,9 +100,18 @@ void LeafAppender::Link() {
     CutLeafAbove(f_, LeafFor(f_, first), first);
     CachedPage* leaf = AddNewPage(f_, --f_->nextTempPage, 0);
     leaf->tree = BuildTree(leaf_.data(), leaf_.size(), &f_->sentinel);
-    leaf_.clear();
     leaf->sizeEstimate = estimate_;
     PageTreeChanged(leaf);
+    // A build's entries come from the sort's blocks in key order, so the
+    // leaf's usually lie side by side: that memory is the leaf's to prefetch
+    // when the commit walks it. A leaf whose entries are scattered gets none.
+    const char* low = reinterpret_cast<const char*>(leaf_.front());
+    const char* high = reinterpret_cast<const char*>(leaf_.back()) + EntryBlock::Footprint(leaf_.back()->totalLength);
+    if (low < high && static_cast<size_t>(high - low) <= 2 * estimate_ + leaf_.size() * sizeof(Entry)) {
+        leaf->entryMemory = low;
+        leaf->entryMemoryBytes = static_cast<uint32_t>(high - low);
+    }
+    leaf_.clear();
     ++leaves_;
     // Its separator joins the level above (splitting it as inserts do); the
     // leaf is dirty and cannot leave the cache on the way.
