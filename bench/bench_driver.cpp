@@ -76,6 +76,10 @@ public:
         table_.AddKey("SER:KEYOCCASION", ZVL_KEY_DUPLICATES, {3});
         table_.AddKey("SER:KEYTHEME", ZVL_KEY_DUPLICATES, {4});
         table_.raw().attributes = ZVL_DECL_CREATE;
+        // The declaration is complete here and never changes afterwards: its
+        // addresses are taken once, so that the harness adds nothing per
+        // operation to our figures (SQLite's loop has no such step).
+        decl_ = table_.decl();
         Check(Run(ZVL_OP_CREATE), "CREATE");
         Check(Run(ZVL_OP_OPEN, 0x42), "OPEN");
     }
@@ -85,7 +89,7 @@ public:
     int32_t Run(int32_t op, intptr_t a0 = 0, intptr_t a1 = 0) {
         intptr_t args[3] = {a0, a1, 0};
         Tes_clearerror();
-        result_ = ZARVELIN(op, table_.decl(), args);
+        result_ = ZARVELIN(op, decl_, args);
         return Tes_ERRCODE();
     }
     static void Check(int32_t e, const char* what) {
@@ -95,7 +99,7 @@ public:
         }
     }
     void Fill(const Row& r) {
-        char* rec = static_cast<char*>(table_.decl()->record);
+        char* rec = Record();
         Put(rec + kTitle, 50, r.title);
         std::memcpy(rec + kDate, &r.date, 4);
         Put(rec + kText1, 30, r.text1);
@@ -106,7 +110,7 @@ public:
         std::memset(at, ' ', n);
         std::memcpy(at, s.data(), std::min(n, s.size()));
     }
-    char* Record() { return static_cast<char*>(table_.decl()->record); }
+    char* Record() { return static_cast<char*>(decl_->record); }
     intptr_t Key(size_t i) { return reinterpret_cast<intptr_t>(&table_.key(i)); }
     intptr_t result() const { return result_; }
     // Commits of the data file so far (its header's change count).
@@ -114,6 +118,7 @@ public:
 
 private:
     zvl::test::TestTable table_;
+    ZvlDeclaration* decl_ = nullptr;
     intptr_t result_ = 0;
 };
 

@@ -302,7 +302,11 @@ private:
             const Rec r = Load(f_);
             const uint32_t number = Pointer(f_);
             if (!first) {
-                const bool inOrder = key == 0 ? previous.title < r.title : GroupOrder(previous, r);
+                // Key 1 allows duplicates and orders equal values by record:
+                // between two NEXTs (each its own bracket) one station may
+                // delete a shared title and another add it again, so the
+                // same value may follow once more.
+                const bool inOrder = key == 0 ? previous.title < r.title : !GroupOrder(r, previous);
                 if (!inOrder)
                     return Fail("key " + std::to_string(key) + ": " + Describe(0, r) + " after " + Describe(0, previous));
             }

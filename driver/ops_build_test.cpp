@@ -325,7 +325,7 @@ TEST(WideBuilds, ABuildInSeveralBatchesAndOneStoppedByACrashBothComplete) {
             total = counting.Receive();
         }
         ASSERT_NO_FATAL_FAILURE(ExpectCompleteWideKey(path));
-        ASSERT_GT(total, 100);
+        ASSERT_GT(total, 6);  // the build's commits, each a few writes
         // The first and last writes and some between (whole leaves being
         // linked, the commits of the merge, the final count); ZVL_TEST_SEEDS
         // set: after every write of the build.

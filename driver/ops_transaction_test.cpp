@@ -273,7 +273,7 @@ TEST(DriverStream, ACrashInTheMiddleLeavesAPrefixEndingAtACommit) {
         for (int32_t i = 0; i < commits; ++i) commitsAt.push_back(counting.Receive());
         ASSERT_EQ(counting.Join(), 0);
     }
-    ASSERT_GT(total, 100);
+    ASSERT_GT(total, 20);  // several commits, each a few writes
     commitsAt.insert(commitsAt.begin(), 0);  // before the first commit
     commitsAt.push_back(kStreamAdds);          // FLUSH
     for (int64_t k : {total / 5, total / 3, total / 2, total * 3 / 4, total - 3}) {

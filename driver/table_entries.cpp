@@ -131,6 +131,7 @@ EntryPtr DataSearchEntry(const TableHandle& h, const uint8_t recordId[4]) {
 Entry* FindNearLast(TableHandle& h, const Entry* key, int which) {
     if (h.leafHints == nullptr) h.leafHints = static_cast<LeafHint*>(std::calloc(kLeafHints, sizeof(LeafHint)));
     if (h.leafHints == nullptr) return FindEntry(h.file, key);
+    if (which == kDataLeaf) return FindEntry(h.file, key, &h.leafHints[kDataLeaf], &h.leafHints[kOlderDataLeaf]);
     return FindEntry(h.file, key, &h.leafHints[which]);
 }
 

@@ -66,11 +66,12 @@ EntryPtr MakeDataEntry(const TableHandle& h, const void* record, const uint8_t r
 // Search key of the data entry of recordId.
 EntryPtr DataSearchEntry(const TableHandle& h, const uint8_t recordId[4]);
 
-// FindEntry in the handle's data file starting from one of its leaf hints
-// (table_handle.h): kDataLeaf for records by number, kMemoLeaf for memo
-// chunks. The hints are made on first use; without memory for them the
-// find descends from the root. Same result as FindEntry either way.
-constexpr int kDataLeaf = 0, kMemoLeaf = 1, kLeafHints = 2;
+// FindEntry in the handle's data file starting from its leaf hints
+// (table_handle.h): kDataLeaf for records by number (the two leaves found
+// last: a key order often interleaves two runs of record numbers), kMemoLeaf
+// for memo chunks. The hints are made on first use; without memory for them
+// the find descends from the root. Same result as FindEntry either way.
+constexpr int kDataLeaf = 0, kMemoLeaf = 1, kOlderDataLeaf = 2, kLeafHints = 3;
 Entry* FindNearLast(TableHandle& h, const Entry* key, int which);
 
 // Whether an entry found in the tree still belongs to the table and index

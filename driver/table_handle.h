@@ -159,8 +159,8 @@ struct TableHandle {
     // (engine StepHint), which the next step starts from while the engine
     // trusts it; owned (C heap) or null, emptied when the table is detached.
     StepHint* stepHint;
-    // The leaves the last record lookup by number and the last memo lookup
-    // landed in (engine LeafHint; kDataLeaf, kMemoLeaf), where the next
+    // The leaves the last two record lookups by number and the last memo
+    // lookup landed in (engine LeafHint; table_entries.h), where the next
     // lookups of a scan mostly land too; owned (C heap) or null, emptied when
     // the table is detached.
     LeafHint* leafHints;

@@ -10,6 +10,7 @@
 #include "btree.h"
 
 #include <cstring>
+#include <utility>
 
 #include "data_file.h"
 #include "format.h"
@@ -300,6 +301,34 @@ Entry* FindEntry(DataFile* f, const Entry* key) {
 
 namespace {
 
+// CompareKeys(k, e), where kPrefix is KeyPrefix(k) and ePrefix KeyPrefix(e):
+// different prefixes order the keys without looking at them.
+int CompareByPrefix(const Entry* k, uint64_t kPrefix, const Entry* e, uint64_t ePrefix) {
+    if (kPrefix != ePrefix) return kPrefix < ePrefix ? -1 : 1;
+    return CompareKeys(k, e);
+}
+
+// Notes in the hint the leaf p a find of k ended in and the floor e of k
+// in it (none when k lies below the leaf), with the leaf's first and last
+// entries.
+void KeepLeaf(DataFile* f, LeafHint* hint, CachedPage* p, Entry* e) {
+    hint->file = f;
+    hint->page = p;
+    hint->discards = f->pageDiscards;
+    hint->changes = p->changes;
+    const PageSearchIndex& index = p->index;
+    if (index.valid && index.builtAt == p->changes && !index.entries.empty()) {
+        hint->first = index.entries.front();
+        hint->last = index.entries.back();
+    } else {
+        hint->first = FirstEntry(p->tree, &f->sentinel);
+        hint->last = LastEntry(p->tree, &f->sentinel);
+    }
+    hint->firstPrefix = hint->first != nullptr ? KeyPrefix(hint->first) : 0;
+    hint->lastPrefix = hint->last != nullptr ? KeyPrefix(hint->last) : 0;
+    hint->entry = e;
+}
+
 // The hint's leaf when it can answer the find of k: *found set to the entry,
 // or to none when k lies between two of the leaf's keys and so is nowhere in
 // the tree. None when k is outside the leaf's span or the hint is not to be
@@ -309,19 +338,52 @@ CachedPage* FindInHintedLeaf(DataFile* f, const Entry* k, uint64_t prefix, LeafH
     if (hint->file != f || hint->page == nullptr) return nullptr;
     if (BeginAccess(f) != 0) InternalError(check::kBadAccess);
     if (hint->discards != f->pageDiscards) return nullptr;
-    CachedPage* p = GetPageHinted(f, hint->page->pageNumber, hint->page);
-    // The fetch may have trimmed the cache (and fetched the page again).
-    hint->page = p;
-    hint->discards = f->pageDiscards;
-    if (p->level != 0 || p->tree == &f->sentinel) return nullptr;
-    Entry* e = SearchFloor(f, p, k, prefix);
-    if (e == nullptr) return nullptr;  // below the leaf's first key
-    if (CompareKeys(e, k) == 0) {
-        *found = e;
+    CachedPage* const was = hint->page;
+    // Nothing of the file has been discarded since the hint was taken, so
+    // its page is still cached; while the page is unchanged the entries kept
+    // are its own, and a key outside its span is turned away before the
+    // page is touched.
+    const bool kept = was->changes == hint->changes && hint->first != nullptr;
+    if (kept && (CompareByPrefix(k, prefix, hint->first, hint->firstPrefix) < 0 ||
+                 CompareByPrefix(k, prefix, hint->last, hint->lastPrefix) > 0))
+        return nullptr;
+    CachedPage* p = GetPageHinted(f, was->pageNumber, was);
+    if (p->level != 0 || p->tree == &f->sentinel) {
+        hint->page = nullptr;
+        return nullptr;
+    }
+    // The fetch may have trimmed the cache and fetched the page again.
+    if (kept && p == was && hint->discards == f->pageDiscards) {
+        Entry* before = const_cast<Entry*>(hint->entry);
+        if (before != nullptr) {
+            // k is the entry found last, or its successor, or lies between
+            // the two (absent): one step in the leaf.
+            const int order = CompareByPrefix(k, prefix, before, KeyPrefix(before));
+            if (order == 0) {
+                *found = before;
+                return p;
+            }
+            if (order > 0) {
+                Entry* after = EntryAfterInPage(before, &f->sentinel);  // there is one: k <= last
+                const int next = CompareByPrefix(k, prefix, after, KeyPrefix(after));
+                if (next <= 0) {
+                    *found = next == 0 ? after : nullptr;
+                    hint->entry = next == 0 ? after : before;
+                    return p;
+                }
+            }
+        }
+        Entry* e = SearchFloor(f, p, k, prefix);  // there is one: k >= first
+        hint->entry = e;
+        *found = CompareKeys(e, k) == 0 ? e : nullptr;
         return p;
     }
-    if (EntryAfterInPage(e, &f->sentinel) == nullptr) return nullptr;  // above its last key
-    *found = nullptr;
+    Entry* e = SearchFloor(f, p, k, prefix);
+    KeepLeaf(f, hint, p, e);
+    if (e == nullptr) return nullptr;  // below the leaf's first key
+    const bool equal = CompareKeys(e, k) == 0;
+    if (!equal && e == hint->last) return nullptr;  // above its last key
+    *found = equal ? e : nullptr;
     return p;
 }
 
@@ -334,10 +396,32 @@ Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint) {
     if (CachedPage* leaf = FindInHintedLeaf(f, k.get(), prefix, hint, &e)) return NoteFind(f, leaf, k.get(), e);
     CachedPage* p = GetRoot(f);
     while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
-    hint->file = f;
-    hint->page = p;
-    hint->discards = f->pageDiscards;
     e = SearchFloor(f, p, k.get(), prefix);
+    KeepLeaf(f, hint, p, e);
+    return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
+}
+
+Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* recent, LeafHint* older) {
+    StableKey k(key);
+    const uint64_t prefix = KeyPrefix(k.get());
+    Entry* e = nullptr;
+    if (CachedPage* leaf = FindInHintedLeaf(f, k.get(), prefix, recent, &e)) return NoteFind(f, leaf, k.get(), e);
+    if (CachedPage* leaf = FindInHintedLeaf(f, k.get(), prefix, older, &e)) {
+        std::swap(*recent, *older);
+        return NoteFind(f, leaf, k.get(), e);
+    }
+    // A key just above the recent leaf's span is a run moving on to its
+    // next leaf: the new leaf takes the place of the recent one, and the
+    // other run keeps its leaf. Any other key keeps the recent leaf as the
+    // older one.
+    const bool movesOn = recent->file == f && recent->page != nullptr && recent->discards == f->pageDiscards &&
+                         recent->first != nullptr && recent->page->changes == recent->changes &&
+                         CompareByPrefix(k.get(), prefix, recent->last, recent->lastPrefix) > 0;
+    if (!movesOn) *older = *recent;
+    CachedPage* p = GetRoot(f);
+    while (p->level > 0) p = LookupChild(f, p, k.get(), prefix);
+    e = SearchFloor(f, p, k.get(), prefix);
+    KeepLeaf(f, recent, p, e);
     return NoteFind(f, p, k.get(), e != nullptr && CompareKeys(e, k.get()) == 0 ? e : nullptr);
 }
 

@@ -79,15 +79,34 @@ Entry* FindPreviousEntry(DataFile* f, const Entry* key, StepHint* hint);
 // been freed or renumbered since (DataFile::pageDiscards) and only while it
 // is still a leaf (a root that split is not). Zero bytes are an empty hint;
 // the caller empties it when the file goes.
+//
+// The hint also keeps the leaf's first and last entries and the entry the
+// find returned (or the floor of a key it did not find), all trusted only
+// while the leaf is unchanged since: a key outside the span is turned away
+// by two comparisons, and a caller reading records one after another (a key
+// order whose records were added in order) mostly asks for the successor of
+// the entry found last, which one step in the leaf answers without a search.
 struct LeafHint {
     const DataFile* file;
     CachedPage* page;
     uint32_t discards;
+    uint32_t changes;      // page->changes when first, last and entry were taken
+    const Entry* first;
+    const Entry* last;
+    const Entry* entry;
+    uint64_t firstPrefix;  // their first eight key bytes (page_tree_index.h KeyPrefix)
+    uint64_t lastPrefix;
 };
 // FindEntry of key, starting from the hint's leaf when the key lies in its
 // span; the hint is set to the leaf the find ended in. The result is exactly
 // the plain FindEntry's.
 Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* hint);
+// The same with the two leaves found last (recent the last one), for finds
+// that go back and forth between two places (records read in a key order
+// whose values interleave two runs of record numbers); a leaf that answers
+// becomes the recent one. A descent's leaf replaces the older, or the recent
+// one when the key lies just above the recent leaf (that run moves on).
+Entry* FindEntry(DataFile* f, const Entry* key, LeafHint* recent, LeafHint* older);
 
 // A descent remembered between inserts that tend to follow each other in
 // key order (key builds): the pages from the root to the leaf the last

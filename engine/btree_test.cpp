@@ -531,7 +531,9 @@ namespace {
 // under the hint), entries go in beside the probes, runs of entries go out
 // (emptied leaves leave the file) and, with commits, pages are written home
 // and renumbered. Every find must be the plain find's; how many the leaf
-// answered by itself is counted from the hint's own state.
+// answered by itself is counted from the hint's own state. The same finds go
+// through a pair of hints (the two leaves found last), and some runs go back
+// and forth between two places, which the older leaf answers.
 void ExpectHintedFindsPlain(DataFile& f, bool commits) {
     std::mt19937 rng(5);
     auto key = [](int n) {
@@ -539,21 +541,37 @@ void ExpectHintedFindsPlain(DataFile& f, bool commits) {
         std::snprintf(k, sizeof k, "k%06d", n);
         return std::string(k);
     };
-    LeafHint hint{};
-    int answeredByLeaf = 0, probe = 0;
+    LeafHint hint{}, recent{}, older{};
+    int answeredByLeaf = 0, answeredByStep = 0, answeredByOlder = 0, probe = 0;
+    auto spans = [&](const LeafHint& h, const Entry* k) {
+        if (h.file != &f || h.page == nullptr || h.discards != f.pageDiscards || h.page->level != 0 ||
+            h.page->tree == &f.sentinel)
+            return false;
+        return CompareKeys(FirstEntry(h.page->tree, &f.sentinel), k) <= 0 &&
+               CompareKeys(k, LastEntry(h.page->tree, &f.sentinel)) <= 0;
+    };
     auto check = [&](int n) {
         EntryPtr k = E(key(n));
+        answeredByOlder += !spans(recent, k.get()) && spans(older, k.get());
         bool inSpan = false;
         if (hint.file == &f && hint.page != nullptr && hint.discards == f.pageDiscards && hint.page->level == 0 &&
             hint.page->tree != &f.sentinel) {
             inSpan = CompareKeys(FirstEntry(hint.page->tree, &f.sentinel), k.get()) <= 0 &&
                      CompareKeys(k.get(), LastEntry(hint.page->tree, &f.sentinel)) <= 0;
+            // The entry kept, or its successor, or a key between the two.
+            if (inSpan && hint.entry != nullptr && hint.changes == hint.page->changes &&
+                CompareKeys(k.get(), hint.entry) >= 0) {
+                const Entry* after = EntryAfterInPage(const_cast<Entry*>(hint.entry), &f.sentinel);
+                answeredByStep += after != nullptr && CompareKeys(k.get(), after) <= 0;
+            }
         }
         const Entry* plain = FindEntry(&f, k.get());
         const Entry* hinted = FindEntry(&f, k.get(), &hint);
         ASSERT_EQ(hinted, plain) << "key " << key(n);
         answeredByLeaf += inSpan;
         ASSERT_EQ(hint.page, LeafFor(&f, k.get())) << "key " << key(n);
+        ASSERT_EQ(FindEntry(&f, k.get(), &recent, &older), plain) << "key " << key(n) << " (two leaves)";
+        ASSERT_EQ(recent.page, LeafFor(&f, k.get())) << "key " << key(n) << " (two leaves)";
     };
     for (int step = 0; step < 6000; ++step) {
         SCOPED_TRACE(step);
@@ -566,6 +584,21 @@ void ExpectHintedFindsPlain(DataFile& f, bool commits) {
         probe = rng() % 8 == 0 ? static_cast<int>(rng() % 20000) : std::max(0, probe + static_cast<int>(rng() % 41) - 20);
         check(probe);
         if (::testing::Test::HasFatalFailure()) return;
+        if (rng() % 8 == 1) {
+            // Keys one after another, present and absent, across leaves: the
+            // hint's step from the entry it found last.
+            for (int n = probe - probe % 10, end = n + 300; n < end; n += 5) {
+                check(n);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        } else if (rng() % 8 == 2) {
+            // Back and forth between two runs.
+            for (int n = probe - probe % 10, end = n + 100; n < end; n += 10) {
+                check(n);
+                check((n + 7000) % 20000);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
         const uint32_t roll = rng() % 16;
         if (roll == 0) {
             InsertEntry(&f, E(key(probe) + "+" + std::to_string(step), "w"));
@@ -578,6 +611,8 @@ void ExpectHintedFindsPlain(DataFile& f, bool commits) {
         }
     }
     EXPECT_GT(answeredByLeaf, 1000);
+    EXPECT_GT(answeredByStep, 1000);
+    EXPECT_GT(answeredByOlder, 1000);
     test::ExpectSound(&f);
 }
 

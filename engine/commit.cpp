@@ -45,6 +45,14 @@ void Write(DataFile* f, int64_t offset, int64_t home, uint8_t* bytes, uint32_t l
     TraceWrite(f, offset, home, bytes, length, log);
 }
 
+// Phase 2 writes homes in file order, so that neighbours join one write.
+std::vector<CachedPage*> DirtyPagesByHome(const DataFile* f) {
+    std::vector<CachedPage*> pages = DirtyPages(f);
+    std::sort(pages.begin(), pages.end(),
+              [](const CachedPage* a, const CachedPage* b) { return a->pageNumber < b->pageNumber; });
+    return pages;
+}
+
 void Flush(DataFile* f) {
     FlushOsFile(&f->osFile);
     TraceFlush(f);
@@ -73,7 +81,37 @@ int FailPhaseOne(DataFile* f) {
 
 }  // namespace
 
-void WritePage(DataFile* f, CachedPage* page, WriteMode mode) {
+void WriteBatch::Add(int64_t offset, int64_t home, uint8_t* bytes, uint32_t length, bool log, CachedPage* written) {
+    if (!items_.empty()) {
+        const Item& last = items_.back();
+        if (last.offset + last.length != offset || runBytes_ + length > kBatchBytes) Flush();
+    }
+    items_.push_back(Item{offset, home, bytes, length, log, written});
+    runBytes_ += length;
+}
+
+void WriteBatch::Flush() {
+    if (items_.empty()) return;
+    if (items_.size() == 1) {
+        WriteAt(&f_->osFile, items_[0].offset, items_[0].bytes, items_[0].length);
+    } else {
+        run_.resize(runBytes_);
+        uint8_t* at = run_.data();
+        for (const Item& item : items_) {
+            std::memcpy(at, item.bytes, item.length);
+            at += item.length;
+        }
+        WriteAt(&f_->osFile, items_[0].offset, run_.data(), runBytes_);
+    }
+    for (const Item& item : items_) {
+        TraceWrite(f_, item.offset, item.home, item.bytes, item.length, item.log);
+        if (item.written != nullptr) MarkWritten(f_, item.written);
+    }
+    items_.clear();
+    runBytes_ = 0;
+}
+
+void WritePage(DataFile* f, CachedPage* page, WriteMode mode, WriteBatch& logs, WriteBatch& homes) {
     if (page->image.empty()) page->image = SerializePage(f, page);
     const uint32_t slot = static_cast<uint32_t>(page->image.size());
     if (mode == WriteMode::kPlace) {
@@ -85,12 +123,11 @@ void WritePage(DataFile* f, CachedPage* page, WriteMode mode) {
     if (mode == WriteMode::kLog) FillChildArray(page->image, f, page);
     Put32(page->image.data() + kImageOffsetAt, static_cast<uint32_t>(home));
     if (mode == WriteMode::kLog && home < f->oldDataEnd) {
-        Write(f, f->header.logEnd, home, page->image.data(), slot, true);
+        logs.Add(f->header.logEnd, home, page->image.data(), slot, true, nullptr);
         f->header.logEnd += static_cast<int32_t>(slot);
         return;  // stays cached and dirty until phase 2 writes it home
     }
-    Write(f, home, home, page->image.data(), slot, false);
-    MarkWritten(f, page);
+    homes.Add(home, home, page->image.data(), slot, false, page);
 }
 
 int CommitPhase(DataFile* f, int phase) {
@@ -104,7 +141,10 @@ int CommitPhase(DataFile* f, int phase) {
     if (phase == 2) {
         if (f->denyWrite) LockRegion(os, 0, false, true);
         BeginTrace(f, 2);
-        for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kHome);
+        {
+            WriteBatch homes(f);
+            for (CachedPage* p : DirtyPagesByHome(f)) WritePage(f, p, WriteMode::kHome, homes, homes);
+        }
         uint8_t header[kHeaderSize];
         EncodeFileHeader(f->header, header);
         Write(f, 0, 0, header, kHeaderSize, false);
@@ -143,9 +183,10 @@ int CommitPhase(DataFile* f, int phase) {
     for (CachedPage* p : dirty) std::vector<uint8_t>().swap(p->image);
     // Serialising walks each page's entries, which have long gone cold: the
     // next page's are asked for while this one is encoded.
+    WriteBatch placing(f);  // placing writes nothing
     for (size_t i = 0; i < dirty.size(); ++i) {
         if (i + 1 < dirty.size()) PrefetchPageEntries(dirty[i + 1]);
-        WritePage(f, dirty[i], WriteMode::kPlace);
+        WritePage(f, dirty[i], WriteMode::kPlace, placing, placing);
     }
     CompactClasses(f);
 
@@ -155,12 +196,19 @@ int CommitPhase(DataFile* f, int phase) {
     os->writeError = 0;
     BeginTrace(f, 1);
 
-    for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kLog);
-    const int64_t headerAt = f->header.logEnd;
-    f->header.logEnd += static_cast<int32_t>(kHeaderSize);
     uint8_t image[kHeaderSize];
-    EncodeFileHeader(f->header, image);
-    Write(f, headerAt, 0, image, kHeaderSize, true);
+    {
+        // Pages beyond the old data end go home at once; the others and
+        // the header, one contiguous run, to the log.
+        WriteBatch logs(f), homes(f);
+        for (CachedPage* p : DirtyPages(f)) WritePage(f, p, WriteMode::kLog, logs, homes);
+        const int64_t headerAt = f->header.logEnd;
+        f->header.logEnd += static_cast<int32_t>(kHeaderSize);
+        EncodeFileHeader(f->header, image);
+        logs.Add(headerAt, 0, image, kHeaderSize, true, nullptr);
+        homes.Flush();
+        logs.Flush();
+    }
     if (os->writeError != 0) return FailPhaseOne(f);
 
     Flush(f);

@@ -64,7 +64,42 @@ constexpr int kCommitInvariant = 1900;  // + the invariant's number, test builds
 
 enum class WriteMode { kPlace, kLog, kHome };
 
-void WritePage(DataFile* f, CachedPage* page, WriteMode mode);
+// A commit's writes on their way to the file: a write that continues the
+// one before it (the log's images, adjacent homes) joins it, and the run
+// goes to the file as one write of at most kBatchBytes, so a commit of
+// thousands of pages makes a few dozen writes instead of one per page.
+// Nothing is flushed in between, so their order and grouping change
+// nothing a crash can leave. Each image is traced as written, and a page
+// written home becomes clean (MarkWritten), once its run has been written.
+class WriteBatch {
+public:
+    static constexpr uint32_t kBatchBytes = uint32_t{1} << 20;
+    explicit WriteBatch(DataFile* f) : f_(f) {}
+    ~WriteBatch() { Flush(); }
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // bytes must stay as they are until the run is written; written: the
+    // page to mark clean then, or null.
+    void Add(int64_t offset, int64_t home, uint8_t* bytes, uint32_t length, bool log, CachedPage* written);
+    void Flush();
+
+private:
+    struct Item {
+        int64_t offset, home;
+        uint8_t* bytes;
+        uint32_t length;
+        bool log;
+        CachedPage* written;
+    };
+    DataFile* f_;
+    std::vector<Item> items_;
+    uint32_t runBytes_ = 0;
+    std::vector<uint8_t> run_;  // the joined bytes of a run of several images
+};
+
+// logs takes the images that go to the log, homes those written home.
+void WritePage(DataFile* f, CachedPage* page, WriteMode mode, WriteBatch& logs, WriteBatch& homes);
 int CommitPhase(DataFile* f, int phase);
 int CommitDataFile(DataFile* f);
 // Gives up every uncommitted change; error: the failed write's or flush's

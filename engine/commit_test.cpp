@@ -80,14 +80,15 @@ TEST_F(CommitTest, ChangedPagesBelowTheOldDataEndGoThroughTheLogOnce) {
         ASSERT_EQ(CommitDataFile(s.get()), 0);
         s.Vanish();
     }
+    // Counted in bytes: images that follow one another go out as one write.
     auto w = rec.Writes();
     size_t logged = 0, homeBelow = 0;
     for (const auto& c : w) {
         if (c.offset == 0) continue;
-        if (c.offset >= oldEnd) ++logged; else ++homeBelow;
+        (c.offset >= oldEnd ? logged : homeBelow) += c.length;
     }
-    EXPECT_GE(logged, 2u);              // the changed leaf plus the header
-    EXPECT_EQ(homeBelow + 1, logged);   // every logged page once more at home; the header goes to 0
+    EXPECT_GE(logged, kUnitSize + kHeaderSize);     // the changed leaf plus the header
+    EXPECT_EQ(homeBelow + kHeaderSize, logged);     // every logged page once more at home; the header goes to 0
     EXPECT_EQ(rec.Count('f'), 4);
 }
 
@@ -121,7 +122,7 @@ TEST_F(CommitTest, AFailedWriteOrFlushInPhaseOneAbandonsTheChanges) {
         s.Vanish();
         WriteWholeFile(path, image);
     }
-    ASSERT_GT(phaseOneWrites, 3);
+    ASSERT_GE(phaseOneWrites, 3);  // the new pages at home, the log, the commit point
     const std::string image = ReadWholeFile(path);
     for (int64_t at = 1; at <= phaseOneWrites + 1; ++at) {
         const bool flush = at == phaseOneWrites + 1;

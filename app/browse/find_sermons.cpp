@@ -27,6 +27,12 @@ public:
     WordsWindow() : FindWindow(kTexts) {}
 
 private:
+    // The texts are read while the user types the first word, so that the
+    // first search looks only at kept texts.
+    void Prepare() override {
+        if (KeepWordTexts([this](int done, int total) { return Progress(done, total); }).keptNow) NextSearchIsQuick();
+    }
+
     void Find(const std::string& typed) override {
         // Typed text came from the entry, so Windows-1252 holds all of it.
         std::string query;

@@ -5,6 +5,7 @@
 #include "data/search_result.h"
 
 #include <cstring>
+#include <functional>
 
 #include "data/ansi_text.h"
 #include "data/table_service.h"
@@ -100,15 +101,15 @@ bool FindWindow::Progress(int done, int total) {
     return !stop_;
 }
 
-void FindWindow::RunFind() {
-    const std::string typed = Typed();
-    lastSearched_ = typed;
+// Runs a search (or what prepares one) with the wait cursor, progress and
+// Cancel; afterwards, whether the next search is expected within 100 ms.
+void FindWindow::Busy(const std::function<void()>& work) {
     searching_ = true;
     stop_ = false;
     progressShown_ = false;
     started_ = std::chrono::steady_clock::now();
     Tes_SetWaitCursor(1);
-    Find(typed);
+    work();
     Tes_SetWaitCursor(0);
     searching_ = false;
     fast_ = nextQuick_ || std::chrono::steady_clock::now() - started_ < kFastEnough;
@@ -117,6 +118,12 @@ void FindWindow::RunFind() {
         Tes_HIDE(window_, kProgress);
         Tes_HIDE(window_, kCancel);
     }
+}
+
+void FindWindow::RunFind() {
+    const std::string typed = Typed();
+    lastSearched_ = typed;
+    Busy([&] { Find(typed); });
 }
 
 void FindWindow::Open() {
@@ -155,7 +162,10 @@ void FindWindow::Run(std::span<const TableId> tables) {
             const int32_t event = Tes_EVENT();
             const int32_t field = Tes_FIELD();
             if (field == 0) {
-                if (event == TES_EV_OPENWINDOW) Tes_SELECT(window_, kEntry);
+                if (event == TES_EV_OPENWINDOW) {
+                    Tes_SELECT(window_, kEntry);
+                    Busy([&] { Prepare(); });
+                }
                 else if (event == TES_EV_TIMER) OnTimer();
             } else if (field == kList) {
                 if (results_->OnEvent(event)) Open();

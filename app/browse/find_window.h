@@ -11,7 +11,8 @@
 //            one says the next will) hands the typed
 //            text to the subclass, which shows hits or a message. Enter or a
 //            double click on a result opens the sermon's form; the search is
-//            run again when the form closes.
+//            run again when the form closes. Prepare runs once when the
+//            window opens (Find Sermons reads the texts it keeps then).
 //   Owns:    the window while Run runs, the hits shown and the last text
 //            searched.
 //   Threads: the procedure thread that calls Run; the sermon form runs on it.
@@ -21,6 +22,7 @@
 #define SARNOVAX_FIND_WINDOW_H
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +60,9 @@ public:
 protected:
     // Finds what was typed (UTF-8) and calls ShowHits or ShowMessage.
     virtual void Find(const std::string& typed) = 0;
+    // Runs once the window is open, before anything is typed, with the
+    // progress of a search: what makes the first search quick.
+    virtual void Prepare() {}
 
     void ShowMessage(const std::string& utf8);
     void ShowHits(std::vector<SermonHit> hits, const std::string& statusUtf8);
@@ -70,6 +75,7 @@ protected:
     void NextSearchIsQuick() { nextQuick_ = true; }
 
 private:
+    void Busy(const std::function<void()>& work);
     void RunFind();
     void Open();
     void OnTimer();

@@ -221,13 +221,35 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
 
 }  // namespace
 
-WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
-    // The stamps are taken before anything is read: a commit during the
+namespace {
+
+// The kept texts when no table changed since they were read (stamped into
+// now either way); null otherwise.
+std::shared_ptr<const KeptTexts> CurrentKept(Stamps& now, bool& vouched) {
+    // The stamps are taken before anything is read: a commit during a
     // reading then leaves texts newer than their stamps, never older.
+    vouched = TakeTableStamps(kWordTables, now);
+    std::shared_ptr<const KeptTexts> kept = Kept();
+    return vouched && kept && kept->Serves(now) ? kept : nullptr;
+}
+
+}  // namespace
+
+WordTextsOutcome KeepWordTexts(const WordTextProgress& progress) {
     Stamps now;
-    const bool vouched = TakeTableStamps(kWordTables, now);
-    if (const std::shared_ptr<const KeptTexts> kept = Kept(); vouched && kept && kept->Serves(now))
-        return kept->HandOn(sink, progress);
+    bool vouched = false;
+    if (CurrentKept(now, vouched)) {
+        WordTextsOutcome out;
+        out.fromKept = out.keptNow = true;
+        return out;
+    }
+    return EachWordText([](const WordText&) {}, progress);
+}
+
+WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
+    Stamps now;
+    bool vouched = false;
+    if (const std::shared_ptr<const KeptTexts> kept = CurrentKept(now, vouched)) return kept->HandOn(sink, progress);
     Kept().reset();   // out of date: its memory goes before the reading takes more
     std::shared_ptr<KeptTexts> reading;
     if (vouched && Budget() > 0) reading = std::make_shared<KeptTexts>(std::move(now), Budget());

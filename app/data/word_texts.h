@@ -64,6 +64,9 @@ struct WordTextsOutcome {
 };
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress = {});
+// Reads the tables and keeps their texts unless the kept texts are still
+// current; hands nothing on.
+WordTextsOutcome KeepWordTexts(const WordTextProgress& progress = {});
 
 // The bytes the kept texts may take (default 128 MiB: the texts of about
 // 100,000 sermons with two comments each). A reading whose texts exceed it

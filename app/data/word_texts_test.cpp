@@ -100,6 +100,21 @@ TEST_F(WordTexts, KeptTextsAreWhatTheTablesHoldUntilThisProgramCommits) {
     EXPECT_TRUE(Collect().outcome.fromKept);
 }
 
+// What the find window does when it opens, before anything is typed.
+TEST_F(WordTexts, KeepingReadsOnlyWhenTheKeptTextsAreOutOfDate) {
+    OpenCatalogue();
+    const WordTextsOutcome first = KeepWordTexts();
+    EXPECT_FALSE(first.fromKept);
+    EXPECT_TRUE(first.keptNow);
+    EXPECT_TRUE(KeepWordTexts().fromKept);
+    EXPECT_TRUE(Collect().outcome.fromKept);
+    AddComment(2, "After the window opened.");
+    EXPECT_FALSE(KeepWordTexts().fromKept);
+    const Collected after = Collect();
+    EXPECT_TRUE(after.outcome.fromKept);
+    EXPECT_TRUE(after.Holds("After the window opened."));
+}
+
 TEST_F(WordTexts, AnotherStationsCommitIsSeen) {
     int order[2], done[2];
     ASSERT_EQ(pipe(order), 0);

@@ -17,6 +17,18 @@ struct QuoteTable {
 };
 constexpr QuoteTable kQuote;
 
+// The bytes that end a run of plain field text: an unquoted field ends at
+// , CR or LF; inside quotes only " CR and LF need a second look.
+struct StopTable {
+    bool unquoted[256] = {};
+    bool quoted[256] = {};
+    constexpr StopTable() {
+        for (unsigned char c : {',', '\r', '\n'}) unquoted[c] = true;
+        for (unsigned char c : {'"', '\r', '\n'}) quoted[c] = true;
+    }
+};
+constexpr StopTable kStop;
+
 }  // namespace
 
 CsvReader::CsvReader(std::istream& in, size_t maxFieldBytes, size_t maxFields)
@@ -53,6 +65,14 @@ bool CsvReader::More() {
 void CsvReader::Fail(const std::string& what) {
     failed_ = true;
     error_ = "line " + std::to_string(line_) + ": " + what;
+}
+
+size_t CsvReader::PlainRun(size_t from, const bool* stops) const {
+    const char* begin = buffer_.data() + keep_;
+    const char* p = begin + from;
+    const char* const e = buffer_.data() + end_;
+    while (p < e && !stops[static_cast<unsigned char>(*p)]) ++p;
+    return static_cast<size_t>(p - begin);
 }
 
 CsvReader::Status CsvReader::Parse() {
@@ -104,6 +124,17 @@ CsvReader::Status CsvReader::Parse() {
             size_t w = r;
             const uint64_t openedOn = line_;
             for (;;) {
+                // Plain text up to the next quote or line end moves in one piece.
+                const size_t plain = PlainRun(r, kStop.quoted);
+                if (plain > r) {
+                    if (w != r) std::memmove(buffer_.data() + keep_ + w, buffer_.data() + keep_ + r, plain - r);
+                    w += plain - r;
+                    r = plain;
+                    if (w - start > maxField_) {
+                        Fail("a field is longer than " + std::to_string(maxField_) + " bytes");
+                        return Status::Error;
+                    }
+                }
                 c = At(r);
                 if (c < 0) {
                     line_ = openedOn;
@@ -130,12 +161,16 @@ CsvReader::Status CsvReader::Parse() {
                 return Status::Error;
             }
         } else {
-            while (c != ',' && c != '\r' && c != '\n' && c >= 0) {
-                if (++r - start > maxField_) {
+            // Runs to the next comma or line end: scanned in the bytes at
+            // hand, reading more only where they end.
+            for (;;) {
+                r = PlainRun(r, kStop.unquoted);
+                if (r - start > maxField_) {
                     Fail("a field is longer than " + std::to_string(maxField_) + " bytes");
                     return Status::Error;
                 }
                 c = At(r);
+                if (c < 0 || kStop.unquoted[c]) break;
             }
             stop = r;
         }

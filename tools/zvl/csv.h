@@ -61,6 +61,9 @@ private:
         }
         return static_cast<unsigned char>(buffer_[keep_ + at]);
     }
+    // The end (from keep_) of the run of buffered bytes from `from` on that
+    // holds none of the bytes stops[] marks.
+    size_t PlainRun(size_t from, const bool* stops) const;
     void Fail(const std::string& what);
     Status Parse();
 

@@ -72,6 +72,8 @@ TEST(Csv, RefusesMalformedInputWithTheLine) {
         {"\xEF\xBB" "a\n", "line 1: the file starts with a broken byte-order mark"},
         {"ok\n0123456789012345678901234567890123456789012345678901234567890123456789\n",
          "line 2: a field is longer than 64 bytes"},
+        {"\"0123456789012345678901234567890123456789012345678901234567890123456789\"\n",
+         "line 1: a field is longer than 64 bytes"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -490,8 +490,8 @@ TEST_F(EndToEnd, CheckFindsEveryCrashStateOfAnImportSound) {
     }
 }
 
-// A streamed import on a disk that fills up (ENOSPC at one write of the
-// real program, or a failed flush of its last commit): it stops at the
+// A streamed import on a disk that fills up (ENOSPC from one write of the
+// real program on, or a failed flush of its last commit): it stops at the
 // failure with status 1, says how many records are stored and the input
 // line to resume from, and the table holds exactly the first N records of
 // the input, N as printed. Importing again from that line completes it.
@@ -518,13 +518,19 @@ TEST_F(EndToEnd, AStreamedImportOnAFullDiskSaysWhatItKeptAndWhereToResume) {
                           &flushes), 2);
     ASSERT_GT(flushes, 12) << "the import should commit several times";
 
-    const std::vector<std::string> faults = {"ZVL_TEST_FAIL_WRITE=164", "ZVL_TEST_FAIL_WRITE=" + std::to_string(writes / 2),
+    ASSERT_GT(writes, 10);
+    const std::vector<std::string> faults = {"ZVL_TEST_FAIL_WRITE=" + std::to_string(writes / 5),
+                                             "ZVL_TEST_FAIL_WRITE=" + std::to_string(writes / 2),
                                              "ZVL_TEST_FAIL_FLUSH=" + std::to_string(flushes - 3)};
     for (const std::string& fault : faults) {
         SCOPED_TRACE(fault);
         ASSERT_EQ(system(("cp '" + base + "' '" + file_ + "'").c_str()), 0);
+        // A full disk stays full: every write from the first failing one on
+        // fails (a write of a commit's second phase alone is no failure of
+        // the import: that commit is complete, and its log is finished later).
         const Result r = test::RunZvlWithFaults({"import", "--stream", table_, in},
-                                                   {fault, "ZVL_TEST_FAIL_ERRNO=28", "ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"});
+                                                   {fault, "ZVL_TEST_FAIL_WRITES=1000000000", "ZVL_TEST_FAIL_ERRNO=28",
+                                                    "ZVL_STREAMBUDGET=163840", "ZVL_CACHE=0"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("disk"), std::string::npos) << r.err;
         int added = -1;

@@ -5,6 +5,8 @@
 //
 // Environment (numbers counted from 1 over the whole run):
 //   ZVL_TEST_FAIL_WRITE=N    the N-th write fails
+//   ZVL_TEST_FAIL_WRITES=C   and so do the C - 1 writes after it (a disk
+//                            that stays full); default 1
 //   ZVL_TEST_FAIL_FLUSH=N    the N-th flush fails
 //   ZVL_TEST_FAIL_READ=N     the N-th read fails (EIO)
 //   ZVL_TEST_FAIL_ERRNO=E    with errno E (default ENOSPC for a write, EIO
@@ -32,6 +34,7 @@ int64_t Number(const char* name) {
 int main(int argc, char** argv) {
     zvl::FaultPlan plan;
     plan.failWriteAt = Number("ZVL_TEST_FAIL_WRITE");
+    if (const int64_t c = Number("ZVL_TEST_FAIL_WRITES")) plan.failWriteCount = c;
     plan.failFlushAt = Number("ZVL_TEST_FAIL_FLUSH");
     plan.failReadAt = Number("ZVL_TEST_FAIL_READ");
     if (const int64_t e = Number("ZVL_TEST_FAIL_ERRNO")) plan.failWriteErrno = plan.failFlushErrno = static_cast<int>(e);

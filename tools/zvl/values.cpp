@@ -1,6 +1,7 @@
 // Converting field elements and memo values to and from text.
 #include "values.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -326,24 +327,31 @@ bool AppendTextFieldText(const FieldSchema& f, const uint8_t* p, std::string& ou
 
 bool TextFieldFromText(const FieldSchema& f, std::string_view text, uint8_t* p, std::string& error) {
     const uint32_t n = f.elementSize();
-    std::string bytes, why;
-    if (!Utf8ToWin1252(text, bytes, why)) {
-        error = Quote(text) + ": " + why;
-        return false;
+    // ASCII reads the same in UTF-8 and Windows-1252: only other text is
+    // converted (into a string of its own).
+    std::string converted;
+    std::string_view bytes = text;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string why;
+        if (!Utf8ToWin1252(text, converted, why)) {
+            error = Quote(text) + ": " + why;
+            return false;
+        }
+        bytes = converted;
     }
     uint32_t room = n;
     if (f.type == ZVL_TYPE_CSTRING) room = n - 1;
     if (f.type == ZVL_TYPE_PSTRING) room = std::min<uint32_t>(n - 1, 255);
     if (f.type == ZVL_TYPE_STRING) {
         // Trailing blanks are padding, so they never make a text too long.
-        while (bytes.size() > room && bytes.back() == ' ') bytes.pop_back();
+        while (bytes.size() > room && bytes.back() == ' ') bytes.remove_suffix(1);
     }
     if (bytes.size() > room) {
         error = Quote(text) + " is " + std::to_string(bytes.size()) + " characters long; the field holds " +
                 std::to_string(room);
         return false;
     }
-    if (f.type == ZVL_TYPE_CSTRING && bytes.find('\0') != std::string::npos) {
+    if (f.type == ZVL_TYPE_CSTRING && bytes.find('\0') != std::string_view::npos) {
         error = Quote(text) + " contains a NUL character, which ends a cstring";
         return false;
     }
