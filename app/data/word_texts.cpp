@@ -3,6 +3,7 @@
 #include "data/word_texts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -267,7 +268,7 @@ WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& 
 }
 
 void SetWordTextBudget(size_t bytes) {
-    Budget() = bytes;
+    Budget() = std::min<size_t>(bytes, UINT32_MAX);   // the kept texts' offsets are 32 bits
     DropKeptWordTexts();
 }
 

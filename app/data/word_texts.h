@@ -70,7 +70,8 @@ WordTextsOutcome KeepWordTexts(const WordTextProgress& progress = {});
 
 // The bytes the kept texts may take (default 128 MiB: the texts of about
 // 100,000 sermons with two comments each). A reading whose texts exceed it
-// keeps nothing; 0 keeps nothing ever. Setting it drops what is kept.
+// keeps nothing; 0 keeps nothing ever; at most 4 GiB. Setting it drops what
+// is kept.
 inline constexpr size_t kDefaultWordTextBudget = size_t{128} << 20;
 void SetWordTextBudget(size_t bytes);
 size_t WordTextBudget();
