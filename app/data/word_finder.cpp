@@ -8,9 +8,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "data/kept_record.h"
 #include "data/message_text.h"
-#include "tsrun_file_statements.h"
 
 namespace sarnovax {
 namespace {
@@ -259,8 +257,6 @@ std::vector<std::string> QueryTerms(std::string_view query) {
 WordHits FindByWords(std::string_view query, const std::function<bool(int, int)>& progress) {
     std::vector<std::string> terms = QueryTerms(query);
     if (terms.empty()) return {};
-    KeptRecords kept;
-    for (TableId id : kWordTables) kept.Keep(id);
     Search search(std::move(terms));
     const WordTextsOutcome read = EachWordText(
         [&search](const WordText& t) { search.Look(t); },

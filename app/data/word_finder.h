@@ -13,9 +13,9 @@
  *            then theme, occasion, references, resources, comments; then
  *            date, the latest first. Each hit shows where its best term was
  *            found, in context.
- *   Owns:    nothing; the tables in kWordTables must be open. The record
- *            buffers, memo texts and current records of the tables it reads
- *            are put back as they were (kept_record.h).
+ *   Owns:    nothing; the tables in kWordTables must be open. It reads them
+ *            only through word_texts.h, which puts their record buffers
+ *            back as they were.
  *   Threads: procedure code, under the runtime lock; the progress callback
  *            runs on the same thread between records (or texts).
  *   Codes:   a read error ends the search (`error` set, hits so far kept);

@@ -3,12 +3,14 @@
 #include "data/word_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "data/kept_record.h"
 #include "data/passage_finder.h"
 #include "data/table_stamps.h"
 #include "tsrun_file_statements.h"
@@ -24,6 +26,22 @@ std::string_view TrimmedView(const char* field, size_t size) {
 }
 
 using Stamps = std::vector<TableStamp>;
+
+// The records of each word table as a reading begins (indexed by TableId):
+// the room the kept texts set aside, and the total of the progress.
+struct RecordCounts {
+    std::array<size_t, kTableCount> of{};
+    RecordCounts() {
+        for (TableId id : kWordTables)
+            of[static_cast<size_t>(id)] = static_cast<size_t>(std::max(0, Tes_FILE_RECORDS(Table(id).declaration)));
+    }
+    size_t operator[](TableId id) const { return of[static_cast<size_t>(id)]; }
+    size_t Total() const {
+        size_t n = 0;
+        for (size_t c : of) n += c;
+        return n;
+    }
+};
 
 // The texts of one reading, in one buffer; once kept, never changed.
 //
@@ -41,15 +59,15 @@ public:
     // Room for the texts the tables can hold at most is set aside at once
     // (a reservation the texts do not fill costs no memory until written),
     // so that growing never copies what was read.
-    KeptTexts(Stamps stamps, size_t budget) : stamps_(std::move(stamps)), budget_(budget) {
-        const auto records = [](TableId id) { return static_cast<size_t>(std::max(0, Tes_FILE_RECORDS(Table(id).declaration))); };
-        const size_t texts = 3 * records(TableId::Sermon) + records(TableId::VerseOldTest) +
-                             records(TableId::VerseNewTest) + 2 * records(TableId::UsedBooks) + records(TableId::Comments);
-        const size_t bytes = records(TableId::Sermon) * (sizeof sermonRecord.title + sizeof sermonRecord.theme +
+    KeptTexts(Stamps stamps, size_t budget, const RecordCounts& records)
+        : stamps_(std::move(stamps)), budget_(budget) {
+        const size_t texts = 3 * records[TableId::Sermon] + records[TableId::VerseOldTest] +
+                             records[TableId::VerseNewTest] + 2 * records[TableId::UsedBooks] + records[TableId::Comments];
+        const size_t bytes = records[TableId::Sermon] * (sizeof sermonRecord.title + sizeof sermonRecord.theme +
                                                          sizeof sermonRecord.occasion) +
-                             (records(TableId::VerseOldTest) + records(TableId::VerseNewTest)) * sizeof(VerseRecord) +
-                             records(TableId::UsedBooks) * (sizeof(UsedBooksRecord) + sizeof miscBookRecord.author) +
-                             records(TableId::Comments) * (sizeof commentsRecord.title + kCommentsMemoSize);
+                             (records[TableId::VerseOldTest] + records[TableId::VerseNewTest]) * sizeof(VerseRecord) +
+                             records[TableId::UsedBooks] * (sizeof(UsedBooksRecord) + sizeof miscBookRecord.author) +
+                             records[TableId::Comments] * (sizeof commentsRecord.title + kCommentsMemoSize);
         if (bytes + texts * sizeof(Item) > budget_) return;   // it may still fit: texts are trimmed
         bytes_.reserve(bytes);
         items_.reserve(texts);
@@ -129,9 +147,8 @@ constexpr int kRecordsPerProgress = 32;
 // table waits for this stream's end to be committed.
 class TableReader {
 public:
-    explicit TableReader(const WordTextProgress& progress) : progress_(progress) {
-        for (TableId id : kWordTables) total_ += std::max(0, Tes_FILE_RECORDS(Table(id).declaration));
-    }
+    TableReader(const WordTextProgress& progress, size_t total)
+        : progress_(progress), total_(static_cast<int>(total)) {}
 
     template <typename Read>
     int32_t ReadAll(TableId id, bool& cancelled, Read read) {
@@ -166,12 +183,18 @@ public:
 
 private:
     const WordTextProgress& progress_;
-    int done_ = 0, total_ = 0;
+    int done_ = 0;
+    const int total_;
 };
 
-WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& progress) {
+// Every text of the word tables, read record by record. The tables' record
+// buffers and current records are put back afterwards: a form may be open
+// on one of them (kept_record.h).
+WordTextsOutcome ReadTables(const RecordCounts& records, const WordTextSink& sink, const WordTextProgress& progress) {
+    KeptRecords kept;
+    for (TableId id : kWordTables) kept.Keep(id);
     WordTextsOutcome out;
-    TableReader reader(progress);
+    TableReader reader(progress, records.Total());
     const auto hand = [&sink](std::string_view title, std::string_view text, WordPlace place, int32_t date = 0) {
         if (!text.empty()) sink({title, text, place, date});
     };
@@ -220,10 +243,6 @@ WordTextsOutcome ReadTables(const WordTextSink& sink, const WordTextProgress& pr
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // The kept texts when no table changed since they were read (stamped into
 // now either way); null otherwise.
 std::shared_ptr<const KeptTexts> CurrentKept(Stamps& now, bool& vouched) {
@@ -232,6 +251,27 @@ std::shared_ptr<const KeptTexts> CurrentKept(Stamps& now, bool& vouched) {
     vouched = TakeTableStamps(kWordTables, now);
     std::shared_ptr<const KeptTexts> kept = Kept();
     return vouched && kept && kept->Serves(now) ? kept : nullptr;
+}
+
+// Reads the tables, keeping their texts when the stamps vouch for them and
+// they fit the budget.
+WordTextsOutcome ReadAndKeep(Stamps now, bool vouched, const WordTextSink& sink, const WordTextProgress& progress) {
+    Kept().reset();   // out of date: its memory goes before the reading takes more
+    const RecordCounts records;
+    std::shared_ptr<KeptTexts> reading;
+    if (vouched && Budget() > 0) reading = std::make_shared<KeptTexts>(std::move(now), Budget(), records);
+    WordTextsOutcome out = ReadTables(
+        records,
+        [&](const WordText& t) {
+            if (reading && !reading->Add(t)) reading.reset();
+            sink(t);
+        },
+        progress);
+    if (reading && out.error == 0 && !out.cancelled) {
+        Kept() = std::move(reading);
+        out.keptNow = true;
+    }
+    return out;
 }
 
 }  // namespace
@@ -244,27 +284,14 @@ WordTextsOutcome KeepWordTexts(const WordTextProgress& progress) {
         out.fromKept = out.keptNow = true;
         return out;
     }
-    return EachWordText([](const WordText&) {}, progress);
+    return ReadAndKeep(std::move(now), vouched, [](const WordText&) {}, progress);
 }
 
 WordTextsOutcome EachWordText(const WordTextSink& sink, const WordTextProgress& progress) {
     Stamps now;
     bool vouched = false;
     if (const std::shared_ptr<const KeptTexts> kept = CurrentKept(now, vouched)) return kept->HandOn(sink, progress);
-    Kept().reset();   // out of date: its memory goes before the reading takes more
-    std::shared_ptr<KeptTexts> reading;
-    if (vouched && Budget() > 0) reading = std::make_shared<KeptTexts>(std::move(now), Budget());
-    WordTextsOutcome out = ReadTables(
-        [&](const WordText& t) {
-            if (reading && !reading->Add(t)) reading.reset();
-            sink(t);
-        },
-        progress);
-    if (reading && out.error == 0 && !out.cancelled) {
-        Kept() = std::move(reading);
-        out.keptNow = true;
-    }
-    return out;
+    return ReadAndKeep(std::move(now), vouched, sink, progress);
 }
 
 void SetWordTextBudget(size_t bytes) {

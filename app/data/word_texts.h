@@ -14,7 +14,9 @@
  *            restore puts new files in place) are what they were before the
  *            reading began. A table this program is changing in a stream or
  *            a transaction has no count, and then nothing is kept or used.
- *   Owns:    the kept texts, in one buffer for the process.
+ *   Owns:    the kept texts, in one buffer for the process. A reading puts
+ *            the record buffers, memo texts and current records of the
+ *            tables back as they were (kept_record.h).
  *   Threads: procedure code, under the runtime lock. Progress callbacks run
  *            on the same thread, between records (reading) or every few
  *            thousand texts (kept texts); they may let other procedures run.
