@@ -45,7 +45,8 @@ bool BlankField(const char* at, const FieldLayout& field) {
 void BrowseList::SetRecordSource(RecordSource source, std::span<const TableId> alsoReads) {
     source_ = std::move(source);
     sourceTables_.assign(1, member_.table);
-    sourceTables_.insert(sourceTables_.end(), alsoReads.begin(), alsoReads.end());
+    for (TableId t : alsoReads)
+        if (std::find(sourceTables_.begin(), sourceTables_.end(), t) == sourceTables_.end()) sourceTables_.push_back(t);
     collectedValid_ = false;
     filteredOrder_ = 0;
     memoryTokens_.clear();

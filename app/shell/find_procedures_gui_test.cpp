@@ -209,13 +209,16 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
         EXPECT_TRUE(t::waitForIdle(f));
         return f;
     };
+    // The dialog closed by one of its buttons, and the list shown again.
+    auto closeFilterWith = [&](TesWindow f, int32_t button) {
+        t::click(f, button);
+        return t::waitForWindowCount(kFilterWindow, 0) && t::waitForIdle(browse);
+    };
     TesWindow f = openFilter();
     t::typeInto(f, kFilterFirst, "01/05/2020");
     t::typeInto(f, kFilterLast, "01/25/2020");
     t::typeInto(f, kFilterOccasion, "sunday");
-    t::click(f, kFilterOk);
-    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
-    ASSERT_TRUE(t::waitForIdle(browse));
+    ASSERT_TRUE(closeFilterWith(f, kFilterOk));
     EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(),
               "View/Edit Sermons (Filtered: sunday, 01/05/2020 to 01/25/2020)");
     // The title tab: the first of the fourteen kept sermons (given from
@@ -278,17 +281,13 @@ TEST_F(FindProcedures, TheFilterDialogNarrowsTheSermonListAndShowAllRestoresIt) 
     t::typeInto(f, kFilterLast, "");
     t::typeInto(f, kFilterOccasion, "");
     t::typeInto(f, kFilterBook, "gen");
-    t::click(f, kFilterOk);
-    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
-    ASSERT_TRUE(t::waitForIdle(browse));
+    ASSERT_TRUE(closeFilterWith(f, kFilterOk));
     EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons (Filtered: Genesis)");
     EXPECT_EQ(rows(), Texts{"Sermon 10"});
 
     // Show All ends the filter.
     f = openFilter();
-    t::click(f, kFilterShowAll);
-    ASSERT_TRUE(t::waitForWindowCount(kFilterWindow, 0));
-    ASSERT_TRUE(t::waitForIdle(browse));
+    ASSERT_TRUE(closeFilterWith(f, kFilterShowAll));
     EXPECT_EQ(t::property(browse, 0, TES_PROP_TEXT).toStdString(), "View/Edit Sermons");
     EXPECT_EQ(SermonListFilter(), nullptr);
     ASSERT_FALSE(rows().empty());
